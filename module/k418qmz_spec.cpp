@@ -1,0 +1,98 @@
+// K418QMZSpec: construction, the OTP image store, the module's constant answers,
+// and the singleton that GetSpec hands out.
+#include "module/k418qmz_spec.h"
+
+#include <memory>
+
+#include "bounded/memory.h"
+#include "hal/log.h"
+#include "hal/plugin.h"
+#include "module/k418qmz_layout.h"
+
+namespace HalCamera {
+namespace {
+
+HAL_LOG_MESSAGE(kCtorClearFailed, ERROR, SPEC, "K418QMZSpec", 139, "%{public}s memset_s failed\n");
+HAL_LOG_MESSAGE(kCtor, DEBUG, SPEC, "K418QMZSpec", 141, "%{public}s");
+HAL_LOG_MESSAGE(kDtor, DEBUG, SPEC, "~K418QMZSpec", 150, "%{public}s");
+HAL_LOG_MESSAGE(kSetSensorIndex, INFO, SPEC, "SetSensorIndex", 165, "%{public}s nIndex = %{public}d\n");
+HAL_LOG_MESSAGE(kSetOtpNull, ERROR, SPEC, "SetOTP", 172, "%{public}s input otpData is nullptr pointer\n");
+HAL_LOG_MESSAGE(kSetOtpCopyFailed, ERROR, SPEC, "SetOTP", 176, "%{public}s memcpy_s failed\n");
+HAL_LOG_MESSAGE(kGetOtpNull, ERROR, SPEC, "GetOTP", 185, "%{public}s input otpData is nullptr pointer\n");
+HAL_LOG_MESSAGE(kGetOtpEntry, INFO, SPEC, "GetOTP", 192, "f_number: %{public}f, code: %{public}u");
+HAL_LOG_MESSAGE(kGetOtpCopyFailed, ERROR, SPEC, "GetOTP", 196, "%{public}s memcpy_s failed\n");
+
+}  // namespace
+
+K418QMZSpec::K418QMZSpec() {
+  otpLength = kOtpImageSize;
+  if (memset_s(&otpImage, kOtpImageSize, 0, kOtpImageSize) != 0) {
+    HAL_LOG(kCtorClearFailed, "K418QMZSpec");
+  }
+  HAL_LOG(kCtor, "K418QMZSpec");
+  gyroVendorMap.emplace("velmora,gyro_s002_006", SHARED_GYRO_VENDOR_S002_006);
+  gyroVendorMap.emplace("velmora,gyro_s008_003", SHARED_GYRO_VENDOR_S008_003);
+}
+
+K418QMZSpec::~K418QMZSpec() {
+  HAL_LOG(kDtor, "~K418QMZSpec");
+}
+
+int K418QMZSpec::SetOTP(const void* otpData) {
+  if (otpData == nullptr) {
+    HAL_LOG(kSetOtpNull, "SetOTP");
+    return -1;
+  }
+  if (memcpy_s(&otpImage, kOtpImageSize, otpData, kOtpImageSize) != 0) {
+    HAL_LOG(kSetOtpCopyFailed, "SetOTP");
+  }
+  otpSaved = 1;
+  return 0;
+}
+
+int K418QMZSpec::GetOTP(void* otpData) {
+  if (otpData == nullptr) {
+    HAL_LOG(kGetOtpNull, "GetOTP");
+    return -1;
+  }
+  (void)GetVirtualVaInfo(otpImage.virtualVa);
+  for (const _VirtualVaInfo& entry : otpImage.virtualVa) {
+    HAL_LOG(kGetOtpEntry, static_cast<double>(entry.fNumber), static_cast<unsigned int>(entry.code));
+  }
+  if (memcpy_s(otpData, kOtpImageSize, &otpImage, kOtpImageSize) != 0) {
+    HAL_LOG(kGetOtpCopyFailed, "GetOTP");
+  }
+  return 0;
+}
+
+int K418QMZSpec::GetSensorIndex() { return sensorIndex; }
+
+void K418QMZSpec::SetSensorIndex(int index) {
+  HAL_LOG(kSetSensorIndex, "SetSensorIndex", index);
+  sensorIndex = index;
+}
+
+bool K418QMZSpec::GetOtpFlag() { return otpSaved != 0; }
+bool K418QMZSpec::GetOisSupportFlag() { return oisSupportFlag != 0; }
+bool K418QMZSpec::GetOisDownloadFwFlag() { return oisDownloadFwFlag != 0; }
+int K418QMZSpec::GetSharedGyroPos() { return k418qmz::kSharedGyroPos; }
+int K418QMZSpec::VendorCodeIndex() { return k418qmz::kVendorCodeIndex; }
+bool K418QMZSpec::IsIndependentDevice() { return true; }
+bool K418QMZSpec::IsSupportFreqAdapt() { return true; }
+void K418QMZSpec::GetGoldenOtpPath(std::string& path) { path = k418qmz::kGoldenOtpPath; }
+int K418QMZSpec::GetDesignOtpSize() { return static_cast<int>(k418qmz::kDesignOtpSize); }
+
+}  // namespace HalCamera
+
+namespace {
+
+// Created at load, after the imaging parameters (see k418qmz_param.cpp), and
+// released at unload before them: priorities order the two units' initialisers.
+__attribute__((init_priority(1002))) const std::shared_ptr<HalCamera::ISensorSpec> g_specHandle =
+    std::make_shared<HalCamera::K418QMZSpec>();
+
+}  // namespace
+
+extern "C" void GetSpec(std::shared_ptr<HalCamera::ISensorSpec>& spec) {
+  spec = g_specHandle;
+}
