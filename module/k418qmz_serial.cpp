@@ -1,9 +1,79 @@
-// PENDING(serial): serial numbers and fuse-id positions of the K418QMZ.
+// K418QMZSpec: module and variable-aperture serial numbers, and where the fuse id and
+// the serial number lie in the buffers the host hands to the framework services.
+#include <stddef.h>
+
+#include "bounded/memory.h"
+#include "hal/log.h"
+#include "module/k418qmz_layout.h"
 #include "module/k418qmz_spec.h"
 
 namespace HalCamera {
-int K418QMZSpec::GetSN(_CameraSn*) { return -1; }
-int K418QMZSpec::GetVaSN(_CameraSn*) { return -1; }
-int K418QMZSpec::GetSnOffset(unsigned char*) { return kNotSupported; }
-int K418QMZSpec::GetFuseIdInfo(unsigned int*, unsigned int*) { return kNotSupported; }
+namespace {
+
+HAL_LOG_MESSAGE(kSnNoInit, ERROR, SPEC, "GetSN", 205, "%{public}s otpData is no init\n");
+HAL_LOG_MESSAGE(kSnClearFailed, ERROR, SPEC, "GetSN", 214, "%{public}s memset_s failed\n");
+HAL_LOG_MESSAGE(kSnCopyFailed, ERROR, SPEC, "GetSN", 218, "%{public}s memcpy_s failed\n");
+HAL_LOG_MESSAGE(kVaSnNoInit, ERROR, SPEC, "GetVaSN", 228, "%{public}s otpData is no init\n");
+HAL_LOG_MESSAGE(kVaSnClearFailed, ERROR, SPEC, "GetVaSN", 237, "%{public}s memset_s failed\n");
+HAL_LOG_MESSAGE(kVaSnCopyFailed, ERROR, SPEC, "GetVaSN", 242, "%{public}s memcpy_s failed\n");
+
+constexpr int kNullOutPointer = static_cast<int>(0x80000008);
+
+}  // namespace
+
+int K418QMZSpec::GetSN(_CameraSn* sn) {
+  // The stored-image test comes first, so a caller without an image always hears why.
+  if (otpSaved == 0) {
+    HAL_LOG(kSnNoInit, "GetSN");
+    return -1;
+  }
+  if (sn == nullptr) {
+    return -1;
+  }
+  if (memset_s(sn, sizeof(_CameraSn), 0, sizeof(_CameraSn)) != 0) {
+    HAL_LOG(kSnClearFailed, "GetSN");
+  }
+  if (memcpy_s(sn->sn, kModuleSnSize, otpImage.moduleSn, kModuleSnSize) != 0) {
+    HAL_LOG(kSnCopyFailed, "GetSN");
+  }
+  sn->snLen = static_cast<uint8_t>(kModuleSnSize);
+  return 0;
+}
+
+int K418QMZSpec::GetVaSN(_CameraSn* sn) {
+  if (otpSaved == 0) {
+    HAL_LOG(kVaSnNoInit, "GetVaSN");
+    return -1;
+  }
+  if (sn == nullptr) {
+    return -1;
+  }
+  if (memset_s(sn, sizeof(_CameraSn), 0, sizeof(_CameraSn)) != 0) {
+    HAL_LOG(kVaSnClearFailed, "GetVaSN");
+  }
+  if (memcpy_s(sn->sn, sizeof sn->sn, otpImage.raw + k418qmz::kVaSnOffset, k418qmz::kVaSnSize) != 0) {
+    HAL_LOG(kVaSnCopyFailed, "GetVaSN");
+  }
+  sn->snLen = static_cast<uint8_t>(k418qmz::kVaSnSize);
+  return 0;
+}
+
+int K418QMZSpec::GetSnOffset(unsigned char* offset) {
+  if (offset == nullptr) {
+    return kNullOutPointer;
+  }
+  *offset = k418qmz::kSnOffsetInFuseBuffer;
+  return 0;
+}
+
+int K418QMZSpec::GetFuseIdInfo(unsigned int* offset, unsigned int* length) {
+  // Both or nothing: a half-filled answer would look like a valid position.
+  if (offset == nullptr || length == nullptr) {
+    return kNullOutPointer;
+  }
+  *offset = k418qmz::kFuseIdOffset;
+  *length = k418qmz::kFuseIdLength;
+  return 0;
+}
+
 }  // namespace HalCamera
