@@ -1,7 +1,112 @@
-// PENDING(gyro): shared gyro vendor detection and mode switch.
+// K418QMZSpec: which gyro the module shares with the device, and the gyro's mode.
+// Both go through the sensor driver's sysfs attributes on every call; nothing is cached,
+// because the driver, not this library, owns the gyro's state.
+#include <errno.h>
+#include <string.h>
+
+#include <fstream>
+#include <string>
+
+#include "hal/log.h"
 #include "module/k418qmz_spec.h"
 
 namespace HalCamera {
-_SharedGyroVendor K418QMZSpec::GetSharedGyroVendor() { return SHARED_GYRO_VENDOR_UNKNOWN; }
-int K418QMZSpec::SetSharedGyroMode(unsigned char) { return 0; }
+namespace {
+
+HAL_LOG_MESSAGE(kVendorFound, INFO, SPEC, "GetSharedGyroVendor", 535, "%{public}s: gyro vendor %{public}d");
+HAL_LOG_MESSAGE(kVendorUnsupported, ERROR, SPEC, "GetSharedGyroVendor", 538,
+                "%{public}s: unsupport gyro vendor (%{public}s)");
+HAL_LOG_MESSAGE(kVendorReadFailed, ERROR, SPEC, "GetSharedGyroVendor", 543,
+                "%{public}s: read Gyro Vendor fail(%{public}s)");
+HAL_LOG_MESSAGE(kModeOpenFailed, ERROR, SPEC, "SetSharedGyroMode", 579, "%{public}s: set Gyro mode failed(%{public}s)");
+
+constexpr const char kGyroInfoPath[] = "/sys/devices/platform/velmora_sensor/gyro_info";
+constexpr const char kOisCtrlPath[] = "/sys/devices/platform/velmora_sensor/ois_ctrl";
+
+constexpr size_t kErrorTextSize = 64;
+
+// strerror_r comes in two flavours: the GNU one returns the text (which may be a static
+// string rather than the buffer), the POSIX one returns a code and fills the buffer.
+// Overloading on the result picks whichever this libc declares.
+[[maybe_unused]] const char* ErrorTextResult(char* gnuText, const char*) { return gnuText; }
+[[maybe_unused]] const char* ErrorTextResult(int posixResult, const char* buffer) {
+  return posixResult == 0 ? buffer : "Unknown error";
+}
+
+// The system's text for `error`; `buffer` must hold kErrorTextSize bytes and outlive the result.
+const char* ErrorText(int error, char (&buffer)[kErrorTextSize]) {
+  memset(buffer, 0, sizeof buffer);
+  const char* text = ErrorTextResult(strerror_r(error, buffer, sizeof buffer), buffer);
+  return text != nullptr ? text : buffer;
+}
+
+// The digit the driver expects for each mode; 0 marks a mode it does not take.
+char ModeDigit(unsigned char mode) {
+  switch (mode) {
+    case 1: return '1';
+    case 2: return '0';
+    case 3: return '2';
+    case 4: return '3';
+    default: return 0;
+  }
+}
+
+// Vendors for which the module leaves the gyro's mode alone.
+bool ModeSwitchSuppressed(_SharedGyroVendor vendor) {
+  return vendor == SHARED_GYRO_VENDOR_NONE || vendor == SHARED_GYRO_VENDOR_NOT_SHARED ||
+         vendor == SHARED_GYRO_VENDOR_UNKNOWN;
+}
+
+}  // namespace
+
+_SharedGyroVendor K418QMZSpec::GetSharedGyroVendor() {
+  std::ifstream info(kGyroInfoPath);
+  if (!info.is_open()) {
+    const int error = errno;
+    char buffer[kErrorTextSize];
+    const char* text = ErrorText(error, buffer);
+    HAL_LOG(kVendorReadFailed, "GetSharedGyroVendor", text);
+    return SHARED_GYRO_VENDOR_UNKNOWN;
+  }
+  // The part name is the first word; an empty file or a failed read leaves it empty,
+  // which the lookup below reports as unsupported.
+  std::string part;
+  info >> part;
+  info.close();
+
+  const auto found = gyroVendorMap.find(part);
+  if (found == gyroVendorMap.end()) {
+    HAL_LOG(kVendorUnsupported, "GetSharedGyroVendor", part.c_str());
+    return SHARED_GYRO_VENDOR_UNKNOWN;
+  }
+  HAL_LOG(kVendorFound, "GetSharedGyroVendor", static_cast<int>(found->second));
+  return found->second;
+}
+
+int K418QMZSpec::SetSharedGyroMode(unsigned char mode) {
+  // A virtual call: a module class derived from this one decides the vendor itself.
+  const _SharedGyroVendor vendor = GetSharedGyroVendor();
+  if (ModeSwitchSuppressed(vendor)) {
+    return 0;
+  }
+  const char digit = ModeDigit(mode);
+  if (digit == 0) {
+    return 0;
+  }
+  std::ofstream control(kOisCtrlPath);
+  if (!control.is_open()) {
+    const int error = errno;
+    char buffer[kErrorTextSize];
+    const char* text = ErrorText(error, buffer);
+    HAL_LOG(kModeOpenFailed, "SetSharedGyroMode", text);
+    return -1;
+  }
+  // The driver applies the mode on the write and sends nothing back; write errors
+  // would not change what the caller can do, so they are not looked at.
+  control << digit << '\n';
+  control.flush();
+  control.close();
+  return 0;
+}
+
 }  // namespace HalCamera
