@@ -47,7 +47,19 @@ class SensorSpecification : public SensorSpecificationBase {
     uint32_t curveSize;
     uint8_t curveParam;
   };
-  VaCurveData vaCurveData;  // set by SetVaCalculateData before every computation
+  VaCurveData vaCurveData{};  // set by SetVaCalculateData before every computation
+
+ private:
+  // Whether the installed tables are non-decreasing (then a row search may bisect).
+  // Checked when other tables are installed, not on every call with the same ones.
+  struct VaSearchState {
+    const float* codeCurve = nullptr;
+    const float* sensitivityRatio = nullptr;
+    uint32_t size = 0;
+    bool codeCurveSorted = false;
+    bool ratioSorted = false;
+  };
+  VaSearchState vaSearch{};
 };
 
 }  // namespace HalCamera
