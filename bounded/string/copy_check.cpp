@@ -1,0 +1,52 @@
+// strcpy_error and strncpy_error: the verdict of strcpy_s / strncpy_s on their
+// arguments (with the same reset), for callers that only want to know; they never
+// copy and skip the overlap test.
+#include "bounded/string.h"
+#include "bounded/string/string_engine.h"
+
+using namespace bounded;
+
+BOUNDED_API errno_t strcpy_error(char* dest, size_t destSize, const char* src) {
+  if (SizeInvalid<char>(destSize)) {
+    return BOUNDED_ERANGE;
+  }
+  if (dest == nullptr) {
+    return BOUNDED_EINVAL;
+  }
+  if (src == nullptr) {
+    return Reset(dest, BOUNDED_EINVAL_DEST_RESET);
+  }
+  if (src[0] == '\0') {
+    return BOUNDED_EOK;
+  }
+  if (strnlen(src, destSize) == destSize) {
+    return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
+  }
+  return BOUNDED_EOK;
+}
+
+BOUNDED_API errno_t strncpy_error(char* dest, size_t destSize, const char* src, size_t count) {
+  if (SizeInvalid<char>(destSize)) {
+    return BOUNDED_ERANGE;
+  }
+  if (dest == nullptr) {
+    return BOUNDED_EINVAL;
+  }
+  if (src == nullptr) {
+    return Reset(dest, BOUNDED_EINVAL_DEST_RESET);
+  }
+  if (count > BOUNDED_MAX_DEST_LEN) {
+    return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
+  }
+  if (count == 0) {
+    return Reset(dest, BOUNDED_EOK);
+  }
+  if (src[0] == '\0') {
+    return BOUNDED_EOK;
+  }
+  // min(length, count) >= destSize; the source is never read past destSize.
+  if (count >= destSize && strnlen(src, destSize) == destSize) {
+    return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
+  }
+  return BOUNDED_EOK;
+}
