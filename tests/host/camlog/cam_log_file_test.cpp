@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -105,9 +105,8 @@ struct Entry {
 };
 
 // Splits a file's content into its entries; every entry must begin with a newline and a
-// well-formed header.
+// header of exactly the logger's format (rebuilt from the parsed fields to compare).
 std::vector<Entry> ParseEntries(const std::string& content) {
-  static const std::regex header(R"(^(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{6})  (\d+) (\d+) )");
   std::vector<Entry> entries;
   EXPECT_FALSE(content.empty());
   EXPECT_EQ(content[0], '\n') << "an entry begins with a newline";
@@ -118,13 +117,20 @@ std::vector<Entry> ParseEntries(const std::string& content) {
       next = content.size();
     }
     const std::string line = content.substr(at + 1, next - at - 1);
-    std::smatch m;
-    if (!std::regex_search(line, m, header)) {
+    Entry e{};
+    char rebuilt[128] = {};
+    if (sscanf(line.c_str(), "%d-%d %d:%d:%d.%ld %d %d", &e.month, &e.day, &e.hour, &e.minute, &e.second,
+               &e.micros, &e.pid, &e.tid) == 8) {
+      snprintf(rebuilt, sizeof rebuilt, "%02d-%02d %02d:%02d:%02d.%06ld  %d %d ", e.month, e.day, e.hour, e.minute,
+               e.second, e.micros, e.pid, e.tid);
+    }
+    if (rebuilt[0] == '\0' || line.compare(0, strlen(rebuilt), rebuilt) != 0) {
       ADD_FAILURE() << "not a log entry: \"" << line << "\"";
       return entries;
     }
-    entries.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]),
-                       std::stol(m[6]), std::stoi(m[7]), std::stoi(m[8]), "\n" + m[0].str(), m.suffix().str()});
+    e.header = std::string("\n") + rebuilt;
+    e.message = line.substr(strlen(rebuilt));
+    entries.push_back(e);
     at = next;
   }
   return entries;
