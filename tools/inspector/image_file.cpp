@@ -1,0 +1,138 @@
+// Reading OTP image files and the built-in sample.
+#include "tools/inspector/image_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "hal/otp_image.h"
+#include "tools/inspector/sample_image.h"
+
+namespace inspector {
+namespace {
+
+constexpr size_t kEepromPresentOffset = offsetof(HalCamera::OtpImage, eepromPresent);
+
+std::string Hex(size_t value) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "0x%zX", value);
+  return buf;
+}
+
+std::string SizeProblem(const std::string& size) {
+  return "size " + size + " is neither a host record (" + std::to_string(HalCamera::kOtpImageSize) +
+         " bytes, " + Hex(HalCamera::kOtpImageSize) + ") nor a raw EEPROM dump (1 to " +
+         std::to_string(HalCamera::kOtpRawSize) + " bytes, at most " + Hex(HalCamera::kOtpRawSize) + ")";
+}
+
+std::string ErrnoText(int err) { return strerror(err); }
+
+}  // namespace
+
+bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open: " + ErrnoText(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    error = "cannot read: " + ErrnoText(errno);
+    close(fd);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = "is a directory, not an OTP image";
+    close(fd);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > HalCamera::kOtpImageSize) {
+    error = SizeProblem(std::to_string(st.st_size) + " bytes (" + Hex(static_cast<size_t>(st.st_size)) + ")");
+    close(fd);
+    return false;
+  }
+  // Pipes and devices have no size up front: read one byte more than a record holds.
+  std::vector<uint8_t> bytes(HalCamera::kOtpImageSize + 1);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      error = "cannot read: " + ErrnoText(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) {
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got == 0) {
+    error = "empty file, not an OTP image";
+    return false;
+  }
+  if (got > HalCamera::kOtpImageSize) {
+    error = SizeProblem("over " + std::to_string(HalCamera::kOtpImageSize) + " bytes");
+    return false;
+  }
+  if (got != HalCamera::kOtpImageSize && got > HalCamera::kOtpRawSize) {
+    error = SizeProblem(std::to_string(got) + " bytes (" + Hex(got) + ")");
+    return false;
+  }
+  input.label = path;
+  input.builtIn = false;
+  input.fileSize = got;
+  input.record.assign(HalCamera::kOtpImageSize, 0);
+  std::copy(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(got), input.record.begin());
+  if (got == HalCamera::kOtpImageSize) {
+    input.form = ImageForm::kHostRecord;
+  } else {
+    // A dump comes from a module whose EEPROM was read, so the EEPROM exists.
+    input.form = ImageForm::kRawDump;
+    input.record[kEepromPresentOffset] = 1;
+  }
+  return true;
+}
+
+std::vector<uint8_t> BuildSampleImage() {
+  std::vector<uint8_t> image(HalCamera::kOtpImageSize, 0);
+  for (size_t i = 0; i < kSampleRunCount; ++i) {
+    const SampleRun& run = kSampleRuns[i];
+    std::copy(run.bytes, run.bytes + run.size, image.begin() + run.offset);
+  }
+  return image;
+}
+
+ImageInput SampleInput() {
+  ImageInput input;
+  input.label = "built-in sample";
+  input.builtIn = true;
+  input.form = ImageForm::kHostRecord;
+  input.record = BuildSampleImage();
+  input.fileSize = input.record.size();
+  return input;
+}
+
+bool WriteSample(const std::string& path, std::string& error) {
+  const std::vector<uint8_t> image = BuildSampleImage();
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    error = "cannot create: " + ErrnoText(errno);
+    return false;
+  }
+  const size_t written = fwrite(image.data(), 1, image.size(), f);
+  const int writeErrno = errno;
+  if (fclose(f) != 0 || written != image.size()) {
+    error = "cannot write: " + ErrnoText(written != image.size() ? writeErrno : errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace inspector

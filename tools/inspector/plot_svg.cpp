@@ -1,0 +1,173 @@
+// The aperture plot: the module's sensitivity curve (ratio against actuator code),
+// the calibration points the code computation uses, and the six virtual apertures.
+#include <stdio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "module/va_tables.h"
+#include "tools/inspector/report.h"
+
+namespace inspector {
+namespace {
+
+using HalCamera::k418qmz::kVaCurveRows;
+using HalCamera::k418qmz::vaCodeCurve;
+using HalCamera::k418qmz::vaSensitivityRatio;
+
+constexpr double kWidth = 900;
+constexpr double kHeight = 560;
+constexpr double kLeft = 70;
+constexpr double kRight = 30;
+constexpr double kTop = 50;
+constexpr double kBottom = 60;
+constexpr double kMaxCode = 4095;
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        // Control bytes are not allowed in XML 1.0 text.
+        out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+    }
+  }
+  return out;
+}
+
+struct Axes {
+  double minRatio;
+  double maxRatio;
+  double X(double code) const { return kLeft + std::clamp(code, 0.0, kMaxCode) / kMaxCode * (kWidth - kLeft - kRight); }
+  double Y(double ratio) const {
+    return kHeight - kBottom - (ratio - minRatio) / (maxRatio - minRatio) * (kHeight - kTop - kBottom);
+  }
+};
+
+// The curve's ratio at a code, linear between rows (codes above the table take its end).
+double RatioAt(double code) {
+  code = std::clamp(code, 0.0, kMaxCode);
+  for (unsigned r = 1; r < kVaCurveRows; ++r) {
+    if (vaCodeCurve[r] >= code) {
+      const double c0 = vaCodeCurve[r - 1];
+      const double c1 = vaCodeCurve[r];
+      const double t = c1 > c0 ? (code - c0) / (c1 - c0) : 0.0;
+      return vaSensitivityRatio[r - 1] + (vaSensitivityRatio[r] - vaSensitivityRatio[r - 1]) * t;
+    }
+  }
+  return vaSensitivityRatio[kVaCurveRows - 1];
+}
+
+void Point(FILE* out, const Axes& axes, const char* cls, const std::string& fNumber, unsigned code, const char* extra) {
+  fprintf(out,
+          "<circle class=\"%s\" data-f-number=\"%s\" data-code=\"%u\"%s cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n", cls,
+          fNumber.c_str(), code, extra, axes.X(code), axes.Y(RatioAt(code)));
+}
+
+}  // namespace
+
+bool WriteSvgPlot(FILE* out, const Inspection& in) {
+  Axes axes{vaSensitivityRatio[0], vaSensitivityRatio[kVaCurveRows - 1]};
+  axes.minRatio = std::floor(axes.minRatio * 2) / 2;
+  axes.maxRatio = std::ceil(axes.maxRatio * 2) / 2;
+  if (axes.maxRatio <= axes.minRatio) {
+    axes.maxRatio = axes.minRatio + 1;
+  }
+  fprintf(out,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+          "font-family=\"sans-serif\" font-size=\"12\">\n",
+          kWidth, kHeight, kWidth, kHeight);
+  fprintf(out,
+          "<style>.curve{fill:none;stroke:#1f5fa8;stroke-width:1.5}.grid{stroke:#ddd}.axis{stroke:#333}"
+          ".calibration-point{fill:#d9480f}.end-point{fill:#fff;stroke:#d9480f;stroke-width:1.5}"
+          ".virtual-aperture{fill:#2b8a3e}</style>\n");
+  fprintf(out, "<title>K418QMZ aperture sensitivity: %s</title>\n", Escape(in.input->label).c_str());
+  fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#fff\"/>\n");
+  fprintf(out, "<text x=\"%.0f\" y=\"28\" font-size=\"15\">Aperture sensitivity curve: %s</text>\n", kLeft,
+          Escape(in.input->label).c_str());
+
+  // Grid and axes.
+  for (int code = 0; code <= 4096; code += 512) {
+    const double x = axes.X(std::min(code, 4095));
+    fprintf(out, "<line class=\"grid\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\"/>\n", x, kTop, x, kHeight - kBottom);
+    fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%d</text>\n", x, kHeight - kBottom + 18,
+            std::min(code, 4095));
+  }
+  for (double ratio = axes.minRatio; ratio <= axes.maxRatio + 1e-9; ratio += 0.5) {
+    const double y = axes.Y(ratio);
+    fprintf(out, "<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y, kWidth - kRight, y);
+    fprintf(out, "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%.1f</text>\n", kLeft - 8, y + 4, ratio);
+  }
+  fprintf(out, "<line class=\"axis\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", kLeft, kHeight - kBottom,
+          kWidth - kRight, kHeight - kBottom);
+  fprintf(out, "<line class=\"axis\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", kLeft, kTop, kLeft,
+          kHeight - kBottom);
+  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">actuator code (vaCodeCurve)</text>\n",
+          (kLeft + kWidth - kRight) / 2, kHeight - 16);
+  fprintf(out,
+          "<text transform=\"translate(18 %.0f) rotate(-90)\" text-anchor=\"middle\">sensitivity ratio "
+          "(vaSensitivityRatio)</text>\n",
+          (kTop + kHeight - kBottom) / 2);
+
+  // The curve, one vertex per row.
+  fprintf(out, "<polyline class=\"curve\" points=\"");
+  for (unsigned r = 0; r < kVaCurveRows; ++r) {
+    fprintf(out, "%s%.2f,%.2f", r == 0 ? "" : " ", axes.X(vaCodeCurve[r]), axes.Y(vaSensitivityRatio[r]));
+  }
+  fprintf(out, "\"/>\n");
+
+  // Calibration points as the computation takes them: f/2.0 and f/2.8 from the OTP,
+  // f/1.4 and f/4.0 fixed at the ends of the code range.
+  fprintf(out, "<g id=\"calibration\">\n");
+  Point(out, axes, "end-point", "1.4", 0, " data-set=\"fixed\"");
+  if (in.vaCalibResult == 0 && in.vaCalib.count >= 3) {
+    for (int i = 1; i <= 2; ++i) {
+      const HalCamera::VaCalibOtpEntry& e = in.vaCalib.entry[i];
+      Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeA, " data-set=\"A\"");
+      Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeB, " data-set=\"B\"");
+      const unsigned high = std::max(e.codeA, e.codeB);
+      fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#d9480f\">f/%s OTP</text>\n", axes.X(high) + 8,
+              axes.Y(RatioAt(high)) + 16, FloatText(e.fNumber).c_str());
+    }
+  }
+  Point(out, axes, "end-point", "4", 4095, " data-set=\"fixed\"");
+  fprintf(out, "</g>\n");
+
+  // The six virtual apertures GetOTP handed back.
+  fprintf(out, "<g id=\"virtual-apertures\">\n");
+  for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
+    const double x = axes.X(v.code);
+    const double y = axes.Y(RatioAt(v.code));
+    const std::string f = FloatText(v.fNumber);
+    fprintf(out,
+            "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
+            "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
+            f.c_str(), v.code, x, y - 6);
+    fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\" fill=\"#2b8a3e\">f/%s: %u</text>\n", x - 8, y - 6,
+            f.c_str(), v.code);
+  }
+  fprintf(out, "</g>\n");
+
+  // Legend.
+  const double lx = kLeft + 20;
+  const double ly = kTop + 16;
+  fprintf(out, "<g id=\"legend\">\n");
+  fprintf(out, "<line class=\"curve\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>", lx - 6, ly - 4, lx + 6, ly - 4);
+  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">sensitivity curve</text>\n", lx + 14, ly);
+  fprintf(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#d9480f\"/>", lx, ly + 14);
+  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">calibration codes A and B from the OTP</text>\n", lx + 14, ly + 18);
+  fprintf(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#fff\" stroke=\"#d9480f\"/>", lx, ly + 32);
+  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">fixed end points f/1.4 (0) and f/4.0 (4095)</text>\n", lx + 14, ly + 36);
+  fprintf(out, "<path d=\"M %.0f %.0f l 6 6 l -6 6 l -6 -6 z\" fill=\"#2b8a3e\"/>", lx, ly + 44);
+  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">virtual apertures (GetOTP)</text>\n", lx + 14, ly + 54);
+  fprintf(out, "</g>\n</svg>\n");
+  return ferror(out) == 0;
+}
+
+}  // namespace inspector

@@ -1,0 +1,30 @@
+// Loads the plug-in the way the camera host does: dlopen with RTLD_NOW, then the two
+// factories and the log-level variable by their plain names.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "hal/plugin.h"
+
+namespace inspector {
+
+struct Plugin {
+  std::string path;  // as opened
+  void* handle = nullptr;
+  int* logLevel = nullptr;  // the plug-in's gHalLogLevel
+  std::shared_ptr<HalCamera::ISensorSpec> spec;
+  std::shared_ptr<HalCamera::IImagingParam> param;
+};
+
+// The library beside the executable, else ../lib/ for an installed layout.
+// Returns the first that exists; `tried` lists every candidate.
+std::string DefaultPluginPath(std::string& tried);
+
+// Opens `path` and resolves GetSpec, GetParam and gHalLogLevel, then sets the log
+// level. The plug-in logs from its constructor while it loads, before any level can
+// be set; those lines are held back and shown only if `logLevel` admits them.
+// Returns false with a one-line `error` (without the file name) on failure.
+bool LoadPlugin(const std::string& path, int logLevel, Plugin& plugin, std::string& error);
+
+}  // namespace inspector
