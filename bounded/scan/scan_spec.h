@@ -1,0 +1,135 @@
+// Format parsing: the specification after '%' and the scan-set member list.
+#pragma once
+
+#include "bounded/scan/scan_directive.h"
+#include "bounded/scan/scan_traits.h"
+
+namespace bounded::scan {
+
+inline constexpr int kMaxWidthBeforeDigit = 21474836;
+
+// Walks the flags, width and size prefixes after '%'; on success `f` points at the
+// conversion character. Fails on an oversized width or a format that ends first.
+template <class Char>
+bool SecDecodeScanFlag(const Char*& f, ScanDirective& d) {
+  using T = ScanTraits<Char>;
+  for (;; ++f) {
+    const Int c = T::Unit(*f);
+    switch (c) {
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+        if (d.width > kMaxWidthBeforeDigit) {
+          return false;
+        }
+        d.width = d.width * 10 + static_cast<int>(c - '0');
+        d.widthGiven = 1;
+        break;
+      case '*':
+        d.suppress = 1;
+        break;
+      case 'F':
+      case 'N':
+        break;
+      case 'h':
+        if (d.numberWidth > kWidthChar - 1) {
+          --d.numberWidth;  // anything below char stores 8 bits, so stop counting there
+        }
+        d.wideDest = -1;
+        break;
+      case 'l':
+        if (f[1] == 'l') {
+          ++f;
+          d.numberWidth = kWidthLongLong;
+          d.is64 = 1;
+        } else {
+          d.numberWidth = kWidthLong;
+          d.is64 = 1;
+          d.wideDest = 1;
+        }
+        break;
+      case 'L': case 'j': case 'q': case 't': case 'z':
+        d.numberWidth = kWidthLongLong;
+        d.is64 = 1;
+        break;
+      case 'w':
+        d.wideDest = 1;
+        break;
+      case 'I':
+        if (f[1] == '3' && f[2] == '2') {
+          f += 2;
+        } else if (f[1] == '6' && f[2] == '4') {
+          f += 2;
+          d.is64 = 1;
+        } else if (f[1] == 'd' || f[1] == 'i' || f[1] == 'o' || f[1] == 'x' || f[1] == 'X') {
+          d.is64 = 1;
+        } else {
+          d.is64 = 1;
+          return true;  // a bare 'I' is itself the conversion
+        }
+        break;
+      case 0:
+        return false;  // the format ended inside the specification
+      default:
+        return true;
+    }
+  }
+}
+
+// Fills `set` from the member list after '['; on success `f` points at the closing ']'.
+template <class Char, class Set>
+bool BuildScanSet(const Char*& f, Set& set) {
+  using T = ScanTraits<Char>;
+  const Char* p = f + 1;
+  set.Clear();
+  if (*p == '^') {
+    set.Complement();
+    ++p;
+  }
+  Int prev = kEnd;  // last single member, the possible start of a range
+  if (*p == ']') {
+    set.Add(']');
+    prev = ']';
+    ++p;
+  }
+  while (*p != ']') {
+    if (*p == 0) {
+      return false;
+    }
+    const Int c = T::Unit(*p);
+    if (c == '-' && prev != kEnd && p[1] != ']' && p[1] != 0) {
+      const Int end = T::Unit(p[1]);
+      if (prev <= end) {
+        set.AddRange(prev, end);
+      } else {
+        set.Add('-');
+        set.Add(end);
+      }
+      p += 2;
+      prev = kEnd;  // a '-' right after a range is literal again
+      continue;
+    }
+    set.Add(c);
+    prev = c;
+    ++p;
+  }
+  f = p;
+  return true;
+}
+
+// The same walk without a table: whether the set after '[' is closed.
+template <class Char>
+bool ScanSetClosed(const Char* f) {
+  const Char* p = f + 1;
+  if (*p == '^') {
+    ++p;
+  }
+  if (*p == ']') {
+    ++p;
+  }
+  while (*p != 0 && *p != ']') {
+    ++p;
+  }
+  return *p == ']';
+}
+
+}  // namespace bounded::scan

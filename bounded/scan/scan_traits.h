@@ -1,0 +1,121 @@
+// Where the narrow and the wide engine differ: character units, whitespace, the file
+// buffer and byte-order mark, the scan-set table, and how a character reaches a
+// destination of the other width.
+#pragma once
+
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+#include <wctype.h>
+
+#include "bounded/scan.h"
+#include "bounded/scan/scan_dest.h"
+#include "bounded/scan/scan_directive.h"
+#include "bounded/scan/scan_set.h"
+
+namespace bounded::scan {
+
+enum class PutResult { kStored, kSkipped, kFull };
+
+inline constexpr size_t kFloatTextBytesLimit = 214748360;  // reached by doubling: no growth
+
+template <class Char>
+struct ScanTraits;
+
+template <>
+struct ScanTraits<char> {
+  using Set = NarrowScanSet;
+  static constexpr size_t kUnit = 1;
+  static constexpr size_t kFileBufferSize = 1028;  // mark + block + terminator
+  static constexpr size_t kMarkSize = 3;
+
+  static Int Unit(char c) { return static_cast<unsigned char>(c); }
+  static Int Load(const char* p) { return static_cast<unsigned char>(*p); }
+  static bool IsMark(const unsigned char* b) { return b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF; }
+  static bool IsSpace(Int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static bool IsStringSpace(Int c) { return IsSpace(c); }
+  static Int StreamGet(FILE* f) { return fgetc(f); }
+  static void StreamUnget(Int c, FILE* f) { ungetc(static_cast<int>(c), f); }
+
+  // A byte for a wide destination: multibyte sequences are assembled from the input.
+  template <class In>
+  static wchar_t ToWide(In& in, Int first) {
+    char seq[8] = {static_cast<char>(first)};
+    wchar_t wc = 0;
+    if (first < 0x80) {
+      return mbtowc(&wc, seq, 7) > 0 ? wc : L'?';
+    }
+    const size_t cur = MB_CUR_MAX;
+    const size_t maxLen = cur < 6 ? cur : 6;
+    for (size_t len = 1;; ++len) {
+      mbtowc(nullptr, nullptr, 0);
+      if (mbtowc(&wc, seq, len) > 0) return wc;
+      if (len >= maxLen) return L'?';
+      const Int next = in.Get();
+      if (next == kEnd) return L'?';
+      seq[len] = static_cast<char>(next);
+    }
+  }
+
+  template <class In>
+  static PutResult Put(In& in, StringDest& out, Int c) {
+    if (!out.Room(1)) return PutResult::kFull;
+    if (!out.Wide()) return out.Put(static_cast<char>(c)) ? PutResult::kStored : PutResult::kFull;
+    return out.Put(ToWide(in, c)) ? PutResult::kStored : PutResult::kFull;
+  }
+
+  static bool ToDouble(const char* text, size_t, double& v) {
+    char* end = nullptr;
+    v = strtod(text, &end);
+    return end != text;
+  }
+};
+
+template <>
+struct ScanTraits<wchar_t> {
+  using Set = WideScanSet;
+  static constexpr size_t kUnit = sizeof(wchar_t);
+  static constexpr size_t kFileBufferSize = 1030;
+  static constexpr size_t kMarkSize = 2;
+
+  static Int Unit(wchar_t c) { return static_cast<uint32_t>(c); }
+  static Int Load(const char* p) {
+    uint32_t u;
+    memcpy(&u, p, sizeof u);
+    return u;
+  }
+  static bool IsMark(const unsigned char* b) { return (b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE); }
+  static bool IsSpace(Int c) { return iswspace(static_cast<wint_t>(c)) != 0; }
+  static bool IsStringSpace(Int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static Int StreamGet(FILE* f) {
+    const wint_t c = fgetwc(f);
+    return c == WEOF ? kEnd : static_cast<Int>(static_cast<uint32_t>(c));
+  }
+  static void StreamUnget(Int c, FILE* f) { ungetwc(static_cast<wint_t>(c), f); }
+
+  template <class In>
+  static PutResult Put(In&, StringDest& out, Int c) {
+    if (out.Wide()) return out.Put(static_cast<wchar_t>(c)) ? PutResult::kStored : PutResult::kFull;
+    char mb[32];
+    const int n = wctomb(mb, static_cast<wchar_t>(c));
+    if (n < 1 || n > 17) return PutResult::kSkipped;
+    return out.Put(mb, static_cast<size_t>(n)) ? PutResult::kStored : PutResult::kFull;
+  }
+
+  static bool ToDouble(const wchar_t* text, size_t len, double& v) {
+    const size_t bytes = len * sizeof(wchar_t) + 4;
+    char* narrow = static_cast<char*>(malloc(bytes));
+    if (narrow == nullptr) return false;
+    bool ok = wcstombs(narrow, text, bytes) != static_cast<size_t>(-1);
+    if (ok) {
+      narrow[bytes - 1] = 0;
+      ok = ScanTraits<char>::ToDouble(narrow, 0, v);
+    }
+    free(narrow);
+    return ok;
+  }
+};
+
+}  // namespace bounded::scan
