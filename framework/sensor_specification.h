@@ -50,16 +50,12 @@ class SensorSpecification : public SensorSpecificationBase {
   VaCurveData vaCurveData{};  // set by SetVaCalculateData before every computation
 
  private:
-  // Whether the installed tables are non-decreasing (then a row search may bisect).
-  // Checked when other tables are installed, not on every call with the same ones.
-  struct VaSearchState {
-    const float* codeCurve = nullptr;
-    const float* sensitivityRatio = nullptr;
-    uint32_t size = 0;
-    bool codeCurveSorted = false;
-    bool ratioSorted = false;
+  // Whether the installed tables are non-decreasing, so that a row search may bisect.
+  struct VaTablesSorted {
+    bool codeCurve = false;
+    bool sensitivityRatio = false;
   };
-  VaSearchState vaSearch{};
+  VaTablesSorted vaTablesSorted{};
 };
 
 }  // namespace HalCamera

@@ -57,16 +57,9 @@ int SensorSpecification::SetVaCalculateData(float* codeCurve, unsigned int codeC
   vaCurveData.sensitivityRatio = sensitivityRatio;
   vaCurveData.curveSize = codeCurveSize;
   vaCurveData.curveParam = param;
-  // The module installs the same tables before every computation: look at their
-  // order only when other tables arrive.
-  if (vaSearch.codeCurve != codeCurve || vaSearch.sensitivityRatio != sensitivityRatio ||
-      vaSearch.size != codeCurveSize) {
-    vaSearch.codeCurve = codeCurve;
-    vaSearch.sensitivityRatio = sensitivityRatio;
-    vaSearch.size = codeCurveSize;
-    vaSearch.codeCurveSorted = va::IsNonDecreasing(codeCurve, codeCurveSize);
-    vaSearch.ratioSorted = va::IsNonDecreasing(sensitivityRatio, codeCurveSize);
-  }
+  // Looked at on every installation: the caller may have refilled the same buffers.
+  vaTablesSorted.codeCurve = va::IsNonDecreasing(codeCurve, codeCurveSize);
+  vaTablesSorted.sensitivityRatio = va::IsNonDecreasing(sensitivityRatio, codeCurveSize);
   return 0;
 }
 
@@ -131,7 +124,7 @@ int SensorSpecification::CalcVaCodeInterpolate(_CalibVAInfo* calib, float fNumbe
   uint32_t vaLowerIndex = 0;
   uint32_t vaUpperIndex = 0;
   if (size > 0) {
-    const bool sorted = vaSearch.codeCurveSorted;
+    const bool sorted = vaTablesSorted.codeCurve;
     vaLowerIndex = va::FirstRow(codeCurve, sorted, 0, size, static_cast<float>(vaCalibLowerCodeMax));
     if (vaLowerIndex == size) {
       vaLowerIndex = 0;
@@ -165,7 +158,7 @@ void SensorSpecification::CalcVACode(float virtualVaIndexSi, unsigned int startI
     return;
   }
   const uint32_t codeIndex =
-      va::FirstRow(vaCurveData.sensitivityRatio, vaSearch.ratioSorted, startIndex, endIndex, virtualVaIndexSi);
+      va::FirstRow(vaCurveData.sensitivityRatio, vaTablesSorted.sensitivityRatio, startIndex, endIndex, virtualVaIndexSi);
   virtualCode = vaCurveData.codeCurve[codeIndex];
   HAL_LOG(kCodeFound, "CalcVACode", static_cast<int>(codeIndex), static_cast<double>(virtualCode));
 }

@@ -4,20 +4,37 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include <cmath>
 
 namespace HalCamera::va {
 
 // True when every row is <= the next. A NaN anywhere makes it false, so such tables
-// keep the linear scan.
+// keep the linear scan. The module installs its tables before every computation, so
+// this runs as branch-free vector compares, sixteen rows per step.
 inline bool IsNonDecreasing(const float* table, uint32_t size) {
-  for (uint32_t r = 1; r < size; ++r) {
-    if (!(table[r - 1] <= table[r])) {
-      return false;
-    }
+  typedef float Floats __attribute__((vector_size(16)));
+  typedef int32_t Masks __attribute__((vector_size(16)));
+  Masks ordered = {-1, -1, -1, -1};
+  uint32_t r = 1;
+  for (; r + 16 <= size; r += 16) {
+    Floats p0, p1, p2, p3, n0, n1, n2, n3;  // rows r-1.. and r.., four at a time
+    memcpy(&p0, table + r - 1, sizeof p0);
+    memcpy(&p1, table + r + 3, sizeof p1);
+    memcpy(&p2, table + r + 7, sizeof p2);
+    memcpy(&p3, table + r + 11, sizeof p3);
+    memcpy(&n0, table + r, sizeof n0);
+    memcpy(&n1, table + r + 4, sizeof n1);
+    memcpy(&n2, table + r + 8, sizeof n2);
+    memcpy(&n3, table + r + 12, sizeof n3);
+    ordered &= (p0 <= n0) & (p1 <= n1) & (p2 <= n2) & (p3 <= n3);
   }
-  return true;
+  bool all = (ordered[0] & ordered[1] & ordered[2] & ordered[3]) != 0;
+  for (; r < size; ++r) {
+    all &= table[r - 1] <= table[r];
+  }
+  return all;
 }
 
 // First r in [start, stop) with table[r] >= key; stop when there is none.
@@ -31,7 +48,8 @@ inline uint32_t FirstRowLinear(const float* table, uint32_t start, uint32_t stop
 }
 
 // The same answer for a non-decreasing table: there "table[r] >= key" is false up to
-// some row and true from it on. A NaN key reaches no row, as in the scan.
+// some row and true from it on. A NaN key reaches no row, as in the scan. The halving
+// step is a select, not a branch, so the unpredictable compares cost no mispredicts.
 inline uint32_t FirstRowBisect(const float* table, uint32_t start, uint32_t stop, float key) {
   if (start >= stop || std::isnan(key)) {
     return stop;
