@@ -38,4 +38,12 @@ std::string FloatText(float value) {
   return buf;
 }
 
+std::string FNumberText(float value) {
+  std::string text = FloatText(value);
+  if (text.find_first_of(".ein") == std::string::npos) {
+    text += ".0";
+  }
+  return "f/" + text;
+}
+
 }  // namespace inspector

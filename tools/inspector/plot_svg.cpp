@@ -132,8 +132,8 @@ bool WriteSvgPlot(FILE* out, const Inspection& in) {
       Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeA, " data-set=\"A\"");
       Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeB, " data-set=\"B\"");
       const unsigned high = std::max(e.codeA, e.codeB);
-      fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#d9480f\">f/%s OTP</text>\n", axes.X(high) + 8,
-              axes.Y(RatioAt(high)) + 16, FloatText(e.fNumber).c_str());
+      fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#d9480f\">%s OTP</text>\n", axes.X(high) + 8,
+              axes.Y(RatioAt(high)) + 16, FNumberText(e.fNumber).c_str());
     }
   }
   Point(out, axes, "end-point", "4", 4095, " data-set=\"fixed\"");
@@ -149,8 +149,10 @@ bool WriteSvgPlot(FILE* out, const Inspection& in) {
             "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
             "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
             f.c_str(), v.code, x, y - 6);
-    fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\" fill=\"#2b8a3e\">f/%s: %u</text>\n", x - 8, y - 6,
-            f.c_str(), v.code);
+    // Upright labels above each marker: a rising curve never crosses them.
+    fprintf(out,
+            "<text transform=\"translate(%.2f %.2f) rotate(-90)\" fill=\"#2b8a3e\">%s: %u</text>\n",
+            x + 4, y - 12, FNumberText(v.fNumber).c_str(), v.code);
   }
   fprintf(out, "</g>\n");
 

@@ -29,6 +29,7 @@ bool WriteSvgPlot(FILE* out, const Inspection& in);
 // Shared formatting helpers.
 std::string HexBytes(const uint8_t* bytes, size_t count, const char* separator);
 std::string PrintableText(const uint8_t* bytes, size_t count);
-std::string FloatText(float value);  // shortest text that reads back as the same float
+std::string FloatText(float value);    // shortest text that reads back as the same float
+std::string FNumberText(float value);  // "f/2.0", as engineers write it
 
 }  // namespace inspector

@@ -74,15 +74,6 @@ std::string Hex8(unsigned value) { return Format("0x%02X", value); }
 std::string Hex16(unsigned value) { return Format("0x%04X", value); }
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
-// f-numbers read as engineers write them: f/2.0, not f/2.
-std::string FNumber(float value) {
-  std::string text = FloatText(value);
-  if (text.find_first_of(".en") == std::string::npos) {
-    text += ".0";
-  }
-  return "f/" + text;
-}
-
 std::string Quoted(const uint8_t* bytes, size_t count) { return "\"" + PrintableText(bytes, count) + "\""; }
 
 void Validation(Writer& w, const Inspection& in) {
@@ -205,14 +196,14 @@ void Aperture(Writer& w, const Inspection& in) {
     const uint32_t n = std::min<uint32_t>(in.vaCalib.count, 4);
     for (uint32_t i = 0; i < n; ++i) {
       const HalCamera::VaCalibOtpEntry& e = in.vaCalib.entry[i];
-      w.Line(Format("%-9s %5u 0x%04X %5u 0x%04X %9u", FNumber(e.fNumber).c_str(), e.codeA, e.codeA, e.codeB,
+      w.Line(Format("%-9s %5u 0x%04X %5u 0x%04X %9u", FNumberText(e.fNumber).c_str(), e.codeA, e.codeA, e.codeB,
                     e.codeB, e.positionByte));
     }
   }
   w.Section("Virtual apertures", Answer("GetOTP", in.getOtpResult) + ", record 0xE024");
   w.Line(Format("%-9s %12s", "f-number", "code"));
   for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
-    w.Line(Format("%-9s %5u 0x%04X", FNumber(v.fNumber).c_str(), v.code, v.code));
+    w.Line(Format("%-9s %5u 0x%04X", FNumberText(v.fNumber).c_str(), v.code, v.code));
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end tests of k418qmz-inspect.
 
-Usage: test_inspector.py INSPECTOR PLUGIN PLATFORM_LIBRARY [unittest options]
+Usage: test_inspector.py INSPECTOR PLUGIN PLATFORM_LIBRARY CRASHING_PLUGIN [unittest options]
 
 Expected values come from the sample generator (tools/gen_sample_otp.py), not from
 the inspector's output.
@@ -23,7 +23,7 @@ TOOLS = os.path.normpath(os.path.join(HERE, "..", "..", "..", "tools"))
 sys.path.insert(0, TOOLS)
 import gen_sample_otp as sample  # noqa: E402
 
-INSPECTOR = PLUGIN = PLATFORM = None
+INSPECTOR = PLUGIN = PLATFORM = CRASHING_PLUGIN = None
 SANITIZER_MARKS = ("Sanitizer", "runtime error:", "LeakSanitizer")
 
 
@@ -318,6 +318,21 @@ class BadInput(InspectorCase):
                 self.check_refused(args, *needles)
 
 
+class CrashIsolation(InspectorCase):
+    def test_a_crash_ends_only_that_image(self):
+        crash = self.write("crash.bin", b"\xCC" + bytes(0xE057))
+        good = self.write("good.bin", sample.build_image())
+        result = run("--json", "--plugin", CRASHING_PLUGIN, crash, good)
+        self.assertGreaterEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        err = [line for line in lines(result.stderr) if line.startswith("k418qmz-inspect: ")]
+        self.assertEqual(err, ["k418qmz-inspect: %s: the plug-in crashed (Aborted)" % crash])
+        objects = [json.loads(line) for line in lines(result.stdout)]
+        self.assertEqual([o.get("file") for o in objects[:-1]], [good])
+        self.assertEqual(objects[-1]["summary"]["aborted"], 1)
+        self.assertEqual(objects[-1]["summary"]["images"], 2)
+
+
 class Plot(InspectorCase):
     def test_svg_is_well_formed_with_the_six_virtual_apertures(self):
         svg = self.path("va.svg")
@@ -421,7 +436,7 @@ class InstalledLayout(InspectorCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
-    INSPECTOR, PLUGIN, PLATFORM = (os.path.abspath(p) for p in sys.argv[1:4])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
+    INSPECTOR, PLUGIN, PLATFORM, CRASHING_PLUGIN = (os.path.abspath(p) for p in sys.argv[1:5])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)

@@ -1,0 +1,49 @@
+// A stand-in plug-in for the inspector's tests: it answers like the neutral defaults,
+// but aborts in GetOTPTestResult for an image whose first byte is 0xCC, so the tests
+// can show that one crashing image ends only its own inspection.
+#include <stdlib.h>
+
+#include <memory>
+
+#include "framework/sensor_specification_base.h"
+#include "hal/plugin.h"
+#include "module/k418qmz_param.h"
+
+extern "C" __attribute__((visibility("default"))) int gHalLogLevel;
+int gHalLogLevel = 4;
+
+namespace {
+
+class CrashingSpec : public HalCamera::SensorSpecificationBase {
+ public:
+  using SensorSpecificationBase::SetOTP;
+  int SetOTP(const void* otp) override {
+    firstByte_ = *static_cast<const unsigned char*>(otp);
+    return 0;
+  }
+  using SensorSpecificationBase::GetOTPTestResult;
+  int GetOTPTestResult() override {
+    if (firstByte_ == 0xCC) {
+      abort();
+    }
+    return 0;
+  }
+  int GetOtpDebugInfo(HalCamera::_OtpDebugInfo&) override { return -1; }
+  uint32_t GetOTPLength() override { return 0; }
+  uint32_t GetOTPLength(unsigned int) override { return 0; }
+  uint8_t GetSensorType() override { return 255; }
+  void GetOtpValue(std::vector<char>& value, const std::string&) override { value.clear(); }
+  void GetOtpValue(std::vector<unsigned char>& value, const std::string&) override { value.clear(); }
+  int GetTime(char*, int) override { return -1; }
+
+ private:
+  unsigned char firstByte_ = 0;
+};
+
+const std::shared_ptr<HalCamera::ISensorSpec> g_spec = std::make_shared<CrashingSpec>();
+const std::shared_ptr<HalCamera::IImagingParam> g_param = std::make_shared<HalCamera::ImagingParameterBase>();
+
+}  // namespace
+
+extern "C" void GetSpec(std::shared_ptr<HalCamera::ISensorSpec>& spec) { spec = g_spec; }
+extern "C" void GetParam(std::shared_ptr<HalCamera::IImagingParam>& param) { param = g_param; }
