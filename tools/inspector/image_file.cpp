@@ -33,7 +33,9 @@ std::string ErrnoText(int err) { return strerror(err); }
 }  // namespace
 
 bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // "-" reads the image from standard input, e.g. straight from a dump tool.
+  const bool fromStdin = path == "-";
+  const int fd = fromStdin ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot open: " + ErrnoText(errno);
     return false;
@@ -85,7 +87,7 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
     error = SizeProblem(std::to_string(got) + " bytes (" + Hex(got) + ")");
     return false;
   }
-  input.label = path;
+  input.label = fromStdin ? "standard input" : path;
   input.builtIn = false;
   input.fileSize = got;
   input.record.assign(HalCamera::kOtpImageSize, 0);

@@ -249,6 +249,13 @@ class SeveralImages(InspectorCase):
         self.assertTrue(result.stdout.rstrip().endswith(
             "Summary: 4 images, checksum passed 2, failed 1, not checked 1"))
 
+    def test_image_from_standard_input(self):
+        result = subprocess.run([INSPECTOR, "--json", "-"], input=sample.build_image(), capture_output=True,
+                                timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        report = json.loads(result.stdout.decode().splitlines()[0])
+        self.assertEqual((report["file"], report["checksum"]["verdict"]), ("standard input", "pass"))
+
     def test_raw_dump_without_eeprom_data_still_reports_every_section(self):
         # A one-byte dump: the smallest accepted input.
         reports, _ = self.inspect_json(self.write("one.bin", b"\x01"))
