@@ -108,8 +108,9 @@ class Scanner {
         if (!StoreCount(d)) return false;
         break;
       default:
-        // Matches itself (this is how %% reads a '%'); not a completed directive.
-        if (c != raw) {
+        // Matches itself (this is how %% reads a '%'); not a completed directive. A
+        // format that ends after '%' matches nothing and is never stepped past.
+        if (raw == 0 || c != raw) {
           in_.Unget(c);
           formatError_ = 1;
           return false;

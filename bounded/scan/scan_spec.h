@@ -9,7 +9,8 @@ namespace bounded::scan {
 inline constexpr int kMaxWidthBeforeDigit = 21474836;
 
 // Walks the flags, width and size prefixes after '%'; on success `f` points at the
-// conversion character. Fails on an oversized width or a format that ends first.
+// conversion character (the terminator when the format ends first, which then never
+// matches any input). Fails on an oversized width.
 template <class Char>
 bool SecDecodeScanFlag(const Char*& f, ScanDirective& d) {
   using T = ScanTraits<Char>;
@@ -67,8 +68,6 @@ bool SecDecodeScanFlag(const Char*& f, ScanDirective& d) {
           return true;  // a bare 'I' is itself the conversion
         }
         break;
-      case 0:
-        return false;  // the format ended inside the specification
       default:
         return true;
     }
