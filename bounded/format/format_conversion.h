@@ -1,0 +1,64 @@
+// Attributes of one conversion specification, reset at each '%'. Flags are bits.
+#pragma once
+
+#include <stdarg.h>
+#include <stdint.h>
+
+namespace bounded::format {
+
+enum ConversionFlag : uint32_t {
+  kSign = 1u << 0,
+  kSpace = 1u << 1,
+  kLeft = 1u << 2,
+  kZeroPad = 1u << 3,
+  kAlternate = 1u << 4,
+  kModLong = 1u << 5,
+  kModShort = 1u << 6,
+  kModChar = 1u << 7,
+  kModLongLong = 1u << 8,
+  kModLongDouble = 1u << 9,
+  kModWide = 1u << 10,
+  kModInt64 = 1u << 11,
+  kModPtrDiff = 1u << 12,
+  kModSize = 1u << 13,
+  kModIntMax = 1u << 14,
+  kSigned = 1u << 15,
+  kNegative = 1u << 16,
+  kForceOctal = 1u << 17,
+  kPointer = 1u << 18,
+};
+
+// Modifiers that make an integer argument 64 bits wide.
+inline constexpr uint32_t kWideInteger =
+    kModLongLong | kModInt64 | kModLong | kModPtrDiff | kModSize | kModIntMax;
+
+struct Conversion {
+  uint32_t flags;
+  int width;
+  int precision;  // -1: absent
+  bool widthFromArg;
+  bool precisionFromArg;
+  int prefixLen;
+  char prefix[2];
+
+  void Reset() {
+    flags = 0;
+    width = 0;
+    precision = -1;
+    widthFromArg = false;
+    precisionFromArg = false;
+    prefixLen = 0;
+  }
+  bool Has(uint32_t f) const { return (flags & f) != 0; }
+};
+
+// The caller's argument list, copied once so that helpers can take from it by reference.
+struct ArgList {
+  va_list ap;
+  explicit ArgList(va_list src) { va_copy(ap, src); }
+  ~ArgList() { va_end(ap); }
+  ArgList(const ArgList&) = delete;
+  ArgList& operator=(const ArgList&) = delete;
+};
+
+}  // namespace bounded::format

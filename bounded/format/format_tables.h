@@ -1,0 +1,96 @@
+// Fixed data of the printf engines: limits, character classes, the parser's state
+// table and the digit tables. Kept as data so the parser is a table walk.
+#pragma once
+
+#include <stdint.h>
+
+#include <type_traits>
+
+namespace bounded::format {
+
+inline constexpr int kMaxWidthPrecision = 214748360;  // largest width/precision from '*'
+inline constexpr int kMaxBeforeDigit = 21474836;      // one more digit would pass the limit
+inline constexpr int kNumberBufferSize = 512;         // integer scratch; precision cap
+inline constexpr int kFloatBufferExtra = 351;
+inline constexpr int kLongDoubleBufferExtra = 4974;
+inline constexpr int kMaxFloatPrecision = kMaxWidthPrecision - 349;
+inline constexpr int kMaxLongDoublePrecision = kMaxWidthPrecision - 4972;
+inline constexpr int kSpecBufferSize = 16;
+inline constexpr int kMaxMultibyte = 16;  // at least MB_LEN_MAX of every locale
+inline constexpr int kSmallCopy = 11;     // longer texts go through memcpy
+
+enum State : uint8_t {
+  kNormal,
+  kPercent,
+  kFlag,
+  kWidth,
+  kDot,
+  kPrecision,
+  kSize,
+  kType,
+  kInvalid,
+};
+
+enum CharClass : uint8_t {
+  kClassOther,
+  kClassPercent,
+  kClassDot,
+  kClassStar,
+  kClassZero,
+  kClassDigit,
+  kClassFlag,
+  kClassSize,
+  kClassType,
+};
+
+// Next state by [class][current state]; current state never is kInvalid.
+inline constexpr uint8_t kNextState[9][8] = {
+    /* other */ {kNormal, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kNormal},
+    /* %     */ {kPercent, kNormal, kInvalid, kInvalid, kInvalid, kInvalid, kInvalid, kPercent},
+    /* .     */ {kNormal, kDot, kDot, kDot, kInvalid, kInvalid, kInvalid, kNormal},
+    /* *     */ {kNormal, kWidth, kWidth, kInvalid, kPrecision, kInvalid, kInvalid, kNormal},
+    /* 0     */ {kNormal, kFlag, kFlag, kWidth, kPrecision, kPrecision, kInvalid, kNormal},
+    /* 1-9   */ {kNormal, kWidth, kWidth, kWidth, kPrecision, kPrecision, kInvalid, kNormal},
+    /* flags */ {kNormal, kFlag, kFlag, kFlag, kInvalid, kInvalid, kInvalid, kNormal},
+    /* size  */ {kNormal, kSize, kSize, kSize, kSize, kSize, kSize, kNormal},
+    /* type  */ {kNormal, kType, kType, kType, kType, kType, kType, kNormal},
+};
+
+struct ClassTable {
+  uint8_t cls[128] = {};
+  constexpr ClassTable() {
+    auto set = [this](const char* chars, CharClass c) {
+      for (; *chars != '\0'; ++chars) cls[static_cast<unsigned char>(*chars)] = c;
+    };
+    set("%", kClassPercent);
+    set(".", kClassDot);
+    set("*", kClassStar);
+    set("0", kClassZero);
+    set("123456789", kClassDigit);
+    set(" #+-", kClassFlag);
+    set("ILNZhjlqtwz", kClassSize);
+    set("CEFGSXcdefgiopsux", kClassType);
+  }
+};
+inline constexpr ClassTable kClasses{};
+
+// Bytes 0x80 and up, and wide characters beyond ASCII, are ordinary text.
+template <typename CharT>
+inline CharClass ClassOf(CharT c) {
+  auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+  return u < 128 ? static_cast<CharClass>(kClasses.cls[u]) : kClassOther;
+}
+
+inline State NextState(State current, CharClass cls) {
+  return static_cast<State>(kNextState[cls][current]);
+}
+
+// Index 16 is the second character of the alternate hexadecimal prefix.
+inline constexpr char kLowerDigits[] = "0123456789abcdefx";
+inline constexpr char kUpperDigits[] = "0123456789ABCDEFX";
+
+inline constexpr char kNullString[] = "(null)";
+inline constexpr wchar_t kNullWideString[] = L"(null)";
+inline constexpr char kNilPointer[] = "(nil)";
+
+}  // namespace bounded::format
