@@ -51,8 +51,9 @@ const char kUsage[] =
     "  --write-sample FILE  write the built-in sample image (57432 bytes) and exit\n"
     "  -h, --help           show this help and exit\n"
     "\n"
-    "Each image is inspected by a freshly loaded module (a child process per image),\n"
-    "so checksum answers never come from an earlier image's cache.\n"
+    "Each image is inspected in a child process forked right after the plug-in is\n"
+    "loaded, so every image meets the module as a host does after load: a checksum\n"
+    "answer never comes from an earlier image's cache, and a crash ends one image only.\n"
     "\n"
     "Exit status: 0 every image inspected (whatever its checksum), 1 the plug-in failed\n"
     "while inspecting an image, 2 bad usage or an unusable file or plug-in.\n";
