@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,7 +124,8 @@ std::string DefaultPluginPath(std::string& tried) {
   tried.clear();
   for (const std::string& candidate : candidates) {
     if (IsFile(candidate)) {
-      return candidate;
+      char resolved[PATH_MAX];
+      return realpath(candidate.c_str(), resolved) != nullptr ? std::string(resolved) : candidate;
     }
     tried += tried.empty() ? candidate : " or " + candidate;
   }

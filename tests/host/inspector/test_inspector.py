@@ -256,6 +256,32 @@ class SeveralImages(InspectorCase):
         report = json.loads(result.stdout.decode().splitlines()[0])
         self.assertEqual((report["file"], report["checksum"]["verdict"]), ("standard input", "pass"))
 
+    def test_broken_images_are_reported_not_crashed_on(self):
+        import random
+        rng = random.Random(418)
+        cases = {
+            "erased.bin": b"\xFF" * 0xE058,
+            "erased-dump.bin": b"\xFF" * 0xE000,
+            "noise.bin": bytes(rng.randrange(256) for _ in range(0xE058)),
+            "noise-dump.bin": bytes(rng.randrange(256) for _ in range(0x1234)),
+            "zero.bin": bytes(0xE058),
+        }
+        files = [self.write(name, data) for name, data in cases.items()]
+        reports, summary = self.inspect_json(*files)
+        self.assertEqual([r["file"] for r in reports], files)
+        self.assertEqual(summary["images"], len(files))
+        self.assertEqual(summary["aborted"], 0)
+        for r in reports:
+            self.assertEqual(len(r["virtual_va"]["entries"]), 6)
+            for entry in r["virtual_va"]["entries"]:
+                self.assertTrue(0 <= entry["code"] <= 4095 and entry["code"] % 5 == 0, entry)
+        erased = reports[0]
+        self.assertEqual(erased["eeprom"]["present"], False)   # byte 0xE020 is 0xFF, not 1
+        self.assertEqual(reports[1]["eeprom"]["present"], True)  # a dump says its EEPROM exists
+        self.assertEqual(reports[4]["checksum"]["verdict"], "not-checked")
+        # Erased calibration words: the first four codes carry 0 through (empty row ranges).
+        self.assertEqual([e["code"] for e in erased["virtual_va"]["entries"]][:4], [0, 0, 0, 0])
+
     def test_raw_dump_without_eeprom_data_still_reports_every_section(self):
         # A one-byte dump: the smallest accepted input.
         reports, _ = self.inspect_json(self.write("one.bin", b"\x01"))
@@ -430,8 +456,7 @@ class InstalledLayout(InspectorCase):
         self.assertClean(result)
         self.assertEqual(result.returncode, 0, result.stderr)
         report = json.loads(result.stdout.splitlines()[0])
-        self.assertEqual(os.path.realpath(report["plugin"]),
-                         os.path.realpath(self.path("lib/cam.TOV.k418qmz.so")))
+        self.assertEqual(report["plugin"], os.path.realpath(self.path("lib/cam.TOV.k418qmz.so")))
 
     def test_no_plugin_anywhere_is_named(self):
         os.makedirs(self.path("bin"))
