@@ -383,3 +383,87 @@ TEST(VaMachinery, CodesAreTruncatedTowardZeroIntoSixteenBits) {
 
 }  // namespace
 }  // namespace aperturetest
+
+namespace aperturetest {
+namespace {
+
+// The target is S[lo] + (S[up] - S[lo]) * t with t computed in double and rounded to
+// float, then three float operations. Each way of getting it slightly wrong (t in
+// float, t left in double, a fused multiply-add) moves it by an ulp in some cases;
+// a four-row table {S[lo], just below the target, the target, S[up]} turns that ulp
+// into a different code (10 or 30 instead of 20).
+struct Targets {
+  float exact;
+  float floatT;
+  float wideT;
+  float fused;
+};
+
+Targets TargetsFor(float f, float lower, float upper, float sLo, float sHi) {
+  const double fd = f, ld = lower, ud = upper;
+  const float t = static_cast<float>((fd * fd - ld * ld) / (ud * ud - ld * ld));
+  const double wide = (fd * fd - ld * ld) / (ud * ud - ld * ld);
+  const float ff = f * f, ll = lower * lower, uu = upper * upper;
+  const float narrowT = (ff - ll) / (uu - ll);
+  const float span = sHi - sLo;
+  const float step = span * t;
+  const float narrowStep = span * narrowT;
+  Targets out{};
+  out.exact = sLo + step;
+  out.floatT = sLo + narrowStep;
+  out.wideT = static_cast<float>(static_cast<double>(sLo) + static_cast<double>(span) * wide);
+  out.fused = std::fma(span, t, sLo);
+  return out;
+}
+
+struct TargetCase {
+  float f, lower, upper, sLo, sHi;
+};
+
+uint16_t CodeOnFourRows(const TargetCase& c) {
+  const float exact = TargetsFor(c.f, c.lower, c.upper, c.sLo, c.sHi).exact;
+  std::vector<float> curve = {0.0f, 10.0f, 20.0f, 30.0f};
+  std::vector<float> ratio = {c.sLo, std::nextafter(exact, c.sLo), exact, c.sHi};
+  CurveSpec spec;
+  EXPECT_EQ(spec.SetVaCalculateData(curve.data(), 4, ratio.data(), 4, 0), 0);
+  _CalibVAInfo calib{};
+  calib.vaCalibCount = 2;
+  calib.vaCalib[0] = {c.lower, 0, 0};
+  calib.vaCalib[1] = {c.upper, 30, 30};
+  _VirtualVaInfo item{c.f, 0, 0};
+  EXPECT_EQ(spec.VaCodeInterpolate(&calib, &item, 1), 0);
+  return item.code;
+}
+
+TEST(VaTargetPrecision, EachRoundingStepIsKept) {
+  LogLevel quiet(0);
+  const float fs[][3] = {{1.6f, 1.4f, 2.0f}, {1.8f, 1.4f, 2.0f}, {2.2f, 2.0f, 2.8f}, {3.2f, 2.8f, 4.0f}, {3.5f, 2.8f, 4.0f}};
+  bool foundFloatT = false, foundWideT = false, foundFused = false;
+  int checked = 0;
+  for (const auto& fn : fs) {
+    for (int k = 0; k < 25; ++k) {
+      for (int m = 0; m < 25; ++m) {
+        const float sLo = 1.0f + 0.0371f * static_cast<float>(k);
+        const TargetCase c{fn[0], fn[1], fn[2], sLo, sLo + 0.5f + 0.137f * static_cast<float>(m)};
+        const Targets t = TargetsFor(c.f, c.lower, c.upper, c.sLo, c.sHi);
+        const bool telling = t.floatT != t.exact || t.wideT != t.exact || t.fused != t.exact;
+        if (!telling) {
+          continue;
+        }
+        foundFloatT |= t.floatT != t.exact;
+        foundWideT |= t.wideT != t.exact;
+        foundFused |= t.fused != t.exact;
+        ++checked;
+        ASSERT_EQ(CodeOnFourRows(c), 20) << "f " << c.f << " S " << c.sLo << ".." << c.sHi;
+      }
+    }
+  }
+  // The grid does contain cases that tell each mistake from the right result.
+  EXPECT_TRUE(foundFloatT);
+  EXPECT_TRUE(foundWideT);
+  EXPECT_TRUE(foundFused);
+  EXPECT_GT(checked, 100);
+}
+
+}  // namespace
+}  // namespace aperturetest
