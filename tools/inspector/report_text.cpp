@@ -175,6 +175,9 @@ void Autofocus(Writer& w, const Inspection& in) {
 
 void Vcm(Writer& w, const Inspection& in) {
   w.Section("Voice-coil motor", Answer("GetVcmOtpInfo", in.vcmResult));
+  if (in.vcmResult != 0) {
+    return;
+  }
   const HalCamera::vla_af_otp& v = in.vcm;
   w.Field("range", Format("%u .. %u", v.rangeStart, v.rangeEnd), Format("0x%X .. 0x%X", v.rangeStart, v.rangeEnd));
   w.Field("byte 0x0035", Hex8(v.byte0035));
