@@ -3,10 +3,10 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <ctype.h>
 #include <stdio.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,10 +26,15 @@ std::set<std::string> ExportMapSymbols() {
   const size_t global = body.find("global:");
   const size_t local = body.find("local:");
   std::set<std::string> out;
-  std::regex name("[A-Za-z_][A-Za-z0-9_]*");
   const std::string list = body.substr(global + 7, local - global - 7);
-  for (std::sregex_iterator it(list.begin(), list.end(), name), end; it != end; ++it) {
-    out.insert(it->str());
+  std::string word;
+  for (char c : list + ";") {
+    if (isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word.push_back(c);
+    } else if (!word.empty()) {
+      out.insert(word);
+      word.clear();
+    }
   }
   return out;
 }
@@ -96,7 +101,28 @@ TEST(PluginFile, HilogSectionHoldsExactlyTheFormatStrings) {
   ASSERT_FALSE(hilog->bytes.empty());
   // NUL-terminated strings (with alignment padding between them), each of the shape
   // "T:%{public}u <function><<number>>: <text>".
-  const std::regex shape(R"(T:%\{public\}u ~?[A-Za-z0-9_]+<[0-9]+>: [\s\S]*)");
+  auto wellShaped = [](const std::string& text) {
+    const std::string prefix = "T:%{public}u ";
+    if (text.compare(0, prefix.size(), prefix) != 0) {
+      return false;
+    }
+    size_t i = prefix.size();
+    if (i < text.size() && text[i] == '~') {
+      ++i;
+    }
+    const size_t nameStart = i;
+    while (i < text.size() && (isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) {
+      ++i;
+    }
+    if (i == nameStart || i >= text.size() || text[i] != '<') {
+      return false;
+    }
+    const size_t digitsStart = ++i;
+    while (i < text.size() && isdigit(static_cast<unsigned char>(text[i]))) {
+      ++i;
+    }
+    return i > digitsStart && text.compare(i, 3, ">: ") == 0;
+  };
   size_t strings = 0;
   std::string current;
   for (uint8_t byte : hilog->bytes) {
@@ -105,7 +131,7 @@ TEST(PluginFile, HilogSectionHoldsExactlyTheFormatStrings) {
       continue;
     }
     if (!current.empty()) {
-      EXPECT_TRUE(std::regex_match(current, shape)) << current;
+      EXPECT_TRUE(wellShaped(current)) << current;
       ++strings;
       current.clear();
     }
