@@ -21,6 +21,7 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.normpath(os.path.join(HERE, "..", "..", "..", "tools"))
 sys.path.insert(0, TOOLS)
+sys.dont_write_bytecode = True  # keep the source tree clean
 import gen_sample_otp as sample  # noqa: E402
 
 INSPECTOR = PLUGIN = PLATFORM = CRASHING_PLUGIN = None
