@@ -1,5 +1,6 @@
-// memcpy_s, memmove_s, memset_s and their wide forms. The success path is one
-// combined test and the platform call; classification runs only when it fails.
+// memcpy_s, memmove_s, memset_s, their fast variants and their wide forms. The
+// success path is one combined test and the move; classification runs out of line
+// only when that test fails.
 #include <stdint.h>
 #include <string.h>
 
@@ -16,12 +17,19 @@ inline bool Overlaps(const void* dest, const void* src, size_t count) {
 }
 
 // The copy fast path minus the destination-size limit, which the Tc variants omit.
+// With count >= 1 the two ranges are apart, and the addresses distinct, exactly when
+// the addresses are at least count bytes apart. Written as
+// (dest - src) + (count - 1) >= 2 * count - 1, unsigned, that is one subtraction and
+// one compare for both directions (the signed distance is far below 2^63 here).
 inline bool CopyArgsValid(void* dest, size_t destSize, const void* src, size_t count) {
-  return count != 0 && dest != nullptr && src != nullptr && count <= destSize && dest != src &&
-         !Overlaps(dest, src, count);
+  const auto d = reinterpret_cast<uintptr_t>(dest);
+  const auto s = reinterpret_cast<uintptr_t>(src);
+  const size_t last = count - 1;  // wraps for count 0, which then fails the first test
+  return last < destSize && d != 0 && s != 0 && d - s + last >= last + count;
 }
 
-errno_t ClassifyCopyFailure(void* dest, size_t destSize, const void* src, size_t count) {
+// Kept out of line: the fast path then needs no stack frame.
+__attribute__((noinline)) errno_t ClassifyCopyFailure(void* dest, size_t destSize, const void* src, size_t count) {
   if (destSize == 0 || destSize > BOUNDED_MAX_DEST_LEN) {
     return BOUNDED_ERANGE;
   }
@@ -43,7 +51,7 @@ errno_t ClassifyCopyFailure(void* dest, size_t destSize, const void* src, size_t
   return BOUNDED_EOK;  // count 0, or dest == src: nothing to copy
 }
 
-errno_t ClassifyFillFailure(void* dest, size_t destSize, int fill) {
+__attribute__((noinline)) errno_t ClassifyFillFailure(void* dest, size_t destSize, int fill) {
   if (destSize == 0 || destSize > BOUNDED_MAX_DEST_LEN) {
     return BOUNDED_ERANGE;
   }
@@ -54,34 +62,101 @@ errno_t ClassifyFillFailure(void* dest, size_t destSize, int fill) {
   return BOUNDED_ERANGE_DEST_RESET;
 }
 
+// The entry points' bodies. Small blocks are moved inline (small_block.h) in every
+// entry: the contents are those of memcpy/memset, and a nested library call would
+// cost more than the whole move at these sizes.
+#define BOUNDED_BODY inline __attribute__((always_inline))
+
+template <bool kSizeLimit>
+BOUNDED_BODY errno_t CopyBody(void* dest, size_t destSize, const void* src, size_t count) {
+  if (__builtin_expect((!kSizeLimit || destSize <= BOUNDED_MAX_DEST_LEN) && CopyArgsValid(dest, destSize, src, count), 1)) {
+    CopyBlock(dest, src, count);
+    return BOUNDED_EOK;
+  }
+  return ClassifyCopyFailure(dest, destSize, src, count);
+}
+
+template <bool kSizeLimit>
+BOUNDED_BODY errno_t FillBody(void* dest, size_t destSize, int fill, size_t count) {
+  if (__builtin_expect(dest != nullptr && (!kSizeLimit || destSize <= BOUNDED_MAX_DEST_LEN) && count <= destSize, 1)) {
+    FillBlock(dest, fill, count);
+    return BOUNDED_EOK;
+  }
+  return ClassifyFillFailure(dest, destSize, fill);
+}
+
+#undef BOUNDED_BODY
+
+using CopyFn = errno_t (*)(void*, size_t, const void*, size_t);
+using FillFn = errno_t (*)(void*, size_t, int, size_t);
+
+// Each body is compiled twice, for the x86-64 baseline and for AVX2 (32-byte moves),
+// and the exported symbol is bound to the one the CPU runs when the library loads.
+template <bool kSizeLimit>
+__attribute__((target("avx2"))) errno_t CopyAvx2(void* dest, size_t destSize, const void* src, size_t count) {
+  return CopyBody<kSizeLimit>(dest, destSize, src, count);
+}
+template <bool kSizeLimit>
+errno_t CopyBaseline(void* dest, size_t destSize, const void* src, size_t count) {
+  return CopyBody<kSizeLimit>(dest, destSize, src, count);
+}
+template <bool kSizeLimit>
+__attribute__((target("avx2"))) errno_t FillAvx2(void* dest, size_t destSize, int fill, size_t count) {
+  return FillBody<kSizeLimit>(dest, destSize, fill, count);
+}
+template <bool kSizeLimit>
+errno_t FillBaseline(void* dest, size_t destSize, int fill, size_t count) {
+  return FillBody<kSizeLimit>(dest, destSize, fill, count);
+}
+
 }  // namespace
 }  // namespace bounded
 
 using namespace bounded;
 
-BOUNDED_API errno_t memcpy_s(void* dest, size_t destSize, const void* src, size_t count) {
-  if (__builtin_expect(destSize <= BOUNDED_MAX_DEST_LEN && CopyArgsValid(dest, destSize, src, count), 1)) {
-    memcpy(dest, src, count);
-    return BOUNDED_EOK;
-  }
-  return ClassifyCopyFailure(dest, destSize, src, count);
+// The resolvers run while the dynamic linker relocates, before any sanitizer runtime
+// is ready, so they and what they call are left uninstrumented.
+#if defined(__clang__)
+#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
+#endif
+#define BOUNDED_RESOLVER extern "C" __attribute__((visibility("hidden"))) BOUNDED_UNINSTRUMENTED
+
+namespace {
+BOUNDED_UNINSTRUMENTED inline __attribute__((always_inline)) bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+}  // namespace
+
+BOUNDED_RESOLVER CopyFn bounded_resolve_copy_limited() {
+  return CpuHasAvx2() ? CopyAvx2<true> : CopyBaseline<true>;
+}
+BOUNDED_RESOLVER CopyFn bounded_resolve_copy_unlimited() {
+  return CpuHasAvx2() ? CopyAvx2<false> : CopyBaseline<false>;
+}
+BOUNDED_RESOLVER FillFn bounded_resolve_fill_limited() {
+  return CpuHasAvx2() ? FillAvx2<true> : FillBaseline<true>;
+}
+BOUNDED_RESOLVER FillFn bounded_resolve_fill_unlimited() {
+  return CpuHasAvx2() ? FillAvx2<false> : FillBaseline<false>;
 }
 
-BOUNDED_API errno_t memcpy_sOptAsm(void* dest, size_t destSize, const void* src, size_t count) {
-  if (__builtin_expect(destSize <= BOUNDED_MAX_DEST_LEN && CopyArgsValid(dest, destSize, src, count), 1)) {
-    CopySmallOrLarge(dest, src, count);
-    return BOUNDED_EOK;
-  }
-  return ClassifyCopyFailure(dest, destSize, src, count);
-}
-
-BOUNDED_API errno_t memcpy_sOptTc(void* dest, size_t destSize, const void* src, size_t count) {
-  if (__builtin_expect(CopyArgsValid(dest, destSize, src, count), 1)) {
-    CopySmallOrLarge(dest, src, count);
-    return BOUNDED_EOK;
-  }
-  return ClassifyCopyFailure(dest, destSize, src, count);
-}
+// memcpy_s and memcpy_sOptAsm behave alike (and so do memset_s and memset_sOptAsm);
+// the Tc variants skip the destSize limit on their fast path.
+BOUNDED_API errno_t memcpy_s(void* dest, size_t destSize, const void* src, size_t count)
+    __attribute__((ifunc("bounded_resolve_copy_limited")));
+BOUNDED_API errno_t memcpy_sOptAsm(void* dest, size_t destSize, const void* src, size_t count)
+    __attribute__((ifunc("bounded_resolve_copy_limited")));
+BOUNDED_API errno_t memcpy_sOptTc(void* dest, size_t destSize, const void* src, size_t count)
+    __attribute__((ifunc("bounded_resolve_copy_unlimited")));
+BOUNDED_API errno_t memset_s(void* dest, size_t destSize, int fill, size_t count)
+    __attribute__((ifunc("bounded_resolve_fill_limited")));
+BOUNDED_API errno_t memset_sOptAsm(void* dest, size_t destSize, int fill, size_t count)
+    __attribute__((ifunc("bounded_resolve_fill_limited")));
+BOUNDED_API errno_t memset_sOptTc(void* dest, size_t destSize, int fill, size_t count)
+    __attribute__((ifunc("bounded_resolve_fill_unlimited")));
 
 BOUNDED_API errno_t memmove_s(void* dest, size_t destSize, const void* src, size_t count) {
   if (destSize == 0 || destSize > BOUNDED_MAX_DEST_LEN) {
@@ -102,30 +177,6 @@ BOUNDED_API errno_t memmove_s(void* dest, size_t destSize, const void* src, size
     memmove(dest, src, count);
   }
   return BOUNDED_EOK;
-}
-
-BOUNDED_API errno_t memset_s(void* dest, size_t destSize, int fill, size_t count) {
-  if (__builtin_expect(dest != nullptr && destSize <= BOUNDED_MAX_DEST_LEN && count <= destSize, 1)) {
-    memset(dest, fill, count);
-    return BOUNDED_EOK;
-  }
-  return ClassifyFillFailure(dest, destSize, fill);
-}
-
-BOUNDED_API errno_t memset_sOptAsm(void* dest, size_t destSize, int fill, size_t count) {
-  if (__builtin_expect(dest != nullptr && destSize <= BOUNDED_MAX_DEST_LEN && count <= destSize, 1)) {
-    FillSmallOrLarge(dest, fill, count);
-    return BOUNDED_EOK;
-  }
-  return ClassifyFillFailure(dest, destSize, fill);
-}
-
-BOUNDED_API errno_t memset_sOptTc(void* dest, size_t destSize, int fill, size_t count) {
-  if (__builtin_expect(dest != nullptr && count <= destSize, 1)) {
-    FillSmallOrLarge(dest, fill, count);
-    return BOUNDED_EOK;
-  }
-  return ClassifyFillFailure(dest, destSize, fill);
 }
 
 namespace {

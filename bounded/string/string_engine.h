@@ -103,7 +103,7 @@ errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
   }
   const size_t bytes = (n + 1) * sizeof(Char);
   if (bytes <= Traits::kInlineCopyBytes) {
-    CopySmallOrLarge(dest, src, bytes);
+    CopySmallBlock(dest, src, bytes);
   } else {
     memcpy(dest, src, bytes);
   }
