@@ -1,9 +1,9 @@
 // GetOTP recomputes the six aperture codes and then copies the whole 57432-byte image
-// out; compare it with the bare copy of the same size in the same run. Logging is off
-// (gHalLogLevel 0) so only the computation and the copy are measured.
+// out. Its partner in the same run is BM_libc_memcpy/57432 (memory_bench.cpp), the
+// bare copy of the same size. Logging is off (gHalLogLevel 0) so only the
+// computation and the copy are measured.
 #include <benchmark/benchmark.h>
 #include <stdint.h>
-#include <string.h>
 
 #include <memory>
 #include <vector>
@@ -50,18 +50,5 @@ void BM_GetOTP(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kImageSize));
 }
 BENCHMARK(BM_GetOTP);
-
-void BM_libc_memcpy(benchmark::State& state) {
-  const size_t size = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> from(size, 0x5A);
-  std::vector<uint8_t> to(size, 0);
-  for (auto _ : state) {
-    memcpy(to.data(), from.data(), size);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
-}
-BENCHMARK(BM_libc_memcpy)->Arg(static_cast<int64_t>(kImageSize));
 
 }  // namespace
