@@ -6,7 +6,9 @@
 #include <stdio.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "module/va_tables.h"
 #include "tests/unit/aperture/aperture_fixture.h"
@@ -120,6 +122,22 @@ TEST(VaTables, ModuleCodesForKnownCalibrations) {
     for (size_t i = 0; i < 6; ++i) {
       EXPECT_EQ(entries[i].fNumber, fNumbers[i]) << c.name;
       EXPECT_EQ(entries[i].reserved, 0) << c.name;
+    }
+  }
+}
+
+// Before any SetOTP the image is all zero: GetOTP still computes the table (the
+// blank-OTP codes) and everything else stays zero.
+TEST(VaTables, FreshModuleHandsOutAComputedTable) {
+  LogLevel quiet(0);
+  auto spec = std::make_unique<HalCamera::K418QMZSpec>();
+  std::vector<uint8_t> out(HalCamera::kOtpImageSize, 0x5A);
+  ASSERT_EQ(spec->GetOTP(out.data()), 0);
+  EXPECT_EQ(CodesOf(EntriesOf(out.data())), (Codes{0, 0, 0, 0, 3630, 3880}));
+  EXPECT_EQ(EntriesOf(out.data())[0].fNumber, 1.6f);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i < 0xE024 || i >= 0xE024 + 48) {
+      ASSERT_EQ(out[i], 0) << "byte " << i;
     }
   }
 }
