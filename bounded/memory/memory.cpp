@@ -1,6 +1,6 @@
 // memcpy_s, memmove_s, memset_s, their fast variants and their wide forms. The
-// success path is one combined test and the move; classification runs out of line
-// only when that test fails.
+// success path is a few predicted tests and the move; classification runs out of
+// line only when one of them fails.
 #include <stdint.h>
 #include <string.h>
 
@@ -67,22 +67,29 @@ __attribute__((noinline)) errno_t ClassifyFillFailure(void* dest, size_t destSiz
 // cost more than the whole move at these sizes.
 #define BOUNDED_BODY inline __attribute__((always_inline))
 
-template <bool kSizeLimit>
+template <bool kSizeLimit, typename Wide>
 BOUNDED_BODY errno_t CopyBody(void* dest, size_t destSize, const void* src, size_t count) {
   if (__builtin_expect((!kSizeLimit || destSize <= BOUNDED_MAX_DEST_LEN) && CopyArgsValid(dest, destSize, src, count), 1)) {
-    CopyBlock(dest, src, count);
+    CopyBlock<Wide>(dest, src, count);
     return BOUNDED_EOK;
   }
   return ClassifyCopyFailure(dest, destSize, src, count);
 }
 
-template <bool kSizeLimit>
+template <bool kSizeLimit, typename Wide>
 BOUNDED_BODY errno_t FillBody(void* dest, size_t destSize, int fill, size_t count) {
-  if (__builtin_expect(dest != nullptr && (!kSizeLimit || destSize <= BOUNDED_MAX_DEST_LEN) && count <= destSize, 1)) {
-    FillBlock(dest, fill, count);
-    return BOUNDED_EOK;
+  // One predicted branch per term: cheaper here than folding them with setcc.
+  if (__builtin_expect(count > destSize, 0)) {
+    return ClassifyFillFailure(dest, destSize, fill);
   }
-  return ClassifyFillFailure(dest, destSize, fill);
+  if (__builtin_expect(kSizeLimit && destSize > BOUNDED_MAX_DEST_LEN, 0)) {
+    return ClassifyFillFailure(dest, destSize, fill);
+  }
+  if (__builtin_expect(dest == nullptr, 0)) {
+    return ClassifyFillFailure(dest, destSize, fill);
+  }
+  FillBlock<Wide>(dest, fill, count);
+  return BOUNDED_EOK;
 }
 
 #undef BOUNDED_BODY
@@ -94,19 +101,19 @@ using FillFn = errno_t (*)(void*, size_t, int, size_t);
 // and the exported symbol is bound to the one the CPU runs when the library loads.
 template <bool kSizeLimit>
 __attribute__((target("avx2"))) errno_t CopyAvx2(void* dest, size_t destSize, const void* src, size_t count) {
-  return CopyBody<kSizeLimit>(dest, destSize, src, count);
+  return CopyBody<kSizeLimit, block::Avx32>(dest, destSize, src, count);
 }
 template <bool kSizeLimit>
 errno_t CopyBaseline(void* dest, size_t destSize, const void* src, size_t count) {
-  return CopyBody<kSizeLimit>(dest, destSize, src, count);
+  return CopyBody<kSizeLimit, block::Sse32>(dest, destSize, src, count);
 }
 template <bool kSizeLimit>
 __attribute__((target("avx2"))) errno_t FillAvx2(void* dest, size_t destSize, int fill, size_t count) {
-  return FillBody<kSizeLimit>(dest, destSize, fill, count);
+  return FillBody<kSizeLimit, block::Avx32>(dest, destSize, fill, count);
 }
 template <bool kSizeLimit>
 errno_t FillBaseline(void* dest, size_t destSize, int fill, size_t count) {
-  return FillBody<kSizeLimit>(dest, destSize, fill, count);
+  return FillBody<kSizeLimit, block::Sse32>(dest, destSize, fill, count);
 }
 
 }  // namespace

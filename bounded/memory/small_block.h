@@ -3,8 +3,11 @@
 // to kInlineBlockMax bytes needs no library call: at these sizes a nested call costs
 // more than the move itself. Unaligned fixed-size accesses are cheap on x86-64, so
 // aligned and unaligned blocks take the same path; the resulting memory contents are
-// exactly those of memcpy/memset. The 32-byte vectors become single AVX moves in the
-// AVX2 build of the callers (see memory.cpp) and pairs of SSE moves otherwise.
+// exactly those of memcpy/memset.
+//
+// The 32-byte unit is a template parameter: Avx32 (one AVX register) in code built for
+// AVX2, Sse32 (two SSE registers) otherwise. A 32-byte vector type in code without AVX
+// would be moved through the stack.
 #pragma once
 
 #include <stddef.h>
@@ -18,10 +21,14 @@ inline constexpr size_t kInlineBlockMax = 256;
 
 namespace block {
 
-typedef unsigned char V16 __attribute__((vector_size(16)));
-typedef unsigned char V32 __attribute__((vector_size(32)));
-
 #define BOUNDED_INLINE inline __attribute__((always_inline))
+
+typedef unsigned char V16 __attribute__((vector_size(16)));
+typedef unsigned char Avx32 __attribute__((vector_size(32)));
+struct Sse32 {
+  V16 low;
+  V16 high;
+};
 
 // Vectors pass by reference: a 32-byte vector by value would change the calling
 // convention between the baseline and the AVX2 build (and the compiler warns so).
@@ -29,86 +36,102 @@ template <typename T>
 BOUNDED_INLINE void Load(T& v, const unsigned char* p) {
   __builtin_memcpy(&v, p, sizeof v);
 }
-
 template <typename T>
 BOUNDED_INLINE void Store(unsigned char* p, const T& v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
-
-// sizeof(T) <= count <= 2 * sizeof(T)
-template <typename T>
-BOUNDED_INLINE void CopyPair(unsigned char* d, const unsigned char* s, size_t count) {
-  T head;
-  T tail;
-  Load(head, s);
-  Load(tail, s + count - sizeof(T));
-  Store(d, head);
-  Store(d + count - sizeof(T), tail);
+BOUNDED_INLINE void Load(Sse32& v, const unsigned char* p) {
+  Load(v.low, p);
+  Load(v.high, p + 16);
+}
+BOUNDED_INLINE void Store(unsigned char* p, const Sse32& v) {
+  Store(p, v.low);
+  Store(p + 16, v.high);
 }
 
-// 64 < count <= 128: two 32-byte vectors from each end, all loaded first.
-BOUNDED_INLINE void CopyEnds2(unsigned char* d, const unsigned char* s, size_t count) {
-  V32 a, b, y, z;
-  Load(a, s), Load(b, s + 32);
-  Load(y, s + count - 64), Load(z, s + count - 32);
-  Store(d, a), Store(d + 32, b);
-  Store(d + count - 64, y), Store(d + count - 32, z);
+BOUNDED_INLINE void Splat(V16& v, uint64_t pattern) {
+  typedef uint64_t Lanes __attribute__((vector_size(16)));
+  const Lanes lanes = {pattern, pattern};
+  __builtin_memcpy(&v, &lanes, sizeof v);
+}
+BOUNDED_INLINE void Splat(Avx32& v, uint64_t pattern) {
+  typedef uint64_t Lanes __attribute__((vector_size(32)));
+  const Lanes lanes = {pattern, pattern, pattern, pattern};
+  __builtin_memcpy(&v, &lanes, sizeof v);
+}
+BOUNDED_INLINE void Splat(Sse32& v, uint64_t pattern) {
+  Splat(v.low, pattern);
+  v.high = v.low;
 }
 
-// 128 < count <= 256: four from each end.
-BOUNDED_INLINE void CopyEnds4(unsigned char* d, const unsigned char* s, size_t count) {
-  V32 a, b, c, e, w, x, y, z;
-  Load(a, s), Load(b, s + 32), Load(c, s + 64), Load(e, s + 96);
-  Load(w, s + count - 128), Load(x, s + count - 96), Load(y, s + count - 64), Load(z, s + count - 32);
-  Store(d, a), Store(d + 32, b), Store(d + 64, c), Store(d + 96, e);
-  Store(d + count - 128, w), Store(d + count - 96, x), Store(d + count - 64, y), Store(d + count - 32, z);
+// kUnits blocks of T from each end, all loaded before the first store:
+// kUnits * sizeof(T) <= count <= 2 * kUnits * sizeof(T).
+// kUnits is 1, 2 or 4.
+template <typename T, size_t kUnits = 1>
+BOUNDED_INLINE void CopyEnds(unsigned char* d, const unsigned char* s, size_t count) {
+  T head[kUnits];
+  T tail[kUnits];
+  if constexpr (kUnits >= 1) {
+    Load(head[0], s), Load(tail[0], s + count - sizeof(T));
+  }
+  if constexpr (kUnits >= 2) {
+    Load(head[1], s + sizeof(T)), Load(tail[1], s + count - 2 * sizeof(T));
+  }
+  if constexpr (kUnits >= 4) {
+    Load(head[2], s + 2 * sizeof(T)), Load(tail[2], s + count - 3 * sizeof(T));
+    Load(head[3], s + 3 * sizeof(T)), Load(tail[3], s + count - 4 * sizeof(T));
+  }
+  if constexpr (kUnits >= 1) {
+    Store(d, head[0]), Store(d + count - sizeof(T), tail[0]);
+  }
+  if constexpr (kUnits >= 2) {
+    Store(d + sizeof(T), head[1]), Store(d + count - 2 * sizeof(T), tail[1]);
+  }
+  if constexpr (kUnits >= 4) {
+    Store(d + 2 * sizeof(T), head[2]), Store(d + count - 3 * sizeof(T), tail[2]);
+    Store(d + 3 * sizeof(T), head[3]), Store(d + count - 4 * sizeof(T), tail[3]);
+  }
 }
 
-template <typename T>
-BOUNDED_INLINE void FillPair(unsigned char* d, const T& pattern, size_t count) {
-  Store(d, pattern);
-  Store(d + count - sizeof(T), pattern);
-}
-
-// 32 * kVectors < count <= 64 * kVectors
-template <size_t kVectors>
-BOUNDED_INLINE void FillEnds(unsigned char* d, const V32& pattern, size_t count) {
-  for (size_t i = 0; i < kVectors; ++i) {
-    Store(d + 32 * i, pattern);
-    Store(d + count - 32 * (i + 1), pattern);
+template <typename T, size_t kUnits = 1>
+BOUNDED_INLINE void FillEnds(unsigned char* d, const T& pattern, size_t count) {
+  for (size_t i = 0; i < kUnits; ++i) {
+    Store(d + i * sizeof(T), pattern);
+    Store(d + count - (i + 1) * sizeof(T), pattern);
   }
 }
 
 }  // namespace block
 
-// 1 <= count <= kInlineBlockMax. Each size class loads all it needs before its first
-// store; callers have already refused overlapping ranges.
+// 1 <= count <= kInlineBlockMax; callers have already refused overlapping ranges.
+template <typename Wide>
 BOUNDED_INLINE void CopySmallBlock(void* dest, const void* src, size_t count) {
   using namespace block;
   auto* d = static_cast<unsigned char*>(dest);
   const auto* s = static_cast<const unsigned char*>(src);
   if (count <= 16) {
     if (count >= 8) {
-      CopyPair<uint64_t>(d, s, count);
+      CopyEnds<uint64_t>(d, s, count);
     } else if (count >= 4) {
-      CopyPair<uint32_t>(d, s, count);
+      CopyEnds<uint32_t>(d, s, count);
     } else if (count >= 2) {
-      CopyPair<uint16_t>(d, s, count);
+      CopyEnds<uint16_t>(d, s, count);
     } else {
       *d = *s;
     }
   } else if (count <= 32) {
-    CopyPair<V16>(d, s, count);
+    CopyEnds<V16>(d, s, count);
   } else if (count <= 64) {
-    CopyPair<V32>(d, s, count);
+    CopyEnds<Wide>(d, s, count);
   } else if (count <= 128) {
-    CopyEnds2(d, s, count);
+    CopyEnds<Wide, 2>(d, s, count);
   } else {
-    CopyEnds4(d, s, count);
+    CopyEnds<Wide, 4>(d, s, count);
   }
 }
 
 // 0 <= count <= kInlineBlockMax
+template <typename Wide>
 BOUNDED_INLINE void FillSmallBlock(void* dest, int fill, size_t count) {
   using namespace block;
   auto* d = static_cast<unsigned char*>(dest);
@@ -116,46 +139,45 @@ BOUNDED_INLINE void FillSmallBlock(void* dest, int fill, size_t count) {
   const uint64_t pattern = 0x0101010101010101ull * byte;
   if (count <= 16) {
     if (count >= 8) {
-      FillPair<uint64_t>(d, pattern, count);
+      FillEnds(d, pattern, count);
     } else if (count >= 4) {
-      FillPair<uint32_t>(d, static_cast<uint32_t>(pattern), count);
+      FillEnds(d, static_cast<uint32_t>(pattern), count);
     } else if (count >= 2) {
-      FillPair<uint16_t>(d, static_cast<uint16_t>(pattern), count);
+      FillEnds(d, static_cast<uint16_t>(pattern), count);
     } else if (count == 1) {
       *d = byte;
     }
-    return;
-  }
-  if (count <= 32) {
-    typedef uint64_t U64x2 __attribute__((vector_size(16)));
-    const U64x2 lanes = {pattern, pattern};
-    FillPair<V16>(d, reinterpret_cast<const V16&>(lanes), count);
-    return;
-  }
-  typedef uint64_t U64x4 __attribute__((vector_size(32)));
-  const U64x4 lanes = {pattern, pattern, pattern, pattern};
-  const V32 wide = reinterpret_cast<const V32&>(lanes);
-  if (count <= 64) {
-    FillEnds<1>(d, wide, count);
-  } else if (count <= 128) {
-    FillEnds<2>(d, wide, count);
+  } else if (count <= 32) {
+    V16 narrow;
+    Splat(narrow, pattern);
+    FillEnds(d, narrow, count);
   } else {
-    FillEnds<4>(d, wide, count);
+    Wide wide;
+    Splat(wide, pattern);
+    if (count <= 64) {
+      FillEnds(d, wide, count);
+    } else if (count <= 128) {
+      FillEnds<Wide, 2>(d, wide, count);
+    } else {
+      FillEnds<Wide, 4>(d, wide, count);
+    }
   }
 }
 
 // Inline up to the threshold, the platform call above it.
+template <typename Wide>
 BOUNDED_INLINE void CopyBlock(void* dest, const void* src, size_t count) {
   if (count <= kInlineBlockMax) {
-    CopySmallBlock(dest, src, count);
+    CopySmallBlock<Wide>(dest, src, count);
   } else {
     memcpy(dest, src, count);
   }
 }
 
+template <typename Wide>
 BOUNDED_INLINE void FillBlock(void* dest, int fill, size_t count) {
   if (count <= kInlineBlockMax) {
-    FillSmallBlock(dest, fill, count);
+    FillSmallBlock<Wide>(dest, fill, count);
   } else {
     memset(dest, fill, count);
   }

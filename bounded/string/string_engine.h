@@ -13,6 +13,9 @@
 
 namespace bounded {
 
+// Each body below backs exactly one exported function per character type.
+#define BOUNDED_ENTRY_BODY inline __attribute__((always_inline))
+
 template <typename Char>
 struct CharTraits;
 
@@ -21,8 +24,9 @@ struct CharTraits<char> {
   static constexpr size_t kMaxLen = BOUNDED_MAX_DEST_LEN;
   // strncpy_s with dest == src cuts the string in place at the copied length.
   static constexpr bool kTruncateInPlace = true;
-  // strcpy_s moves short strings itself instead of calling memcpy.
-  static constexpr size_t kInlineCopyBytes = 32;
+  // strcpy_s moves strings of up to this many bytes (terminator included) itself:
+  // below it a nested memcpy call costs more than the move.
+  static constexpr size_t kInlineCopyBytes = 64;
   static size_t BoundedLength(const char* s, size_t bound) { return strnlen(s, bound); }
 };
 
@@ -80,7 +84,7 @@ inline void CopyChars(Char* dest, const Char* src, size_t chars) {
 }
 
 template <typename Char>
-errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
+BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
   using Traits = CharTraits<Char>;
   if (SizeInvalid<Char>(destSize)) {
     return BOUNDED_ERANGE;
@@ -103,7 +107,7 @@ errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
   }
   const size_t bytes = (n + 1) * sizeof(Char);
   if (bytes <= Traits::kInlineCopyBytes) {
-    CopySmallBlock(dest, src, bytes);
+    CopySmallBlock<block::Sse32>(dest, src, bytes);
   } else {
     memcpy(dest, src, bytes);
   }
@@ -111,7 +115,7 @@ errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
 }
 
 template <typename Char>
-errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
+BOUNDED_ENTRY_BODY errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
   if (SizeInvalid<Char>(destSize)) {
     return BOUNDED_ERANGE;
@@ -166,7 +170,7 @@ inline int ConcatVerdict(Char* dest, size_t destSize, const Char* src, size_t m,
 }
 
 template <typename Char>
-errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
+BOUNDED_ENTRY_BODY errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
   using Traits = CharTraits<Char>;
   if (SizeInvalid<Char>(destSize)) {
     return BOUNDED_ERANGE;
@@ -188,7 +192,7 @@ errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
 }
 
 template <typename Char>
-errno_t ConcatStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
+BOUNDED_ENTRY_BODY errno_t ConcatStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
   if (SizeInvalid<Char>(destSize)) {
     return BOUNDED_ERANGE;
@@ -224,7 +228,7 @@ inline bool IsDelimiter(Char c, const Char* delimiters) {
 }
 
 template <typename Char>
-Char* Tokenize(Char* str, const Char* delimiters, Char** context) {
+BOUNDED_ENTRY_BODY Char* Tokenize(Char* str, const Char* delimiters, Char** context) {
   if (delimiters == nullptr || context == nullptr) {
     return nullptr;
   }
@@ -250,5 +254,7 @@ Char* Tokenize(Char* str, const Char* delimiters, Char** context) {
   *context = p;
   return token;
 }
+
+#undef BOUNDED_ENTRY_BODY
 
 }  // namespace bounded

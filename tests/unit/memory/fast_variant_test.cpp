@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,25 @@ namespace {
 
 constexpr size_t kMaxCount = 80;
 constexpr size_t kGuard = 24;
+// Beyond the full sweep: the edges of the larger inline size classes and of the
+// hand-over to the platform call.
+constexpr size_t kLargerCounts[] = {95, 96, 97, 127, 128, 129, 200, 255, 256, 257, 300};
+constexpr size_t kLargest = 300;
+
+std::vector<size_t> Counts() {
+  std::vector<size_t> counts;
+  for (size_t count = 0; count <= kMaxCount; ++count) {
+    counts.push_back(count);
+  }
+  counts.insert(counts.end(), std::begin(kLargerCounts), std::end(kLargerCounts));
+  return counts;
+}
 constexpr size_t kAboveLimit = 0x80000000;
 
 // A 64-byte aligned buffer with guard bytes on both sides of any block placed in it.
 struct Buffer {
-  alignas(64) unsigned char bytes[kGuard + 8 + kMaxCount + kGuard];
+  // room for a block shifted by up to count - 1 (the overlap cases)
+  alignas(64) unsigned char bytes[kGuard + 2 * kLargest + kGuard];
   explicit Buffer(unsigned seed) {
     for (size_t i = 0; i < sizeof bytes; ++i) {
       bytes[i] = static_cast<unsigned char>(seed + 13 * i + (i >> 3));
@@ -40,7 +55,7 @@ TEST(FastCopy, AgreesWithMemcpyForEveryCountAndAlignment) {
     const char* name;
     CopyFn fn;
   } functions[] = {{"memcpy_s", memcpy_s}, {"memcpy_sOptAsm", memcpy_sOptAsm}, {"memcpy_sOptTc", memcpy_sOptTc}};
-  for (size_t count = 0; count <= kMaxCount; ++count) {
+  for (size_t count : Counts()) {
     for (size_t destAlign = 0; destAlign < 8; ++destAlign) {
       for (size_t srcAlign = 0; srcAlign < 8; ++srcAlign) {
         const Buffer source(0x5A);
@@ -64,7 +79,10 @@ TEST(FastCopy, AgreesWithMemcpyForEveryCountAndAlignment) {
 }
 
 TEST(FastCopy, TcCopiesAboveTheSizeLimitWherePlainRefuses) {
-  for (size_t count = 1; count <= kMaxCount; ++count) {
+  for (size_t count : Counts()) {
+    if (count == 0) {
+      continue;
+    }
     for (size_t destAlign = 0; destAlign < 8; ++destAlign) {
       for (size_t srcAlign = 0; srcAlign < 8; srcAlign += 3) {
         Buffer src(0x21);
@@ -90,7 +108,10 @@ TEST(FastCopy, TcCopiesAboveTheSizeLimitWherePlainRefuses) {
 TEST(FastCopy, OverlapIsRefusedAtEverySmallCount) {
   using CopyFn = errno_t (*)(void*, size_t, const void*, size_t);
   for (CopyFn fn : {CopyFn{memcpy_s}, CopyFn{memcpy_sOptAsm}, CopyFn{memcpy_sOptTc}}) {
-    for (size_t count = 2; count <= kMaxCount; ++count) {
+    for (size_t count : Counts()) {
+      if (count < 2) {
+        continue;
+      }
       for (size_t shift : {size_t{1}, count - 1}) {
         Buffer buffer(0x33);
         Buffer expected(0x33);
@@ -116,7 +137,7 @@ TEST(FastFill, AgreesWithMemsetForEveryCountAlignmentAndFill) {
     FillFn fn;
   } functions[] = {{"memset_s", memset_s}, {"memset_sOptAsm", memset_sOptAsm}, {"memset_sOptTc", memset_sOptTc}};
   for (int fill : kFills) {
-    for (size_t count = 0; count <= kMaxCount; ++count) {
+    for (size_t count : Counts()) {
       for (size_t destAlign = 0; destAlign < 8; ++destAlign) {
         Buffer expected(0x6B);
         memset(expected.At(destAlign), fill, count);
@@ -135,7 +156,7 @@ TEST(FastFill, AgreesWithMemsetForEveryCountAlignmentAndFill) {
 
 TEST(FastFill, TcFillsAboveTheSizeLimitWherePlainRefuses) {
   for (int fill : kFills) {
-    for (size_t count = 0; count <= kMaxCount; ++count) {
+    for (size_t count : Counts()) {
       for (size_t destAlign = 0; destAlign < 8; ++destAlign) {
         Buffer expected(0x4D);
         memset(expected.At(destAlign), fill, count);
