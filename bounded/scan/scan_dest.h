@@ -39,6 +39,13 @@ class StringDest {
     ++used_;
     return true;
   }
+  // `n` characters of the destination's own width, in one copy.
+  bool PutBlock(const void* units, size_t n) {
+    if (!Room(n)) return false;
+    memcpy(base_ + used_ * unit_, units, n * unit_);
+    used_ += n;
+    return true;
+  }
   void Terminate() { StoreNull(used_); }
   void Clear() { StoreNull(0); }
 

@@ -15,8 +15,6 @@ inline constexpr Int kEnd = -1;
 enum NumberWidth : int { kWidthChar = -1, kWidthShort = 0, kWidthInt = 1, kWidthLong = 2, kWidthLongLong = 3 };
 
 struct ScanDirective {
-  void* dest = nullptr;
-  size_t capacity = 0;
   uint64_t number64 = 0;      // accumulator of the 64-bit decoders
   uint64_t number = 0;        // accumulator of the narrow-path decoders
   int numberWidth = kWidthInt;

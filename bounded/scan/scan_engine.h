@@ -6,6 +6,8 @@
 #include <stdarg.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "bounded/common.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
@@ -18,21 +20,21 @@
 namespace bounded::scan {
 
 // Walks the variable arguments: a pointer per storing conversion, and a 32-bit capacity
-// after each string destination.
+// after each string destination. It reads the caller's list in place (the list a v...
+// function receives is the caller's to end, and indeterminate once the call returns),
+// which avoids copying it right after va_start wrote it.
 class ArgCursor {
  public:
-  explicit ArgCursor(va_list ap) { va_copy(ap_, ap); }
-  ArgCursor(const ArgCursor&) = delete;
-  ArgCursor& operator=(const ArgCursor&) = delete;
-  ~ArgCursor() { va_end(ap_); }
+  using List = std::decay_t<va_list>;
+  explicit ArgCursor(List ap) : ap_(ap) {}
   void* Pointer() { return va_arg(ap_, void*); }
   uint32_t Capacity() { return va_arg(ap_, unsigned int); }
 
  private:
-  va_list ap_;
+  List ap_;
 };
 
-template <class Char>
+template <class Char, bool kString>
 class Scanner {
   using T = ScanTraits<Char>;
 
@@ -47,8 +49,10 @@ class Scanner {
 
   // Values stored, or -1 when the input ended before anything was done, or -2 after a
   // format error or a null destination.
+  void SyncSource() { in_.Sync(); }
+
   int Outcome() const {
-    if (in_.Last() == kEnd) return (stored_ == 0 && completed_ == 0) ? -1 : stored_;
+    if (in_.AtEnd()) return (stored_ == 0 && completed_ == 0) ? -1 : stored_;
     if (formatError_ || nullArgument_) return -2;
     return stored_;
   }
@@ -162,7 +166,7 @@ class Scanner {
         return false;
       }
     }
-    bool accepted = false;
+    bool accepted = SameWidthRun(d, out);
     for (;;) {
       if (d.widthGiven && --d.width < 0) break;
       const Int ch = in_.Get();
@@ -185,6 +189,22 @@ class Scanner {
     return true;
   }
 
+  // Fast path for a memory string into a destination of the input's own width: the
+  // run of accepted characters is measured in place and, when it fits whole, stored
+  // with one block copy. Anything else is left to the character loop.
+  bool SameWidthRun(ScanDirective& d, StringDest& out) {
+    if (d.suppress || out.Wide() != (sizeof(Char) != 1)) return false;
+    const char* at = nullptr;
+    size_t avail = in_.Contiguous(at);
+    if (d.widthGiven && static_cast<size_t>(d.width) < avail) avail = static_cast<size_t>(d.width);
+    size_t n = 0;
+    while (n < avail && Accepts(d.conv, T::Load(at + n * T::kUnit))) ++n;
+    if (n == 0 || !out.PutBlock(at, n)) return false;
+    in_.Skip(n);
+    if (d.widthGiven) d.width -= static_cast<int>(n);
+    return true;
+  }
+
   bool Accepts(Int conv, Int ch) const {
     if (conv == 's') return !T::IsStringSpace(ch);
     if (conv == '{') return set_.Match(ch);
@@ -193,33 +213,19 @@ class Scanner {
 
   // %d %i %o %u %x %p.
   bool IntegerInput(ScanDirective& d, Int c) {
-    in_.Unget(c);
-    Int ch = in_.Get();
-    if (ch == '+' || ch == '-') {
-      d.negative = ch == '-';
+    // c is the next character: given back and read again, it is the sign or not.
+    if (c == '+' || c == '-') {
+      d.negative = c == '-';
       d.TakeWidth();
     } else {
-      in_.Unget(ch);
+      in_.Unget(c);
     }
     if (d.conv == 'i') d.conv = 'd';
     if ((d.convWritten == 'x' || d.convWritten == 'i') && !ReadPrefix(d)) {
       return StoreInteger(d, 0);  // the width ended on the leading '0'
     }
-    const DecodeNumber* table = d.conv == 'x' || d.conv == 'p' ? secDecodeNumberHex
-                                : d.conv == 'o'                ? secDecodeNumberOctal
-                                                               : secDecodeNumberDecimal;
-    const DecodeNumber decode = table[d.is64 != 0];
-    while (d.WidthLeft()) {
-      ch = in_.Get();
-      if (!IsDigitFor(d.conv, ch)) {
-        in_.Unget(ch);
-        break;
-      }
-      decode(d, ch);
-      d.TakeWidth();
-      d.digitSeen = 1;
-    }
-    const uint64_t value = secFinishNumber[d.is64 != 0](d);
+    ReadDigits(d);
+    const uint64_t value = d.is64 ? SecFinishNumber64(d) : SecFinishNumber(d);
     if (!d.digitSeen) return false;
     return StoreInteger(d, value);
   }
@@ -249,10 +255,63 @@ class Scanner {
     return true;
   }
 
-  static bool IsDigitFor(Int conv, Int ch) {
-    if (conv == 'x' || conv == 'p') return IsHexDigit(ch);
-    if (conv == 'o') return IsOctalDigit(ch);
-    return IsDecimalDigit(ch);
+  // The digits of one base; the decoder is fixed per instantiation so that it inlines,
+  // and it works on a local copy of the accumulators so that they stay in registers.
+  // A memory string is measured in place; other sources go character by character.
+  template <DecodeNumber kDecode, bool (*kIsDigit)(Int)>
+  void DigitLoop(ScanDirective& d) {
+    ScanDirective acc;
+    acc.number = d.number;
+    acc.number64 = d.number64;
+    acc.beyondMax = d.beyondMax;
+    int width = d.width;
+    const bool limited = d.widthGiven != 0;
+    bool seen = false;
+    if constexpr (Reader<Char, kString>::InMemory()) {
+      const char* at = nullptr;
+      const size_t left = in_.Contiguous(at);
+      const size_t avail = limited && static_cast<size_t>(width) < left ? static_cast<size_t>(width) : left;
+      size_t n = 0;
+      for (Int ch; n < avail && kIsDigit(ch = T::Load(at + n * T::kUnit)); ++n) {
+        kDecode(acc, ch);
+      }
+      in_.Skip(n);
+      width -= limited ? static_cast<int>(n) : 0;
+      seen = n != 0;
+      // Reading the non-digit after the run and giving it back changes nothing; only
+      // running into the end of the string is noted.
+      if (n == left && (!limited || width > 0)) in_.Get();
+    } else {
+      while (!limited || width > 0) {
+        const Int ch = in_.Get();
+        if (!kIsDigit(ch)) {
+          in_.Unget(ch);
+          break;
+        }
+        kDecode(acc, ch);
+        width -= limited;
+        seen = true;
+      }
+    }
+    d.number = acc.number;
+    d.number64 = acc.number64;
+    d.beyondMax = acc.beyondMax;
+    d.width = width;
+    d.digitSeen |= seen;
+  }
+
+  // The decoder of the base and the 64-bit flag, from the decoder tables; each loop is
+  // its own instantiation so that the decoder inlines.
+  void ReadDigits(ScanDirective& d) {
+    const bool wide = d.is64 != 0;
+    if (d.conv == 'x' || d.conv == 'p') {
+      wide ? DigitLoop<secDecodeNumberHex[1], IsHexDigit>(d) : DigitLoop<secDecodeNumberHex[0], IsHexDigit>(d);
+    } else if (d.conv == 'o') {
+      wide ? DigitLoop<secDecodeNumberOctal[1], IsOctalDigit>(d) : DigitLoop<secDecodeNumberOctal[0], IsOctalDigit>(d);
+    } else {
+      wide ? DigitLoop<secDecodeNumberDecimal[1], IsDecimalDigit>(d)
+           : DigitLoop<secDecodeNumberDecimal[0], IsDecimalDigit>(d);
+    }
   }
 
   bool StoreInteger(const ScanDirective& d, uint64_t value) {
@@ -338,7 +397,7 @@ class Scanner {
     return true;
   }
 
-  Reader<Char> in_;
+  Reader<Char, kString> in_;
   ArgCursor args_;
   const Char* f_ = nullptr;
   int stored_ = 0;
@@ -374,15 +433,19 @@ void ClearFirstDest(const Char* buffer, const Char* format, va_list ap) {
   StringDest(p, capacity, d.wideDest > 0, true).Clear();
 }
 
+template <class Char, bool kString>
+int Scan(ScanSource* source, const Char* format, va_list ap) {
+  Scanner<Char, kString> scanner(source, ap);
+  scanner.Run(format);
+  scanner.SyncSource();
+  return scanner.Outcome();
+}  // text buffers cleared, scan-set table released
+
 template <class Char>
 int RunScan(ScanSource* source, const Char* format, va_list ap) {
   if (source == nullptr || format == nullptr) return -1;
-  int outcome;
-  {
-    Scanner<Char> scanner(source, ap);
-    scanner.Run(format);
-    outcome = scanner.Outcome();
-  }  // text buffers cleared, scan-set table released
+  const int outcome = source->mode == SCAN_SOURCE_STRING ? Scan<Char, true>(source, format, ap)
+                                                        : Scan<Char, false>(source, format, ap);
   FinishSource(source);
   return outcome;
 }

@@ -17,7 +17,8 @@ class FloatTextBuffer {
   FloatTextBuffer(const FloatTextBuffer&) = delete;
   FloatTextBuffer& operator=(const FloatTextBuffer&) = delete;
   ~FloatTextBuffer() {
-    if (touched_) memset_s(local_, sizeof local_, 0, sizeof local_);
+    if (!touched_) return;
+    memset_s(local_, sizeof local_, 0, sizeof local_);
     if (heap_ != nullptr) {
       memset_s(heap_, capacity_ * sizeof(Char), 0, capacity_ * sizeof(Char));
       free(heap_);
@@ -25,8 +26,13 @@ class FloatTextBuffer {
   }
 
   void Reset() {
+    if (!touched_) {
+      text_ = local_;
+      heap_ = nullptr;
+      capacity_ = SCAN_FLOAT_TEXT_SIZE;
+      touched_ = true;
+    }
     used_ = 0;
-    touched_ = true;
   }
   // Keeps room for the terminator: the text grows when it fills its capacity.
   bool Append(Char c) {
@@ -57,11 +63,12 @@ class FloatTextBuffer {
     return true;
   }
 
+  // Set up by the first Reset(): a call without floating-point input pays nothing.
   Char local_[SCAN_FLOAT_TEXT_SIZE];
-  Char* text_ = local_;
-  Char* heap_ = nullptr;
-  size_t capacity_ = SCAN_FLOAT_TEXT_SIZE;
-  size_t used_ = 0;
+  Char* text_;
+  Char* heap_;
+  size_t capacity_;
+  size_t used_;
   bool touched_ = false;
 };
 

@@ -15,67 +15,107 @@
 
 namespace bounded::scan {
 
-template <class Char>
+// kString: the source is a memory string (decided once per call), so the hot path
+// carries no test of the source mode.
+template <class Char, bool kString>
 class Reader {
   using T = ScanTraits<Char>;
 
  public:
-  explicit Reader(ScanSource* source) : s_(source) {}
+  // The position is kept here while the call runs and written back by Sync().
+  explicit Reader(ScanSource* source)
+      : s_(source), cur_(source->cur), remaining_(source->remaining), mode_(source->mode),
+        stringStart_(source->remaining) {}
 
   Int Get() {
-    const Int c = s_->mode == SCAN_SOURCE_STRING ? FromMemory() : GetSlow();
-    last_ = c;
-    count_ += c != kEnd;  // the end of input is not a consumed character (%n)
-    return c;
+    if constexpr (kString) {
+      if (remaining_ < T::kUnit) {
+        last_ = kEnd;
+        return kEnd;
+      }
+      return FromMemory();  // last_ only matters as "the end was read", which a string never undoes
+    } else {
+      last_ = GetSlow();
+      return last_;
+    }
   }
 
   // Gives back the character just read, in place.
   void Unget(Int c) {
     if (c == kEnd) return;
+    if (kString || (mode_ & SCAN_SOURCE_STRING)) {
+      cur_ -= T::kUnit;
+      remaining_ += T::kUnit;
+      return;
+    }
     --count_;
-    const unsigned int mode = s_->mode;
-    if (mode & SCAN_SOURCE_STRING) {
-      s_->cur -= T::kUnit;
-      s_->remaining += T::kUnit;
-    } else if ((mode & SCAN_SOURCE_FILE) && (mode & SCAN_SOURCE_LOADED)) {
-      if (s_->cur > s_->fileBuffer) {
-        s_->cur -= T::kUnit;
-        s_->remaining += T::kUnit;
+    if ((mode_ & SCAN_SOURCE_FILE) && (mode_ & SCAN_SOURCE_LOADED)) {
+      if (cur_ > s_->fileBuffer) {
+        cur_ -= T::kUnit;
+        remaining_ += T::kUnit;
       }
       if (s_->fileConsumed >= T::kUnit) s_->fileConsumed -= T::kUnit;
-    } else if (mode & SCAN_SOURCE_STREAM) {
+    } else if (mode_ & SCAN_SOURCE_STREAM) {
       T::StreamUnget(c, s_->stream);
     }
   }
 
-  Int Last() const { return last_; }
-  uint64_t Count() const { return count_; }
+  // The unread rest of a memory string, for block copies; empty for other sources.
+  size_t Contiguous(const char*& at) const {
+    at = cur_;
+    return kString ? remaining_ / T::kUnit : 0;
+  }
+  // Consumes `n` characters seen through Contiguous().
+  void Skip(size_t n) {
+    cur_ += n * T::kUnit;
+    remaining_ -= n * T::kUnit;
+  }
+  static constexpr bool InMemory() { return kString; }
+
+  // Whether the most recent read met the end of input.
+  bool AtEnd() const { return last_ == kEnd; }
+  // Characters consumed so far; the end of input is not one (%n).
+  uint64_t Count() const {
+    return kString ? (stringStart_ - remaining_) / T::kUnit : count_;
+  }
+
+  void Sync() {
+    s_->cur = cur_;
+    s_->remaining = remaining_;
+    s_->mode = mode_;
+  }
 
  private:
   enum class Refilled { kData, kEmpty, kDirect };
 
   Int FromMemory() {
-    if (s_->remaining < T::kUnit) return kEnd;
-    const Int c = T::Load(s_->cur);
-    s_->cur += T::kUnit;
-    s_->remaining -= T::kUnit;
+    if (remaining_ < T::kUnit) return kEnd;
+    const Int c = T::Load(cur_);
+    cur_ += T::kUnit;
+    remaining_ -= T::kUnit;
     return c;
   }
 
   Int GetSlow() {
-    const unsigned int mode = s_->mode;
-    if (mode & SCAN_SOURCE_STRING) return FromMemory();
-    if (mode & SCAN_SOURCE_FILE) {
-      if (s_->remaining < T::kUnit) {
+    if (mode_ & SCAN_SOURCE_STRING) return FromMemory();
+    Int c = kEnd;
+    if (mode_ & SCAN_SOURCE_FILE) {
+      if (remaining_ < T::kUnit) {
         const Refilled r = Refill();
-        if (r == Refilled::kDirect) return T::StreamGet(s_->stream);
-        if (r == Refilled::kEmpty) return kEnd;
+        if (r == Refilled::kDirect) c = T::StreamGet(s_->stream);
+        if (r != Refilled::kData) return Counted(c);
       }
       s_->fileConsumed += T::kUnit;
-      return FromMemory();
+      c = FromMemory();
+    } else if ((mode_ & SCAN_SOURCE_STREAM) && s_->stream != nullptr) {
+      c = T::StreamGet(s_->stream);
     }
-    if ((mode & SCAN_SOURCE_STREAM) && s_->stream != nullptr) return T::StreamGet(s_->stream);
-    return kEnd;
+    return Counted(c);
+  }
+
+  Int Counted(Int c) {
+    count_ += c != kEnd;
+    return c;
   }
 
   Refilled Refill() {
@@ -85,18 +125,18 @@ class Reader {
     if (first) {
       const long pos = ftell(f);
       if (pos == -1) {
-        s_->mode = SCAN_SOURCE_STREAM;  // cannot be repositioned: read directly from now on
+        mode_ = SCAN_SOURCE_STREAM;  // cannot be repositioned: read directly from now on
         return Refilled::kDirect;
       }
       s_->startPos = pos;
       s_->fileBuffer = static_cast<char*>(malloc(T::kFileBufferSize));
       if (s_->fileBuffer == nullptr) return Refilled::kEmpty;
-      s_->remaining = 0;
+      remaining_ = 0;
     }
     char* const buf = s_->fileBuffer;
     // A partial wide unit stays in front of the next block.
-    size_t held = s_->remaining;
-    if (held != 0) memmove(buf, s_->cur, held);
+    size_t held = remaining_;
+    if (held != 0) memmove(buf, cur_, held);
     if (first && s_->startPos == 0) {
       const size_t n = fread(buf, 1, T::kMarkSize, f);
       if (n == T::kMarkSize && T::IsMark(reinterpret_cast<unsigned char*>(buf))) {
@@ -106,15 +146,19 @@ class Reader {
       }
     }
     held += fread(buf + held, 1, SCAN_READ_BLOCK, f);
-    s_->cur = buf;
-    s_->remaining = held;
-    s_->mode |= SCAN_SOURCE_LOADED;
+    cur_ = buf;
+    remaining_ = held;
+    mode_ |= SCAN_SOURCE_LOADED;
     const size_t tail = T::kFileBufferSize - held;
     memset(buf + held, 0, tail < T::kUnit ? tail : T::kUnit);
     return held >= T::kUnit ? Refilled::kData : Refilled::kEmpty;
   }
 
   ScanSource* s_;
+  const char* cur_;
+  size_t remaining_;
+  unsigned int mode_;
+  size_t stringStart_;
   Int last_ = 0;
   uint64_t count_ = 0;
 };
