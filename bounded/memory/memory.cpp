@@ -21,11 +21,10 @@ inline bool Overlaps(const void* dest, const void* src, size_t count) {
 // the addresses are at least count bytes apart. Written as
 // (dest - src) + (count - 1) >= 2 * count - 1, unsigned, that is one subtraction and
 // one compare for both directions (the signed distance is far below 2^63 here).
-inline bool CopyArgsValid(void* dest, size_t destSize, const void* src, size_t count) {
+inline bool Apart(const void* dest, const void* src, size_t count) {
   const auto d = reinterpret_cast<uintptr_t>(dest);
   const auto s = reinterpret_cast<uintptr_t>(src);
-  const size_t last = count - 1;  // wraps for count 0, which then fails the first test
-  return last < destSize && d != 0 && s != 0 && d - s + last >= last + count;
+  return d - s + (count - 1) >= 2 * count - 1;
 }
 
 // Kept out of line: the fast path then needs no stack frame.
@@ -67,18 +66,46 @@ __attribute__((noinline)) errno_t ClassifyFillFailure(void* dest, size_t destSiz
 // cost more than the whole move at these sizes.
 #define BOUNDED_BODY inline __attribute__((always_inline))
 
+// Blocks above the inline sizes. Out of line and with the entry points' argument
+// order, so the fast path keeps its arguments where they arrived.
+__attribute__((noinline)) errno_t CopyLarge(void* dest, size_t, const void* src, size_t count) {
+  memcpy(dest, src, count);
+  return BOUNDED_EOK;
+}
+
+__attribute__((noinline)) errno_t FillLarge(void* dest, size_t, int fill, size_t count) {
+  memset(dest, fill, count);
+  return BOUNDED_EOK;
+}
+
+// One predicted branch per term: cheaper than folding them with setcc. Any failed
+// term sends the call to the full classification, in the documented order.
 template <bool kSizeLimit, typename Wide>
 BOUNDED_BODY errno_t CopyBody(void* dest, size_t destSize, const void* src, size_t count) {
-  if (__builtin_expect((!kSizeLimit || destSize <= BOUNDED_MAX_DEST_LEN) && CopyArgsValid(dest, destSize, src, count), 1)) {
-    CopyBlock<Wide>(dest, src, count);
+  if (__builtin_expect(kSizeLimit && destSize > BOUNDED_MAX_DEST_LEN, 0)) {
+    return ClassifyCopyFailure(dest, destSize, src, count);
+  }
+  if (__builtin_expect(count - 1 >= destSize, 0)) {  // count 0 wraps and fails here too
+    return ClassifyCopyFailure(dest, destSize, src, count);
+  }
+  if (__builtin_expect(dest == nullptr, 0)) {
+    return ClassifyCopyFailure(dest, destSize, src, count);
+  }
+  if (__builtin_expect(src == nullptr, 0)) {
+    return ClassifyCopyFailure(dest, destSize, src, count);
+  }
+  if (__builtin_expect(!Apart(dest, src, count), 0)) {
+    return ClassifyCopyFailure(dest, destSize, src, count);
+  }
+  if (TryCopyInline<Wide>(dest, src, count)) {
     return BOUNDED_EOK;
   }
-  return ClassifyCopyFailure(dest, destSize, src, count);
+  return CopyLarge(dest, destSize, src, count);
 }
 
 template <bool kSizeLimit, typename Wide>
 BOUNDED_BODY errno_t FillBody(void* dest, size_t destSize, int fill, size_t count) {
-  // One predicted branch per term: cheaper here than folding them with setcc.
+  // As in CopyBody.
   if (__builtin_expect(count > destSize, 0)) {
     return ClassifyFillFailure(dest, destSize, fill);
   }
@@ -88,8 +115,10 @@ BOUNDED_BODY errno_t FillBody(void* dest, size_t destSize, int fill, size_t coun
   if (__builtin_expect(dest == nullptr, 0)) {
     return ClassifyFillFailure(dest, destSize, fill);
   }
-  FillBlock<Wide>(dest, fill, count);
-  return BOUNDED_EOK;
+  if (TryFillInline<Wide>(dest, fill, count)) {
+    return BOUNDED_EOK;
+  }
+  return FillLarge(dest, destSize, fill, count);
 }
 
 #undef BOUNDED_BODY

@@ -14,6 +14,7 @@
 #include <stdint.h>
 #include <string.h>
 
+
 namespace bounded {
 
 // Blocks above this go to the platform memcpy/memset.
@@ -49,6 +50,9 @@ BOUNDED_INLINE void Store(unsigned char* p, const Sse32& v) {
   Store(p + 16, v.high);
 }
 
+// Every byte of v set to the low byte of pattern, whose eight bytes are equal. Built
+// from 64-bit lanes: that becomes one broadcast in AVX2 code, where a vector of equal
+// bytes would be split into byte inserts before it reaches that code.
 BOUNDED_INLINE void Splat(V16& v, uint64_t pattern) {
   typedef uint64_t Lanes __attribute__((vector_size(16)));
   const Lanes lanes = {pattern, pattern};
@@ -95,17 +99,26 @@ BOUNDED_INLINE void CopyEnds(unsigned char* d, const unsigned char* s, size_t co
 
 template <typename T, size_t kUnits = 1>
 BOUNDED_INLINE void FillEnds(unsigned char* d, const T& pattern, size_t count) {
-  for (size_t i = 0; i < kUnits; ++i) {
-    Store(d + i * sizeof(T), pattern);
-    Store(d + count - (i + 1) * sizeof(T), pattern);
+  if constexpr (kUnits >= 1) {
+    Store(d, pattern), Store(d + count - sizeof(T), pattern);
+  }
+  if constexpr (kUnits >= 2) {
+    Store(d + sizeof(T), pattern), Store(d + count - 2 * sizeof(T), pattern);
+  }
+  if constexpr (kUnits >= 4) {
+    Store(d + 2 * sizeof(T), pattern), Store(d + count - 3 * sizeof(T), pattern);
+    Store(d + 3 * sizeof(T), pattern), Store(d + count - 4 * sizeof(T), pattern);
   }
 }
 
 }  // namespace block
 
-// 1 <= count <= kInlineBlockMax; callers have already refused overlapping ranges.
+// Moves 1 <= count <= kInlineBlockMax bytes and answers true; answers false, having
+// done nothing, for larger counts, which are the caller's to hand to the platform.
+// Callers have already refused overlapping ranges. The large case is tested last so
+// that small blocks pay no compare for it.
 template <typename Wide>
-BOUNDED_INLINE void CopySmallBlock(void* dest, const void* src, size_t count) {
+BOUNDED_INLINE bool TryCopyInline(void* dest, const void* src, size_t count) {
   using namespace block;
   auto* d = static_cast<unsigned char*>(dest);
   const auto* s = static_cast<const unsigned char*>(src);
@@ -125,14 +138,17 @@ BOUNDED_INLINE void CopySmallBlock(void* dest, const void* src, size_t count) {
     CopyEnds<Wide>(d, s, count);
   } else if (count <= 128) {
     CopyEnds<Wide, 2>(d, s, count);
-  } else {
+  } else if (count <= kInlineBlockMax) {
     CopyEnds<Wide, 4>(d, s, count);
+  } else {
+    return false;
   }
+  return true;
 }
 
-// 0 <= count <= kInlineBlockMax
+// As TryCopyInline, for a fill of 0 <= count <= kInlineBlockMax bytes.
 template <typename Wide>
-BOUNDED_INLINE void FillSmallBlock(void* dest, int fill, size_t count) {
+BOUNDED_INLINE bool TryFillInline(void* dest, int fill, size_t count) {
   using namespace block;
   auto* d = static_cast<unsigned char*>(dest);
   const auto byte = static_cast<unsigned char>(fill);
@@ -151,36 +167,22 @@ BOUNDED_INLINE void FillSmallBlock(void* dest, int fill, size_t count) {
     V16 narrow;
     Splat(narrow, pattern);
     FillEnds(d, narrow, count);
-  } else {
+  } else if (count <= 64) {
     Wide wide;
     Splat(wide, pattern);
-    if (count <= 64) {
-      FillEnds(d, wide, count);
-    } else if (count <= 128) {
-      FillEnds<Wide, 2>(d, wide, count);
-    } else {
-      FillEnds<Wide, 4>(d, wide, count);
-    }
-  }
-}
-
-// Inline up to the threshold, the platform call above it.
-template <typename Wide>
-BOUNDED_INLINE void CopyBlock(void* dest, const void* src, size_t count) {
-  if (count <= kInlineBlockMax) {
-    CopySmallBlock<Wide>(dest, src, count);
+    FillEnds(d, wide, count);
+  } else if (count <= 128) {
+    Wide wide;
+    Splat(wide, pattern);
+    FillEnds<Wide, 2>(d, wide, count);
+  } else if (count <= kInlineBlockMax) {
+    Wide wide;
+    Splat(wide, pattern);
+    FillEnds<Wide, 4>(d, wide, count);
   } else {
-    memcpy(dest, src, count);
+    return false;
   }
-}
-
-template <typename Wide>
-BOUNDED_INLINE void FillBlock(void* dest, int fill, size_t count) {
-  if (count <= kInlineBlockMax) {
-    FillSmallBlock<Wide>(dest, fill, count);
-  } else {
-    memset(dest, fill, count);
-  }
+  return true;
 }
 
 #undef BOUNDED_INLINE

@@ -107,7 +107,7 @@ BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* s
   }
   const size_t bytes = (n + 1) * sizeof(Char);
   if (bytes <= Traits::kInlineCopyBytes) {
-    CopySmallBlock<block::Sse32>(dest, src, bytes);
+    TryCopyInline<block::Sse32>(dest, src, bytes);
   } else {
     memcpy(dest, src, bytes);
   }

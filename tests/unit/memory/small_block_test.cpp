@@ -24,8 +24,8 @@ TEST(SmallBlock, BaselineCopyMatchesMemcpy) {
         std::vector<unsigned char> dest(kGuard + destAlign + count + kGuard, 0xEE);
         std::vector<unsigned char> expected = dest;
         memcpy(expected.data() + kGuard + destAlign, src.data() + srcAlign, count);
-        bounded::CopySmallBlock<bounded::block::Sse32>(dest.data() + kGuard + destAlign, src.data() + srcAlign,
-                                                        count);
+        ASSERT_TRUE(bounded::TryCopyInline<bounded::block::Sse32>(dest.data() + kGuard + destAlign,
+                                                                   src.data() + srcAlign, count));
         ASSERT_TRUE(dest == expected) << "count " << count << " dest+" << destAlign << " src+" << srcAlign;
       }
     }
@@ -40,11 +40,19 @@ TEST(SmallBlock, BaselineFillMatchesMemset) {
         std::vector<unsigned char> dest(kGuard + destAlign + count + kGuard, 0x11);
         std::vector<unsigned char> expected = dest;
         memset(expected.data() + kGuard + destAlign, fill, count);
-        bounded::FillSmallBlock<bounded::block::Sse32>(dest.data() + kGuard + destAlign, fill, count);
+        ASSERT_TRUE(bounded::TryFillInline<bounded::block::Sse32>(dest.data() + kGuard + destAlign, fill, count));
         ASSERT_TRUE(dest == expected) << "fill " << fill << " count " << count << " dest+" << destAlign;
       }
     }
   }
+}
+
+TEST(SmallBlock, LeavesLargerBlocksAlone) {
+  std::vector<unsigned char> src(kInlineBlockMax + 1, 0x5A);
+  std::vector<unsigned char> dest(kInlineBlockMax + 1, 0x11);
+  EXPECT_FALSE(bounded::TryCopyInline<bounded::block::Sse32>(dest.data(), src.data(), dest.size()));
+  EXPECT_FALSE(bounded::TryFillInline<bounded::block::Sse32>(dest.data(), 0x5A, dest.size()));
+  EXPECT_EQ(dest, std::vector<unsigned char>(kInlineBlockMax + 1, 0x11));
 }
 
 }  // namespace
