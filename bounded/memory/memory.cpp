@@ -16,7 +16,6 @@ inline bool Overlaps(const void* dest, const void* src, size_t count) {
   return (s < d && s + count > d) || (d < s && d + count > s);
 }
 
-// The copy fast path minus the destination-size limit, which the Tc variants omit.
 // With count >= 1 the two ranges are apart, and the addresses distinct, exactly when
 // the addresses are at least count bytes apart. Written as
 // (dest - src) + (count - 1) >= 2 * count - 1, unsigned, that is one subtraction and
@@ -126,6 +125,16 @@ BOUNDED_BODY errno_t FillBody(void* dest, size_t destSize, int fill, size_t coun
 using CopyFn = errno_t (*)(void*, size_t, const void*, size_t);
 using FillFn = errno_t (*)(void*, size_t, int, size_t);
 
+template <bool kSizeLimit>
+errno_t CopyBaseline(void* dest, size_t destSize, const void* src, size_t count) {
+  return CopyBody<kSizeLimit, block::Sse32>(dest, destSize, src, count);
+}
+template <bool kSizeLimit>
+errno_t FillBaseline(void* dest, size_t destSize, int fill, size_t count) {
+  return FillBody<kSizeLimit, block::Sse32>(dest, destSize, fill, count);
+}
+
+#if defined(__x86_64__)
 // Each body is compiled twice, for the x86-64 baseline and for AVX2 (32-byte moves),
 // and the exported symbol is bound to the one the CPU runs when the library loads.
 template <bool kSizeLimit>
@@ -133,23 +142,17 @@ __attribute__((target("avx2"))) errno_t CopyAvx2(void* dest, size_t destSize, co
   return CopyBody<kSizeLimit, block::Avx32>(dest, destSize, src, count);
 }
 template <bool kSizeLimit>
-errno_t CopyBaseline(void* dest, size_t destSize, const void* src, size_t count) {
-  return CopyBody<kSizeLimit, block::Sse32>(dest, destSize, src, count);
-}
-template <bool kSizeLimit>
 __attribute__((target("avx2"))) errno_t FillAvx2(void* dest, size_t destSize, int fill, size_t count) {
   return FillBody<kSizeLimit, block::Avx32>(dest, destSize, fill, count);
 }
-template <bool kSizeLimit>
-errno_t FillBaseline(void* dest, size_t destSize, int fill, size_t count) {
-  return FillBody<kSizeLimit, block::Sse32>(dest, destSize, fill, count);
-}
+#endif
 
 }  // namespace
 }  // namespace bounded
 
 using namespace bounded;
 
+#if defined(__x86_64__)
 // The resolvers run while the dynamic linker relocates, before any sanitizer runtime
 // is ready, so they and what they call are left uninstrumented.
 #if defined(__clang__)
@@ -193,6 +196,27 @@ BOUNDED_API errno_t memset_sOptAsm(void* dest, size_t destSize, int fill, size_t
     __attribute__((ifunc("bounded_resolve_fill_limited")));
 BOUNDED_API errno_t memset_sOptTc(void* dest, size_t destSize, int fill, size_t count)
     __attribute__((ifunc("bounded_resolve_fill_unlimited")));
+#else
+// One build only (the 32-byte unit is then a pair of 16-byte vectors).
+BOUNDED_API errno_t memcpy_s(void* dest, size_t destSize, const void* src, size_t count) {
+  return CopyBaseline<true>(dest, destSize, src, count);
+}
+BOUNDED_API errno_t memcpy_sOptAsm(void* dest, size_t destSize, const void* src, size_t count) {
+  return CopyBaseline<true>(dest, destSize, src, count);
+}
+BOUNDED_API errno_t memcpy_sOptTc(void* dest, size_t destSize, const void* src, size_t count) {
+  return CopyBaseline<false>(dest, destSize, src, count);
+}
+BOUNDED_API errno_t memset_s(void* dest, size_t destSize, int fill, size_t count) {
+  return FillBaseline<true>(dest, destSize, fill, count);
+}
+BOUNDED_API errno_t memset_sOptAsm(void* dest, size_t destSize, int fill, size_t count) {
+  return FillBaseline<true>(dest, destSize, fill, count);
+}
+BOUNDED_API errno_t memset_sOptTc(void* dest, size_t destSize, int fill, size_t count) {
+  return FillBaseline<false>(dest, destSize, fill, count);
+}
+#endif
 
 BOUNDED_API errno_t memmove_s(void* dest, size_t destSize, const void* src, size_t count) {
   if (destSize == 0 || destSize > BOUNDED_MAX_DEST_LEN) {
