@@ -52,7 +52,12 @@ class StringDest {
  private:
   void StoreNull(size_t at) {
     if (base_ == nullptr || at >= capacity_) return;
-    memset(base_ + at * unit_, 0, unit_);
+    if (unit_ == 1) {
+      base_[at] = 0;
+    } else {
+      const wchar_t zero = 0;
+      memcpy(base_ + at * unit_, &zero, sizeof zero);
+    }
   }
 
   unsigned char* base_ = nullptr;

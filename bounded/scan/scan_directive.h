@@ -9,6 +9,10 @@ namespace bounded::scan {
 // An input or format character, or kEnd. Wide units are read as unsigned 32-bit
 // values, so no character can be mistaken for the end of input.
 using Int = int64_t;
+
+// For the few steps of the memory-string hot path that the compiler would otherwise
+// keep as calls.
+#define SCAN_HOT inline __attribute__((always_inline))
 inline constexpr Int kEnd = -1;
 
 // Number widths: hh, h, default, l, ll/L/j/q/t/z.

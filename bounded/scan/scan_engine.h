@@ -14,6 +14,7 @@
 #include "bounded/scan/scan_float.h"
 #include "bounded/scan/scan_number.h"
 #include "bounded/scan/scan_reader.h"
+#include "bounded/scan/scan_run.h"
 #include "bounded/scan/scan_spec.h"
 #include "bounded/scan/scan_traits.h"
 
@@ -52,17 +53,19 @@ class Scanner {
   void SyncSource() { in_.Sync(); }
 
   int Outcome() const {
-    if (in_.AtEnd()) return (stored_ == 0 && completed_ == 0) ? -1 : stored_;
+    // Every stored value also completes its directive, so no directive completed means
+    // nothing was done.
+    if (in_.AtEnd()) return completed_ == 0 ? -1 : stored_;
     if (formatError_ || nullArgument_) return -2;
     return stored_;
   }
 
  private:
   // One element of the format; false stops the scan.
-  bool Step() {
+  SCAN_HOT bool Step() {
     const Int fc = T::Unit(*f_);
     if (T::IsSpace(fc)) {
-      in_.Unget(SkipSpace());
+      SkipInputSpace();
       while (T::IsSpace(T::Unit(*f_))) ++f_;
       return true;
     }
@@ -84,7 +87,7 @@ class Scanner {
     return Directive(d);
   }
 
-  bool Directive(ScanDirective& d) {
+  SCAN_HOT bool Directive(ScanDirective& d) {
     if (d.widthGiven && d.width < 1) return false;
     const Int raw = T::Unit(*f_);
     if (d.wideDest == 0) d.wideDest = (raw == 'C' || raw == 'S') ? 1 : -1;
@@ -127,7 +130,22 @@ class Scanner {
     return true;
   }
 
-  Int SkipSpace() {
+  // Format whitespace: input whitespace is read up to the first other character, which
+  // is given back. A memory string is walked in place.
+  SCAN_HOT void SkipInputSpace() {
+    if constexpr (Reader<Char, kString>::InMemory()) {
+      const char* at = nullptr;
+      const size_t left = in_.Contiguous(at);
+      size_t n = 0;
+      while (n < left && T::IsSpace(T::Load(at + n * T::kUnit))) ++n;
+      in_.Skip(n);
+      if (n == left) in_.Get();  // notes the end of input
+    } else {
+      in_.Unget(SkipSpace());
+    }
+  }
+
+  SCAN_HOT Int SkipSpace() {
     Int c;
     do {
       c = in_.Get();
@@ -135,7 +153,7 @@ class Scanner {
     return c;
   }
 
-  void* TakePointer() {
+  SCAN_HOT void* TakePointer() {
     void* p = args_.Pointer();
     if (p == nullptr) nullArgument_ = 1;
     return p;
@@ -166,7 +184,23 @@ class Scanner {
         return false;
       }
     }
-    bool accepted = SameWidthRun(d, out);
+    const Taken taken = SameWidthRun(d, out) ? Taken::kSome : CharLoop(d, out);
+    if (taken == Taken::kFull) {
+      out.Clear();  // the value did not fit: an empty string, and the scan stops
+      return false;
+    }
+    if (taken == Taken::kNothing) return false;
+    if (d.suppress) return true;
+    if (!isChar) out.Terminate();
+    ++stored_;
+    return true;
+  }
+
+  enum class Taken { kNothing, kSome, kFull };
+
+  // One character at a time: width, acceptance, and the store through the destination.
+  __attribute__((noinline)) Taken CharLoop(ScanDirective& d, StringDest& out) {
+    Taken taken = Taken::kNothing;
     for (;;) {
       if (d.widthGiven && --d.width < 0) break;
       const Int ch = in_.Get();
@@ -175,34 +209,36 @@ class Scanner {
         in_.Unget(ch);
         break;
       }
-      accepted = true;
-      if (d.suppress) continue;
-      if (T::Put(in_, out, ch) == PutResult::kFull) {
-        out.Clear();
-        return false;
-      }
+      taken = Taken::kSome;
+      if (!d.suppress && T::Put(in_, out, ch) == PutResult::kFull) return Taken::kFull;
     }
-    if (!accepted) return false;
-    if (d.suppress) return true;
-    if (!isChar) out.Terminate();
-    ++stored_;
-    return true;
+    return taken;
   }
 
   // Fast path for a memory string into a destination of the input's own width: the
   // run of accepted characters is measured in place and, when it fits whole, stored
   // with one block copy. Anything else is left to the character loop.
-  bool SameWidthRun(ScanDirective& d, StringDest& out) {
-    if (d.suppress || out.Wide() != (sizeof(Char) != 1)) return false;
+  SCAN_HOT bool SameWidthRun(ScanDirective& d, StringDest& out) {
+    if (!Reader<Char, kString>::InMemory() || d.suppress || out.Wide() != (sizeof(Char) != 1)) return false;
     const char* at = nullptr;
-    size_t avail = in_.Contiguous(at);
-    if (d.widthGiven && static_cast<size_t>(d.width) < avail) avail = static_cast<size_t>(d.width);
-    size_t n = 0;
-    while (n < avail && Accepts(d.conv, T::Load(at + n * T::kUnit))) ++n;
+    const size_t left = in_.Contiguous(at);
+    const size_t avail = d.widthGiven && static_cast<size_t>(d.width) < left ? static_cast<size_t>(d.width) : left;
+    const size_t n = d.conv == 'c' ? avail : d.conv == 's' ? Run<false>(at, avail) : Run<true>(at, avail);
     if (n == 0 || !out.PutBlock(at, n)) return false;
     in_.Skip(n);
     if (d.widthGiven) d.width -= static_cast<int>(n);
+    // The character after the run would be read and given back; only running into
+    // the end of the string is noted.
+    if (n == left && (!d.widthGiven || d.width > 0)) in_.Get();
     return true;
+  }
+
+  template <bool kSet>
+  SCAN_HOT size_t Run(const char* at, size_t avail) const {
+    if constexpr (!kSet && sizeof(Char) == 1) return NonSpaceRun(at, avail);
+    size_t n = 0;
+    while (n < avail && (kSet ? set_.Match(T::Load(at + n * T::kUnit)) : !T::IsStringSpace(T::Load(at + n * T::kUnit)))) ++n;
+    return n;
   }
 
   bool Accepts(Int conv, Int ch) const {
@@ -212,7 +248,7 @@ class Scanner {
   }
 
   // %d %i %o %u %x %p.
-  bool IntegerInput(ScanDirective& d, Int c) {
+  SCAN_HOT bool IntegerInput(ScanDirective& d, Int c) {
     // c is the next character: given back and read again, it is the sign or not.
     if (c == '+' || c == '-') {
       d.negative = c == '-';
@@ -259,7 +295,7 @@ class Scanner {
   // and it works on a local copy of the accumulators so that they stay in registers.
   // A memory string is measured in place; other sources go character by character.
   template <DecodeNumber kDecode, bool (*kIsDigit)(Int)>
-  void DigitLoop(ScanDirective& d) {
+  SCAN_HOT void DigitLoop(ScanDirective& d) {
     ScanDirective acc;
     acc.number = d.number;
     acc.number64 = d.number64;
@@ -302,7 +338,7 @@ class Scanner {
 
   // The decoder of the base and the 64-bit flag, from the decoder tables; each loop is
   // its own instantiation so that the decoder inlines.
-  void ReadDigits(ScanDirective& d) {
+  SCAN_HOT void ReadDigits(ScanDirective& d) {
     const bool wide = d.is64 != 0;
     if (d.conv == 'x' || d.conv == 'p') {
       wide ? DigitLoop<secDecodeNumberHex[1], IsHexDigit>(d) : DigitLoop<secDecodeNumberHex[0], IsHexDigit>(d);
@@ -314,7 +350,7 @@ class Scanner {
     }
   }
 
-  bool StoreInteger(const ScanDirective& d, uint64_t value) {
+  SCAN_HOT bool StoreInteger(const ScanDirective& d, uint64_t value) {
     if (d.suppress) return true;
     void* p = TakePointer();
     if (p == nullptr) return false;

@@ -11,9 +11,19 @@ inline constexpr int kMaxWidthBeforeDigit = 21474836;
 // Walks the flags, width and size prefixes after '%'; on success `f` points at the
 // conversion character (the terminator when the format ends first, which then never
 // matches any input). Fails on an oversized width.
+// Characters that can come between '%' and the conversion.
+struct FlagClass {
+  bool flag[128] = {};
+  constexpr FlagClass() {
+    for (const char* p = "0123456789*FNhlLjqtzwI"; *p != 0; ++p) flag[static_cast<unsigned char>(*p)] = true;
+  }
+};
+inline constexpr FlagClass kFlagClass;
+
 template <class Char>
-bool SecDecodeScanFlag(const Char*& f, ScanDirective& d) {
+SCAN_HOT bool SecDecodeScanFlag(const Char*& f, ScanDirective& d) {
   using T = ScanTraits<Char>;
+  if (T::Unit(*f) >= 128 || !kFlagClass.flag[T::Unit(*f)]) return true;  // the usual "%d"
   for (;; ++f) {
     const Int c = T::Unit(*f);
     switch (c) {
