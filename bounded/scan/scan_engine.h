@@ -43,8 +43,8 @@ class Scanner {
   Scanner(ScanSource* source, va_list ap) : in_(source), args_(ap) {}
 
   void Run(const Char* format) {
-    f_ = format;
-    while (*f_ != 0 && Step()) {
+    const Char* f = format;  // a local, so that it stays in a register
+    while (*f != 0 && Step(f)) {
     }
   }
 
@@ -62,11 +62,11 @@ class Scanner {
 
  private:
   // One element of the format; false stops the scan.
-  SCAN_HOT bool Step() {
-    const Int fc = T::Unit(*f_);
+  SCAN_HOT bool Step(const Char*& f) {
+    const Int fc = T::Unit(*f);
     if (T::IsSpace(fc)) {
       SkipInputSpace();
-      while (T::IsSpace(T::Unit(*f_))) ++f_;
+      while (T::IsSpace(T::Unit(*f))) ++f;
       return true;
     }
     if (fc != '%') {
@@ -75,23 +75,22 @@ class Scanner {
         in_.Unget(c);
         return false;
       }
-      ++f_;
+      ++f;
       return true;
     }
-    ++f_;
+    ++f;
     ScanDirective d;
-    if (!SecDecodeScanFlag(f_, d)) {
+    if (!SecDecodeScanFlag(f, d)) {
       formatError_ = 1;
       return false;
     }
-    return Directive(d);
+    return Directive(d, f);
   }
 
-  SCAN_HOT bool Directive(ScanDirective& d) {
+  SCAN_HOT bool Directive(ScanDirective& d, const Char*& f) {
     if (d.widthGiven && d.width < 1) return false;
-    const Int raw = T::Unit(*f_);
-    if (d.wideDest == 0) d.wideDest = (raw == 'C' || raw == 'S') ? 1 : -1;
-    d.conv = d.convWritten = raw | 0x20;
+    const Int raw = T::Unit(*f);
+    d.conv = d.convWritten = static_cast<uint32_t>(raw | 0x20);
     Int c = 0;
     if (d.conv != 'n') {
       c = (d.conv == 'c' || d.conv == '{') ? in_.Get() : SkipSpace();
@@ -99,7 +98,7 @@ class Scanner {
     }
     switch (d.conv) {
       case 'c': case 's': case '{':
-        if (!StringInput(d, c, raw)) return false;
+        if (!StringInput(d, c, raw, f)) return false;
         break;
       case 'p':
         d.numberWidth = kWidthInt;
@@ -122,11 +121,11 @@ class Scanner {
           formatError_ = 1;
           return false;
         }
-        ++f_;
+        ++f;
         return true;
     }
     ++completed_;
-    ++f_;
+    ++f;
     return true;
   }
 
@@ -160,9 +159,10 @@ class Scanner {
   }
 
   // %c, %s and %[.
-  bool StringInput(ScanDirective& d, Int c, Int raw) {
+  bool StringInput(ScanDirective& d, Int c, Int raw, const Char*& f) {
     in_.Unget(c);
     if (raw == '{') return false;
+    if (d.wideDest == 0) d.wideDest = (raw == 'C' || raw == 'S') ? 1 : -1;  // only strings care
     const bool isChar = d.conv == 'c';
     if (isChar && !d.widthGiven) {
       d.width = 1;
@@ -179,7 +179,7 @@ class Scanner {
     }
     if (d.conv == '{') {
       if (!set_.Ready()) return false;
-      if (!BuildScanSet(f_, set_)) {
+      if (!BuildScanSet(f, set_)) {
         out.Clear();
         return false;
       }
@@ -435,7 +435,6 @@ class Scanner {
 
   Reader<Char, kString> in_;
   ArgCursor args_;
-  const Char* f_ = nullptr;
   int stored_ = 0;
   int completed_ = 0;
   int formatError_ = 0;
