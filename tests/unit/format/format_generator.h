@@ -4,6 +4,7 @@
 #pragma once
 
 #include <limits.h>
+#include <stdarg.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -27,13 +28,22 @@ struct Pair {
   std::function<int(wchar_t*, size_t)> wideApi;
 };
 
+// The C library's formatter, reached through a va_list like the engines.
+inline int Libc(char* dest, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int r = vsnprintf(dest, size, format, args);
+  va_end(args);
+  return r;
+}
+
 // The same format, as narrow and as wide text, bound to the same arguments.
 template <typename... A>
 Pair Bind(const std::string& format, A... args) {
   const std::wstring wide(format.begin(), format.end());
   return {format,
           [format, args...](char* d, int n) { return Narrow(d, n, format.c_str(), args...); },
-          [format, args...](char* d, size_t n) { return snprintf(d, n, format.c_str(), args...); },
+          [format, args...](char* d, size_t n) { return Libc(d, n, format.c_str(), args...); },
           [wide, args...](wchar_t* d, int n) { return Wide(d, n, wide.c_str(), args...); },
           [wide, args...](wchar_t* d, size_t n) { return swprintf_s(d, n, wide.c_str(), args...); }};
 }
