@@ -137,6 +137,22 @@ TEST(ScanFile, ReadsAcrossTheBlockBoundary) {
   fclose(f);
 }
 
+// A '%' that ends the format matches nothing, not even a null byte in the input, so
+// the scan never reads past the end of the format.
+TEST(ScanFile, PercentAtTheEndOfTheFormatNeverMatches) {
+  FILE* f = FileWith(std::string("5\0x", 3));
+  ASSERT_NE(nullptr, f);
+  int a = 0;
+  EXPECT_EQ(-1, fscanf_s(f, "%d%", &a));  // a format error after the input had not ended
+  EXPECT_EQ(5, a);
+  EXPECT_EQ(1, ftell(f));  // the null byte was given back
+  fclose(f);
+  f = FileWith(RawWide(std::wstring(L"5\0x", 3)));
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(-1, fwscanf_s(f, L"%d%", &a));
+  fclose(f);
+}
+
 TEST(ScanFile, PipeIsReadDirectlySoNothingIsLost) {
   FILE* f = PipeWith("77 88 x");
   ASSERT_NE(nullptr, f);

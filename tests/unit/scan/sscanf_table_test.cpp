@@ -348,6 +348,19 @@ TEST(SscanfEngine, LongFloatTextMovesToTheHeap) {
   EXPECT_EQ(1.0, v);
 }
 
+// The heap text block, the wide scan-set table and the file buffer are released on
+// the failure paths too (the sanitizer build's leak check sees any that are not).
+TEST(SscanfEngine, HeapBlocksReleasedWhenTheScanStops) {
+  const std::string digits(3000, '7');
+  EXPECT_EQ(-1, sscanf_s(digits.c_str(), "%f", static_cast<float*>(nullptr)));
+  const std::wstring wd = Widen(digits);
+  EXPECT_EQ(-1, swscanf_s(wd.c_str(), L"%f", static_cast<float*>(nullptr)));
+  char s[4] = "zz";
+  EXPECT_EQ(0, swscanf_s(L"abc", L"%[abc", s, 4u));  // unterminated set after the table was made
+  EXPECT_EQ(0, s[0]);
+  EXPECT_EQ(2, swscanf_s(L"abc", L"%[a]%[b]%[x]", s, 4u, s, 4u, s, 4u));  // the table is reused
+}
+
 TEST(SscanfEngine, CallsWithASource) {
   const char text[] = "42";
   ScanSource src{};
