@@ -15,7 +15,7 @@
 #include "bounded/scan/scan_number.h"
 #include "bounded/scan/scan_reader.h"
 #include "bounded/scan/scan_run.h"
-#include "bounded/scan/scan_spec.h"
+#include "bounded/scan/scan_format.h"
 #include "bounded/scan/scan_traits.h"
 
 namespace bounded::scan {

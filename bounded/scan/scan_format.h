@@ -1,4 +1,4 @@
-// Format parsing: the specification after '%' and the scan-set member list.
+// Format parsing: the flags, width and size prefixes after '%', and the scan-set member list.
 #pragma once
 
 #include "bounded/scan/scan_directive.h"
