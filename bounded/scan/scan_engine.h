@@ -48,10 +48,10 @@ class Scanner {
     }
   }
 
-  // Values stored, or -1 when the input ended before anything was done, or -2 after a
-  // format error or a null destination.
   void SyncSource() { in_.Sync(); }
 
+  // Values stored, or -1 when the input ended before anything was done, or -2 after a
+  // format error or a null destination.
   int Outcome() const {
     // Every stored value also completes its directive, so no directive completed means
     // nothing was done.
@@ -223,7 +223,7 @@ class Scanner {
     const char* at = nullptr;
     const size_t left = in_.Contiguous(at);
     const size_t avail = d.widthGiven && static_cast<size_t>(d.width) < left ? static_cast<size_t>(d.width) : left;
-    const size_t n = d.conv == 'c' ? avail : d.conv == 's' ? Run<false>(at, avail) : Run<true>(at, avail);
+    const size_t n = d.conv == 'c' ? avail : d.conv == 's' ? AcceptedRun<false>(at, avail) : AcceptedRun<true>(at, avail);
     if (n == 0 || !out.PutBlock(at, n)) return false;
     in_.Skip(n);
     if (d.widthGiven) d.width -= static_cast<int>(n);
@@ -234,7 +234,7 @@ class Scanner {
   }
 
   template <bool kSet>
-  SCAN_HOT size_t Run(const char* at, size_t avail) const {
+  SCAN_HOT size_t AcceptedRun(const char* at, size_t avail) const {
     if constexpr (!kSet && sizeof(Char) == 1) return NonSpaceRun(at, avail);
     size_t n = 0;
     while (n < avail && (kSet ? set_.Match(T::Load(at + n * T::kUnit)) : !T::IsStringSpace(T::Load(at + n * T::kUnit)))) ++n;

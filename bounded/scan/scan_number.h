@@ -78,7 +78,4 @@ inline uint64_t SecFinishNumber(const ScanDirective& d) {
   return 0 - n;
 }
 
-using FinishNumber = uint64_t (*)(const ScanDirective&);
-inline constexpr FinishNumber secFinishNumber[2] = {SecFinishNumber, SecFinishNumber64};
-
 }  // namespace bounded::scan
