@@ -1,10 +1,15 @@
 // The public printf-family entry points: argument checks, one engine call, and the
 // mapping of the engine's outcome (count, -1 format error, -2 truncated) to the result.
+// The mapping takes the argument list by pointer; the variadic forms pass their own.
 #include <stdarg.h>
 
 #include "bounded/format.h"
+#include "bounded/format/format_entry.h"
 
 namespace {
+
+using bounded::format::FormatNarrow;
+using bounded::format::FormatWide;
 
 constexpr int kTruncated = -2;
 constexpr size_t kMaxCount = BOUNDED_MAX_DEST_LEN - 1;
@@ -14,8 +19,7 @@ bool ValidDest(CharT* dest, size_t destSize, size_t limit) {
   return dest != nullptr && destSize != 0 && destSize <= limit;
 }
 
-// Shared by vsprintf_s, vsnprintf_truncated_s and vswprintf_s: an unusable argument
-// gives -1, with the destination emptied whenever it can be written.
+// An unusable argument gives -1, with the destination emptied whenever it can be written.
 template <typename CharT>
 bool CheckArguments(CharT* dest, size_t destSize, const CharT* format, size_t limit) {
   if (ValidDest(dest, destSize, limit) && format != nullptr) return true;
@@ -29,15 +33,13 @@ int EmptyAndFail(CharT* dest) {
   return -1;
 }
 
-}  // namespace
-
-int vsprintf_s(char* dest, size_t destSize, const char* format, va_list argList) {
+int Sprintf(char* dest, size_t destSize, const char* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
-  const int r = SecVsnprintfImpl(dest, static_cast<int>(destSize), format, argList);
+  const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-int vsnprintf_s(char* dest, size_t destSize, size_t count, const char* format, va_list argList) {
+int Snprintf(char* dest, size_t destSize, size_t count, const char* format, va_list* args) {
   if (count > kMaxCount) {
     if (ValidDest(dest, destSize, BOUNDED_MAX_DEST_LEN)) dest[0] = '\0';
     return -1;
@@ -45,31 +47,65 @@ int vsnprintf_s(char* dest, size_t destSize, size_t count, const char* format, v
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
   if (destSize > count) {
     // At most count characters: the truncated text stays for the caller.
-    const int r = SecVsnprintfImpl(dest, static_cast<int>(count + 1), format, argList);
+    const int r = FormatNarrow(dest, static_cast<int>(count + 1), format, args);
     if (r == kTruncated) return -1;
     return r < 0 ? EmptyAndFail(dest) : r;
   }
-  const int r = SecVsnprintfImpl(dest, static_cast<int>(destSize), format, argList);
+  const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-int vsnprintf_truncated_s(char* dest, size_t destSize, const char* format, va_list argList) {
+int SnprintfTruncated(char* dest, size_t destSize, const char* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
-  const int r = SecVsnprintfImpl(dest, static_cast<int>(destSize), format, argList);
+  const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
   if (r == kTruncated) return static_cast<int>(destSize - 1);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-int vswprintf_s(wchar_t* dest, size_t destSize, const wchar_t* format, va_list argList) {
+int Swprintf(wchar_t* dest, size_t destSize, const wchar_t* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_WIDE_DEST_LEN)) return -1;
-  const int r = SecVswprintfImpl(dest, static_cast<int>(destSize), format, argList);
+  const int r = FormatWide(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
+}
+
+}  // namespace
+
+int vsprintf_s(char* dest, size_t destSize, const char* format, va_list argList) {
+  va_list args;
+  va_copy(args, argList);
+  const int r = Sprintf(dest, destSize, format, &args);
+  va_end(args);
+  return r;
+}
+
+int vsnprintf_s(char* dest, size_t destSize, size_t count, const char* format, va_list argList) {
+  va_list args;
+  va_copy(args, argList);
+  const int r = Snprintf(dest, destSize, count, format, &args);
+  va_end(args);
+  return r;
+}
+
+int vsnprintf_truncated_s(char* dest, size_t destSize, const char* format, va_list argList) {
+  va_list args;
+  va_copy(args, argList);
+  const int r = SnprintfTruncated(dest, destSize, format, &args);
+  va_end(args);
+  return r;
+}
+
+int vswprintf_s(wchar_t* dest, size_t destSize, const wchar_t* format, va_list argList) {
+  va_list args;
+  va_copy(args, argList);
+  const int r = Swprintf(dest, destSize, format, &args);
+  va_end(args);
+  return r;
 }
 
 int sprintf_s(char* dest, size_t destSize, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int r = vsprintf_s(dest, destSize, format, args);
+  const int r = Sprintf(dest, destSize, format, &args);
   va_end(args);
   return r;
 }
@@ -77,7 +113,7 @@ int sprintf_s(char* dest, size_t destSize, const char* format, ...) {
 int snprintf_s(char* dest, size_t destSize, size_t count, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int r = vsnprintf_s(dest, destSize, count, format, args);
+  const int r = Snprintf(dest, destSize, count, format, &args);
   va_end(args);
   return r;
 }
@@ -85,7 +121,7 @@ int snprintf_s(char* dest, size_t destSize, size_t count, const char* format, ..
 int snprintf_truncated_s(char* dest, size_t destSize, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int r = vsnprintf_truncated_s(dest, destSize, format, args);
+  const int r = SnprintfTruncated(dest, destSize, format, &args);
   va_end(args);
   return r;
 }
@@ -93,7 +129,7 @@ int snprintf_truncated_s(char* dest, size_t destSize, const char* format, ...) {
 int swprintf_s(wchar_t* dest, size_t destSize, const wchar_t* format, ...) {
   va_list args;
   va_start(args, format);
-  const int r = vswprintf_s(dest, destSize, format, args);
+  const int r = Swprintf(dest, destSize, format, &args);
   va_end(args);
   return r;
 }

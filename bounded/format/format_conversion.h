@@ -52,13 +52,18 @@ struct Conversion {
   bool Has(uint32_t f) const { return (flags & f) != 0; }
 };
 
-// The caller's argument list, copied once so that helpers can take from it by reference.
-struct ArgList {
-  va_list ap;
-  explicit ArgList(va_list src) { va_copy(ap, src); }
-  ~ArgList() { va_end(ap); }
-  ArgList(const ArgList&) = delete;
-  ArgList& operator=(const ArgList&) = delete;
+// The caller's argument list, reached through a pointer so that every helper advances
+// the one list (and no copy of it is needed on the variadic entry points).
+class ArgList {
+ public:
+  explicit ArgList(va_list* list) : list_(list) {}
+  template <typename T>
+  T Next() {
+    return va_arg(*list_, T);
+  }
+
+ private:
+  va_list* list_;
 };
 
 }  // namespace bounded::format

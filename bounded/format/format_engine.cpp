@@ -1,13 +1,34 @@
-// The two exported engines: the one template, instantiated for bytes and for wide
-// characters.
+// The engine template, instantiated once for bytes and once for wide characters, and
+// the two exported engines.
 #include "bounded/format/format_engine.h"
 
 #include "bounded/format.h"
+#include "bounded/format/format_entry.h"
+
+namespace bounded::format {
+
+int FormatNarrow(char* dest, int count, const char* format, va_list* args) {
+  return FormatInto(dest, count, format, args);
+}
+
+int FormatWide(wchar_t* dest, int count, const wchar_t* format, va_list* args) {
+  return FormatInto(dest, count, format, args);
+}
+
+}  // namespace bounded::format
 
 int SecVsnprintfImpl(char* dest, int count, const char* format, va_list argList) {
-  return bounded::format::FormatInto(dest, count, format, argList);
+  va_list args;
+  va_copy(args, argList);
+  const int r = bounded::format::FormatNarrow(dest, count, format, &args);
+  va_end(args);
+  return r;
 }
 
 int SecVswprintfImpl(wchar_t* dest, int count, const wchar_t* format, va_list argList) {
-  return bounded::format::FormatInto(dest, count, format, argList);
+  va_list args;
+  va_copy(args, argList);
+  const int r = bounded::format::FormatWide(dest, count, format, &args);
+  va_end(args);
+  return r;
 }

@@ -9,6 +9,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <type_traits>
+
 #include "bounded/common.h"
 #include "bounded/format/format_conversion.h"
 #include "bounded/format/format_float.h"
@@ -24,12 +26,22 @@ class Engine {
   using Traits = EngineTraits<CharT>;
 
  public:
-  Engine(CharT* dest, int count, const CharT* format, va_list args)
+  Engine(CharT* dest, int count, const CharT* format, va_list* args)
       : out_(dest, count), fmt_(format), args_(args) {}
 
   int Run() {
     State state = kNormal;
     while (*fmt_ != CharT(0) && !out_.Overflowed()) {
+      if (state == kNormal || state == kType) {
+        // What the table does from these states, without a lookup per character:
+        // ordinary text up to the next '%', which starts a conversion.
+        WriteLiteralRun();
+        if (*fmt_ == CharT(0) || out_.Overflowed()) break;
+        StartConversion();
+        state = ParseCommonSpec();
+        if (state == kInvalid) return out_.FormatError();
+        continue;
+      }
       const CharT ch = *fmt_++;
       const State previous = state;
       state = NextState(state, ClassOf(ch));
@@ -38,8 +50,10 @@ class Engine {
           WriteLiteral();
           break;
         case kPercent:
-          conv_.Reset();
-          specBegin_ = fmt_ - 1;
+          --fmt_;
+          StartConversion();
+          state = ParseCommonSpec();
+          if (state == kInvalid) return out_.FormatError();
           break;
         case kFlag:
           SetFlag(ch);
@@ -68,11 +82,78 @@ class Engine {
   }
 
  private:
+  static unsigned DigitValue(CharT ch) {
+    return static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(ch)) - 0x30u;
+  }
+
+  // The common shape %[flags][width][.precision][modifiers]type in one pass, with the
+  // transitions and actions of the table. It stops before the first character it does
+  // not expect and leaves that one to the table, in the state reached so far; a digit
+  // that would pass the limit is left there too, so the table reports it.
+  State ParseCommonSpec() {
+    State state = kPercent;
+    CharT ch = *fmt_;
+    for (CharClass cls = ClassOf(ch); cls == kClassFlag || cls == kClassZero; cls = ClassOf(ch)) {
+      SetFlag(ch);
+      ch = *++fmt_;
+      state = kFlag;
+    }
+    if (DigitValue(ch) < 10) {
+      int width = 0;
+      do {
+        if (width > kMaxBeforeDigit) break;
+        width = width * 10 + static_cast<int>(DigitValue(ch));
+        ch = *++fmt_;
+      } while (DigitValue(ch) < 10);
+      conv_.width = width;
+      state = kWidth;
+      if (DigitValue(ch) < 10) return state;
+    }
+    if (ch == CharT('.')) {
+      conv_.precision = 0;
+      state = kDot;
+      ch = *++fmt_;
+      if (DigitValue(ch) < 10) {
+        int precision = 0;
+        do {
+          if (precision > kMaxBeforeDigit) break;
+          precision = precision * 10 + static_cast<int>(DigitValue(ch));
+          ch = *++fmt_;
+        } while (DigitValue(ch) < 10);
+        conv_.precision = precision;
+        state = kPrecision;
+        if (DigitValue(ch) < 10) return state;
+      }
+    }
+    while (ClassOf(ch) == kClassSize && ch != CharT('I')) {
+      ++fmt_;
+      ApplySize(ch);
+      ch = *fmt_;
+      state = kSize;
+    }
+    if (ClassOf(ch) != kClassType) return state;
+    ++fmt_;
+    return Convert(ch) ? kType : kInvalid;
+  }
+
   // The character just read and the ordinary text after it, up to the next '%'.
   void WriteLiteral() {
     const CharT* start = fmt_ - 1;
     while (*fmt_ != CharT(0) && *fmt_ != CharT('%')) ++fmt_;
     out_.Write(start, static_cast<size_t>(fmt_ - start));
+  }
+
+  // Ordinary text from the current position up to the next '%'.
+  void WriteLiteralRun() {
+    const CharT* start = fmt_;
+    while (*fmt_ != CharT(0) && *fmt_ != CharT('%')) ++fmt_;
+    if (fmt_ != start) out_.Write(start, static_cast<size_t>(fmt_ - start));
+  }
+
+  // At the '%' that starts a conversion: fresh attributes.
+  void StartConversion() {
+    specBegin_ = fmt_++;
+    conv_.Reset();
   }
 
   void SetFlag(CharT ch) {
@@ -88,7 +169,7 @@ class Engine {
 
   bool ParseWidth(CharT ch, State previous) {
     if (ch == CharT('*')) {
-      const int value = va_arg(args_.ap, int);
+      const int value = args_.Next<int>();
       conv_.widthFromArg = true;
       unsigned magnitude = static_cast<unsigned>(value);
       if (value < 0) {
@@ -108,7 +189,7 @@ class Engine {
 
   bool ParsePrecision(CharT ch) {
     if (ch == CharT('*')) {
-      const int value = va_arg(args_.ap, int);
+      const int value = args_.Next<int>();
       conv_.precisionFromArg = true;
       if (value > kMaxWidthPrecision) return false;
       conv_.precision = value < 0 ? -1 : value;
@@ -208,12 +289,47 @@ class Engine {
 
   bool ConvertInteger(unsigned radix, const char* table) {
     const uint64_t value = TakeInteger(conv_, args_);
+    if constexpr (sizeof(CharT) == 1) {
+      if (value != 0 && conv_.precision == -1 && !conv_.Has(kForceOctal | kPointer) &&
+          WriteIntegerInPlace(value, radix, table)) {
+        return true;
+      }
+    }
     const NarrowText text = IntegerText(conv_, value, radix, table, scratch_);
     return Emit(text.text, text.len);
   }
 
+  // The usual integer field (digits only, no precision) laid out straight into the
+  // destination when all of it fits: the same padding, prefix and digits as Emit.
+  bool WriteIntegerInPlace(uint64_t value, unsigned radix, const char* table) {
+    SetSignPrefix(conv_);
+    const size_t digits = DigitCount(value, radix);
+    const size_t prefix = static_cast<size_t>(conv_.prefixLen);
+    const size_t width = static_cast<size_t>(conv_.width);
+    const size_t padding = width > digits + prefix ? width - digits - prefix : 0;
+    CharT* p = out_.Reserve(digits + prefix + padding);
+    if (p == nullptr) return false;
+    const bool left = conv_.Has(kLeft);
+    if (!left && !conv_.Has(kZeroPad)) p = FillShort(p, ' ', padding);
+    for (size_t i = 0; i < prefix; ++i) *p++ = conv_.prefix[i];
+    if (!left && conv_.Has(kZeroPad)) p = FillShort(p, '0', padding);
+    GenerateDigits(p + digits, value, radix, table);
+    if (left) FillShort(p + digits, ' ', padding);
+    return true;
+  }
+
+  // Padding of a field is mostly a few characters: no call for those.
+  static char* FillShort(char* p, char c, size_t n) {
+    if (n > 16) {
+      memset(p, c, n);
+    } else {
+      for (size_t i = 0; i < n; ++i) p[i] = c;
+    }
+    return p + n;
+  }
+
   bool ConvertChar(bool upper) {
-    const int value = va_arg(args_.ap, int);
+    const int value = args_.Next<int>();
     conv_.flags &= ~kZeroPad;
     if (Traits::CharIsWide(conv_, upper)) {
       const wchar_t wc = static_cast<wchar_t>(static_cast<uint32_t>(value));
@@ -226,7 +342,7 @@ class Engine {
   bool ConvertString(bool upper) {
     conv_.flags &= ~kZeroPad;
     if (Traits::StringIsWide(conv_, upper)) {
-      const wchar_t* text = va_arg(args_.ap, const wchar_t*);
+      const wchar_t* text = args_.Next<const wchar_t*>();
       if (text == nullptr) text = kNullWideString;
       size_t len = 0;
       if (conv_.precision != 0) {
@@ -236,7 +352,7 @@ class Engine {
       }
       return Emit(text, len);
     }
-    const char* text = va_arg(args_.ap, const char*);
+    const char* text = args_.Next<const char*>();
     if (text == nullptr) text = kNullString;
     size_t len = 0;
     if (conv_.precision == -1) {
@@ -281,7 +397,7 @@ class Engine {
 };
 
 template <typename CharT>
-int FormatInto(CharT* dest, int count, const CharT* format, va_list args) {
+int FormatInto(CharT* dest, int count, const CharT* format, va_list* args) {
   // No capacity means no position to write even the terminator.
   if (dest == nullptr || count < 1) return -1;
   if (format == nullptr) {

@@ -53,9 +53,9 @@ bool ConvertFloat(Writer<CharT>& out, const Conversion& c, ArgList& args, const 
   long double longValue = 0;
   double value = 0;
   if (longDouble) {
-    longValue = va_arg(args.ap, long double);
+    longValue = args.Next<long double>();
   } else {
-    value = va_arg(args.ap, double);
+    value = args.Next<double>();
   }
 
   const int precision = c.precision == -1 ? 6 : c.precision;

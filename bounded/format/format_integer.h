@@ -11,31 +11,37 @@
 
 namespace bounded::format {
 
+inline constexpr uint32_t kAnyIntegerSize = kModLong | kModShort | kModChar | kModLongLong | kModInt64 |
+                                            kModPtrDiff | kModSize | kModIntMax | kPointer;
+
 // Takes the next integer argument as the size modifiers say and leaves its magnitude;
 // a negative signed value sets kNegative.
 inline uint64_t TakeInteger(Conversion& c, ArgList& args) {
   const bool isSigned = c.Has(kSigned);
   uint64_t bits;
-  if (c.Has(kPointer)) {
-    bits = reinterpret_cast<uintptr_t>(va_arg(args.ap, void*));
+  if (!c.Has(kAnyIntegerSize)) {
+    int v = args.Next<int>();
+    bits = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint32_t>(v);
+  } else if (c.Has(kPointer)) {
+    bits = reinterpret_cast<uintptr_t>(args.Next<void*>());
   } else if (c.Has(kModLongLong | kModInt64)) {
-    bits = static_cast<uint64_t>(va_arg(args.ap, long long));
+    bits = static_cast<uint64_t>(args.Next<long long>());
   } else if (c.Has(kModLong)) {
-    bits = static_cast<uint64_t>(va_arg(args.ap, long));
+    bits = static_cast<uint64_t>(args.Next<long>());
   } else if (c.Has(kModChar)) {
-    int v = va_arg(args.ap, int);
+    int v = args.Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int8_t>(v)) : static_cast<uint8_t>(v);
   } else if (c.Has(kModShort)) {
-    int v = va_arg(args.ap, int);
+    int v = args.Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int16_t>(v)) : static_cast<uint16_t>(v);
   } else if (c.Has(kModPtrDiff)) {
-    bits = static_cast<uint64_t>(va_arg(args.ap, ptrdiff_t));
+    bits = static_cast<uint64_t>(args.Next<ptrdiff_t>());
   } else if (c.Has(kModSize)) {
-    bits = va_arg(args.ap, size_t);
+    bits = args.Next<size_t>();
   } else if (c.Has(kModIntMax)) {
-    bits = static_cast<uint64_t>(va_arg(args.ap, intmax_t));
+    bits = static_cast<uint64_t>(args.Next<intmax_t>());
   } else {
-    int v = va_arg(args.ap, int);
+    int v = args.Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint32_t>(v);
   }
   if (isSigned && static_cast<int64_t>(bits) < 0) {
@@ -51,6 +57,24 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Two digits per division; 32-bit values take the shorter arithmetic.
+template <typename U>
+inline char* DecimalDigits(char* p, U v) {
+  while (v >= 100) {
+    const unsigned pair = static_cast<unsigned>(v % 100);
+    v /= 100;
+    p -= 2;
+    memcpy(p, kDigitPairs + 2 * pair, 2);
+  }
+  if (v >= 10) {
+    p -= 2;
+    memcpy(p, kDigitPairs + 2 * v, 2);
+  } else if (v != 0) {
+    *--p = static_cast<char>('0' + v);
+  }
+  return p;
+}
+
 // Digits of v ending at `end`; returns their first character. Zero gives no digits.
 inline char* GenerateDigits(char* end, uint64_t v, unsigned radix, const char* table) {
   char* p = end;
@@ -58,21 +82,41 @@ inline char* GenerateDigits(char* end, uint64_t v, unsigned radix, const char* t
     for (; v != 0; v >>= 4) *--p = table[v & 15];
   } else if (radix == 8) {
     for (; v != 0; v >>= 3) *--p = static_cast<char>('0' + (v & 7));
+  } else if (v <= 0xffffffffu) {
+    p = DecimalDigits(p, static_cast<uint32_t>(v));
   } else {
-    while (v >= 100) {
-      unsigned pair = static_cast<unsigned>(v % 100);
-      v /= 100;
-      p -= 2;
-      memcpy(p, kDigitPairs + 2 * pair, 2);
-    }
-    if (v >= 10) {
-      p -= 2;
-      memcpy(p, kDigitPairs + 2 * v, 2);
-    } else if (v != 0) {
-      *--p = static_cast<char>('0' + v);
-    }
+    p = DecimalDigits(p, v);
   }
   return p;
+}
+
+// Number of digits of a non-zero value.
+inline unsigned DigitCount(uint64_t v, unsigned radix) {
+  const unsigned bits = 64u - static_cast<unsigned>(__builtin_clzll(v));
+  if (radix == 16) return (bits + 3) / 4;
+  if (radix == 8) return (bits + 2) / 3;
+  static constexpr uint64_t kPowersOf10[] = {
+      1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+      1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+      100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+      1000000000000000000ull, 10000000000000000000ull};
+  const unsigned estimate = (bits * 1233) >> 12;  // floor(bits * log10(2))
+  return estimate + (v >= kPowersOf10[estimate] ? 1u : 0u);
+}
+
+// A signed conversion's sign character, if any, becomes the prefix.
+inline void SetSignPrefix(Conversion& c) {
+  if (!c.Has(kSigned)) return;
+  if (c.Has(kNegative)) {
+    c.prefix[0] = '-';
+  } else if (c.Has(kSign)) {
+    c.prefix[0] = '+';
+  } else if (c.Has(kSpace)) {
+    c.prefix[0] = ' ';
+  } else {
+    return;
+  }
+  c.prefixLen = 1;
 }
 
 struct NarrowText {
@@ -95,18 +139,7 @@ inline NarrowText IntegerText(Conversion& c, uint64_t v, unsigned radix, const c
   }
   // A full buffer is all precision zeros, so it already starts with '0'.
   if (c.Has(kForceOctal) && (p == end || *p != '0') && p != buffer) *--p = '0';
-  if (c.Has(kSigned)) {
-    if (c.Has(kNegative)) {
-      c.prefix[0] = '-';
-      c.prefixLen = 1;
-    } else if (c.Has(kSign)) {
-      c.prefix[0] = '+';
-      c.prefixLen = 1;
-    } else if (c.Has(kSpace)) {
-      c.prefix[0] = ' ';
-      c.prefixLen = 1;
-    }
-  }
+  SetSignPrefix(c);
   if (c.Has(kPointer) && v == 0) {
     c.flags &= ~kZeroPad;
     c.prefixLen = 0;

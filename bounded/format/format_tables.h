@@ -17,7 +17,6 @@ inline constexpr int kMaxFloatPrecision = kMaxWidthPrecision - 349;
 inline constexpr int kMaxLongDoublePrecision = kMaxWidthPrecision - 4972;
 inline constexpr int kSpecBufferSize = 16;
 inline constexpr int kMaxMultibyte = 16;  // at least MB_LEN_MAX of every locale
-inline constexpr int kSmallCopy = 11;     // longer texts go through memcpy
 
 enum State : uint8_t {
   kNormal,

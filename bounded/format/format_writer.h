@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "bounded/format/format_tables.h"
@@ -31,12 +32,16 @@ class Writer {
       n = room;
       overflowed_ = true;
     }
-    if (n > static_cast<size_t>(kSmallCopy)) {
-      memcpy(cur_, text, n * sizeof(CharT));
-      cur_ += n;
-    } else {
-      for (size_t i = 0; i < n; ++i) *cur_++ = text[i];
-    }
+    CopySmallOrBlock(cur_, text, n * sizeof(CharT));
+    cur_ += n;
+  }
+
+  // n positions to fill directly when they all fit, else nullptr and nothing changes.
+  CharT* Reserve(size_t n) {
+    if (n > static_cast<size_t>(end_ - cur_)) return nullptr;
+    CharT* start = cur_;
+    cur_ += n;
+    return start;
   }
 
   void Fill(CharT c, size_t n) {
@@ -65,6 +70,31 @@ class Writer {
   }
 
  private:
+  // Short texts by two overlapping moves of a fixed width, which stay inside [0, n).
+  static void CopySmallOrBlock(void* dest, const void* src, size_t n) {
+    auto* d = static_cast<unsigned char*>(dest);
+    auto* s = static_cast<const unsigned char*>(src);
+    if (n > 16) {
+      memcpy(d, s, n);
+    } else if (n >= 8) {
+      uint64_t head, tail;
+      memcpy(&head, s, 8);
+      memcpy(&tail, s + n - 8, 8);
+      memcpy(d, &head, 8);
+      memcpy(d + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      memcpy(&head, s, 4);
+      memcpy(&tail, s + n - 4, 4);
+      memcpy(d, &head, 4);
+      memcpy(d + n - 4, &tail, 4);
+    } else if (n > 0) {
+      d[0] = s[0];
+      d[n / 2] = s[n / 2];
+      d[n - 1] = s[n - 1];
+    }
+  }
+
   int Truncated() {
     end_[-1] = CharT(0);
     return -2;
