@@ -469,7 +469,7 @@ void ClearFirstDest(const Char* buffer, const Char* format, va_list ap) {
 }
 
 template <class Char, bool kString>
-int Scan(ScanSource* source, const Char* format, va_list ap) {
+SCAN_HOT int Scan(ScanSource* source, const Char* format, va_list ap) {
   Scanner<Char, kString> scanner(source, ap);
   scanner.Run(format);
   scanner.SyncSource();
