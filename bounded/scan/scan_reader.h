@@ -76,7 +76,7 @@ class Reader {
   bool AtEnd() const { return last_ == kEnd; }
   // Characters consumed so far; the end of input is not one (%n).
   uint64_t Count() const {
-    return kString ? (stringStart_ - remaining_) / T::kUnit : count_;
+    return (kString || (mode_ & SCAN_SOURCE_STRING)) ? (stringStart_ - remaining_) / T::kUnit : count_;
   }
 
   void Sync() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include <functional>
 #include <string>
 
 #include "bounded/scan.h"
