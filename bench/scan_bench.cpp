@@ -21,7 +21,8 @@ void ScanString(benchmark::State& state, bool ours) {
   char s[64];
   const char* input = "camera_module_token";
   for (auto _ : state) {
-    const int r = ours ? sscanf_s(input, "%s", s, static_cast<unsigned>(sizeof s)) : sscanf(input, "%63s", s);
+    // The same format for both: the fixed input is far shorter than the buffer.
+    const int r = ours ? sscanf_s(input, "%s", s, static_cast<unsigned>(sizeof s)) : sscanf(input, "%s", s);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(s);
   }
