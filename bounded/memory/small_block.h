@@ -115,33 +115,33 @@ BOUNDED_INLINE void FillEnds(unsigned char* d, const T& pattern, size_t count) {
 
 // Moves 1 <= count <= kInlineBlockMax bytes and answers true; answers false, having
 // done nothing, for larger counts, which are the caller's to hand to the platform.
-// Callers have already refused overlapping ranges. The large case is tested last so
-// that small blocks pay no compare for it.
+// Callers have already refused overlapping ranges.
 template <typename Wide>
 BOUNDED_INLINE bool TryCopyInline(void* dest, const void* src, size_t count) {
   using namespace block;
   auto* d = static_cast<unsigned char*>(dest);
   const auto* s = static_cast<const unsigned char*>(src);
-  if (count <= 16) {
-    if (count >= 8) {
-      CopyEnds<uint64_t>(d, s, count);
-    } else if (count >= 4) {
-      CopyEnds<uint32_t>(d, s, count);
-    } else if (count >= 2) {
-      CopyEnds<uint16_t>(d, s, count);
+  // Split at 32 first: every class up to 64 bytes is then two compares away.
+  if (count >= 32) {
+    if (count <= 64) {
+      CopyEnds<Wide>(d, s, count);
+    } else if (count <= 128) {
+      CopyEnds<Wide, 2>(d, s, count);
+    } else if (count <= kInlineBlockMax) {
+      CopyEnds<Wide, 4>(d, s, count);
     } else {
-      *d = *s;
+      return false;
     }
-  } else if (count <= 32) {
+  } else if (count > 16) {
     CopyEnds<V16>(d, s, count);
-  } else if (count <= 64) {
-    CopyEnds<Wide>(d, s, count);
-  } else if (count <= 128) {
-    CopyEnds<Wide, 2>(d, s, count);
-  } else if (count <= kInlineBlockMax) {
-    CopyEnds<Wide, 4>(d, s, count);
+  } else if (count >= 8) {
+    CopyEnds<uint64_t>(d, s, count);
+  } else if (count >= 4) {
+    CopyEnds<uint32_t>(d, s, count);
+  } else if (count >= 2) {
+    CopyEnds<uint16_t>(d, s, count);
   } else {
-    return false;
+    *d = *s;
   }
   return true;
 }
@@ -153,34 +153,30 @@ BOUNDED_INLINE bool TryFillInline(void* dest, int fill, size_t count) {
   auto* d = static_cast<unsigned char*>(dest);
   const auto byte = static_cast<unsigned char>(fill);
   const uint64_t pattern = 0x0101010101010101ull * byte;
-  if (count <= 16) {
-    if (count >= 8) {
-      FillEnds(d, pattern, count);
-    } else if (count >= 4) {
-      FillEnds(d, static_cast<uint32_t>(pattern), count);
-    } else if (count >= 2) {
-      FillEnds(d, static_cast<uint16_t>(pattern), count);
-    } else if (count == 1) {
-      *d = byte;
+  if (count >= 32) {
+    Wide wide;
+    Splat(wide, pattern);
+    if (count <= 64) {
+      FillEnds(d, wide, count);
+    } else if (count <= 128) {
+      FillEnds<Wide, 2>(d, wide, count);
+    } else if (count <= kInlineBlockMax) {
+      FillEnds<Wide, 4>(d, wide, count);
+    } else {
+      return false;
     }
-  } else if (count <= 32) {
+  } else if (count > 16) {
     V16 narrow;
     Splat(narrow, pattern);
     FillEnds(d, narrow, count);
-  } else if (count <= 64) {
-    Wide wide;
-    Splat(wide, pattern);
-    FillEnds(d, wide, count);
-  } else if (count <= 128) {
-    Wide wide;
-    Splat(wide, pattern);
-    FillEnds<Wide, 2>(d, wide, count);
-  } else if (count <= kInlineBlockMax) {
-    Wide wide;
-    Splat(wide, pattern);
-    FillEnds<Wide, 4>(d, wide, count);
-  } else {
-    return false;
+  } else if (count >= 8) {
+    FillEnds(d, pattern, count);
+  } else if (count >= 4) {
+    FillEnds(d, static_cast<uint32_t>(pattern), count);
+  } else if (count >= 2) {
+    FillEnds(d, static_cast<uint16_t>(pattern), count);
+  } else if (count == 1) {
+    *d = byte;
   }
   return true;
 }
