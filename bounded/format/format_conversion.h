@@ -4,6 +4,8 @@
 #include <stdarg.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 namespace bounded::format {
 
 enum ConversionFlag : uint32_t {
@@ -27,6 +29,29 @@ enum ConversionFlag : uint32_t {
   kForceOctal = 1u << 17,
   kPointer = 1u << 18,
 };
+
+// The flag characters and their bits, as data.
+struct FlagTable {
+  uint8_t bits[256] = {};
+  constexpr FlagTable() {
+    bits[static_cast<unsigned char>('+')] = kSign;
+    bits[static_cast<unsigned char>(' ')] = kSpace;
+    bits[static_cast<unsigned char>('-')] = kLeft;
+    bits[static_cast<unsigned char>('0')] = kZeroPad;
+    bits[static_cast<unsigned char>('#')] = kAlternate;
+  }
+};
+inline constexpr FlagTable kFlags{};
+
+template <typename CharT>
+inline uint32_t FlagBitOf(CharT c) {
+  const auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+  if constexpr (sizeof(CharT) == 1) {
+    return kFlags.bits[u];
+  } else {
+    return u < 128 ? kFlags.bits[u] : 0u;
+  }
+}
 
 // Modifiers that make an integer argument 64 bits wide.
 inline constexpr uint32_t kWideInteger =

@@ -32,15 +32,14 @@ class Engine {
   int Run() {
     State state = kNormal;
     while (*fmt_ != CharT(0) && !out_.Overflowed()) {
-      if (state == kNormal || state == kType) {
-        // What the table does from these states, without a lookup per character:
-        // ordinary text up to the next '%', which starts a conversion.
+      // What the table does from Normal and Type, without a lookup per character:
+      // ordinary text up to the next '%', which starts a conversion.
+      while (state == kNormal || state == kType) {
         WriteLiteralRun();
-        if (*fmt_ == CharT(0) || out_.Overflowed()) break;
+        if (*fmt_ == CharT(0) || out_.Overflowed()) return Finish(state);
         StartConversion();
         state = ParseCommonSpec();
         if (state == kInvalid) return out_.FormatError();
-        continue;
       }
       const CharT ch = *fmt_++;
       const State previous = state;
@@ -77,6 +76,11 @@ class Engine {
           return out_.FormatError();
       }
     }
+    return Finish(state);
+  }
+
+  // At the end of the format, or when the output overran.
+  int Finish(State state) {
     if (!out_.Overflowed() && state != kNormal && state != kType) return out_.FormatError();
     return out_.Finish();
   }
@@ -90,11 +94,15 @@ class Engine {
   // transitions and actions of the table. It stops before the first character it does
   // not expect and leaves that one to the table, in the state reached so far; a digit
   // that would pass the limit is left there too, so the table reports it.
-  State ParseCommonSpec() {
-    State state = kPercent;
+  __attribute__((always_inline)) State ParseCommonSpec() {
     CharT ch = *fmt_;
-    for (CharClass cls = ClassOf(ch); cls == kClassFlag || cls == kClassZero; cls = ClassOf(ch)) {
-      SetFlag(ch);
+    if (ClassOf(ch) == kClassType) {  // the plain "%d", "%s"
+      ++fmt_;
+      return Convert(ch) ? kType : kInvalid;
+    }
+    State state = kPercent;
+    for (uint32_t bit = FlagBitOf(ch); bit != 0; bit = FlagBitOf(ch)) {
+      conv_.flags |= bit;
       ch = *++fmt_;
       state = kFlag;
     }
@@ -125,13 +133,15 @@ class Engine {
         if (DigitValue(ch) < 10) return state;
       }
     }
-    while (ClassOf(ch) == kClassSize && ch != CharT('I')) {
+    CharClass cls = ClassOf(ch);
+    while (cls == kClassSize && ch != CharT('I')) {
       ++fmt_;
       ApplySize(ch);
       ch = *fmt_;
+      cls = ClassOf(ch);
       state = kSize;
     }
-    if (ClassOf(ch) != kClassType) return state;
+    if (cls != kClassType) return state;
     ++fmt_;
     return Convert(ch) ? kType : kInvalid;
   }
@@ -139,14 +149,19 @@ class Engine {
   // The character just read and the ordinary text after it, up to the next '%'.
   void WriteLiteral() {
     const CharT* start = fmt_ - 1;
-    while (*fmt_ != CharT(0) && *fmt_ != CharT('%')) ++fmt_;
+    fmt_ = ScanLiteral(fmt_);
     out_.Write(start, static_cast<size_t>(fmt_ - start));
+  }
+
+  static const CharT* ScanLiteral(const CharT* p) {
+    while (!EndsLiteral(*p)) ++p;
+    return p;
   }
 
   // Ordinary text from the current position up to the next '%'.
   void WriteLiteralRun() {
     const CharT* start = fmt_;
-    while (*fmt_ != CharT(0) && *fmt_ != CharT('%')) ++fmt_;
+    fmt_ = ScanLiteral(start);
     if (fmt_ != start) out_.Write(start, static_cast<size_t>(fmt_ - start));
   }
 
@@ -156,16 +171,7 @@ class Engine {
     conv_.Reset();
   }
 
-  void SetFlag(CharT ch) {
-    switch (ch) {
-      case '+': conv_.flags |= kSign; break;
-      case ' ': conv_.flags |= kSpace; break;
-      case '-': conv_.flags |= kLeft; break;
-      case '0': conv_.flags |= kZeroPad; break;
-      case '#': conv_.flags |= kAlternate; break;
-      default: break;
-    }
-  }
+  void SetFlag(CharT ch) { conv_.flags |= FlagBitOf(ch); }
 
   bool ParseWidth(CharT ch, State previous) {
     if (ch == CharT('*')) {
@@ -250,7 +256,7 @@ class Engine {
     return kSize;
   }
 
-  bool Convert(CharT ch) {
+  __attribute__((always_inline)) bool Convert(CharT ch) {
     switch (ch) {
       case 'c': return ConvertChar(false);
       case 'C': return ConvertChar(true);
@@ -287,7 +293,7 @@ class Engine {
     return ConvertInteger(16, table);
   }
 
-  bool ConvertInteger(unsigned radix, const char* table) {
+  __attribute__((always_inline)) bool ConvertInteger(unsigned radix, const char* table) {
     const uint64_t value = TakeInteger(conv_, args_);
     if constexpr (sizeof(CharT) == 1) {
       if (value != 0 && conv_.precision == -1 && !conv_.Has(kForceOctal | kPointer) &&
@@ -301,34 +307,53 @@ class Engine {
 
   // The usual integer field (digits only, no precision) laid out straight into the
   // destination when all of it fits: the same padding, prefix and digits as Emit.
-  bool WriteIntegerInPlace(uint64_t value, unsigned radix, const char* table) {
+  __attribute__((always_inline)) bool WriteIntegerInPlace(uint64_t value, unsigned radix, const char* table) {
     SetSignPrefix(conv_);
-    const size_t digits = DigitCount(value, radix);
+    // Everything is read before the first character is stored (stores may alias).
+    const uint32_t flags = conv_.flags;
     const size_t prefix = static_cast<size_t>(conv_.prefixLen);
+    const char prefix0 = conv_.prefix[0];
+    const char prefix1 = conv_.prefix[1];
     const size_t width = static_cast<size_t>(conv_.width);
+    const size_t digits = DigitCount(value, radix);
     const size_t padding = width > digits + prefix ? width - digits - prefix : 0;
     CharT* p = out_.Reserve(digits + prefix + padding);
     if (p == nullptr) return false;
-    const bool left = conv_.Has(kLeft);
-    if (!left && !conv_.Has(kZeroPad)) p = FillShort(p, ' ', padding);
-    for (size_t i = 0; i < prefix; ++i) *p++ = conv_.prefix[i];
-    if (!left && conv_.Has(kZeroPad)) p = FillShort(p, '0', padding);
+    const bool left = (flags & kLeft) != 0;
+    const bool zero = (flags & kZeroPad) != 0;
+    if (padding != 0 && !left && !zero) p = FillShort(p, ' ', padding);
+    if (prefix != 0) {
+      *p++ = prefix0;
+      if (prefix == 2) *p++ = prefix1;
+    }
+    if (padding != 0 && !left && zero) p = FillShort(p, '0', padding);
     GenerateDigits(p + digits, value, radix, table);
-    if (left) FillShort(p + digits, ' ', padding);
+    if (padding != 0 && left) FillShort(p + digits, ' ', padding);
     return true;
   }
 
-  // Padding of a field is mostly a few characters: no call for those.
+  // Padding of a field is mostly a few characters: no call for those, by overlapping
+  // stores of a repeated byte that stay inside [p, p + n).
   static char* FillShort(char* p, char c, size_t n) {
     if (n > 16) {
       memset(p, c, n);
-    } else {
-      for (size_t i = 0; i < n; ++i) p[i] = c;
+    } else if (n >= 8) {
+      const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+      memcpy(p, &pattern, 8);
+      memcpy(p + n - 8, &pattern, 8);
+    } else if (n >= 4) {
+      const uint32_t pattern = 0x01010101u * static_cast<unsigned char>(c);
+      memcpy(p, &pattern, 4);
+      memcpy(p + n - 4, &pattern, 4);
+    } else if (n > 0) {
+      p[0] = c;
+      p[n / 2] = c;
+      p[n - 1] = c;
     }
     return p + n;
   }
 
-  bool ConvertChar(bool upper) {
+  __attribute__((always_inline)) bool ConvertChar(bool upper) {
     const int value = args_.Next<int>();
     conv_.flags &= ~kZeroPad;
     if (Traits::CharIsWide(conv_, upper)) {
@@ -339,7 +364,7 @@ class Engine {
     return Emit(&c, 1);
   }
 
-  bool ConvertString(bool upper) {
+  __attribute__((always_inline)) bool ConvertString(bool upper) {
     conv_.flags &= ~kZeroPad;
     if (Traits::StringIsWide(conv_, upper)) {
       const wchar_t* text = args_.Next<const wchar_t*>();

@@ -92,6 +92,7 @@ inline char* GenerateDigits(char* end, uint64_t v, unsigned radix, const char* t
 
 // Number of digits of a non-zero value.
 inline unsigned DigitCount(uint64_t v, unsigned radix) {
+  if (radix == 10 && v < 100) return v < 10 ? 1u : 2u;  // the usual date and time fields
   const unsigned bits = 64u - static_cast<unsigned>(__builtin_clzll(v));
   if (radix == 16) return (bits + 3) / 4;
   if (radix == 8) return (bits + 2) / 3;
@@ -105,7 +106,7 @@ inline unsigned DigitCount(uint64_t v, unsigned radix) {
 }
 
 // A signed conversion's sign character, if any, becomes the prefix.
-inline void SetSignPrefix(Conversion& c) {
+__attribute__((always_inline)) inline void SetSignPrefix(Conversion& c) {
   if (!c.Has(kSigned)) return;
   if (c.Has(kNegative)) {
     c.prefix[0] = '-';

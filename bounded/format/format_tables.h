@@ -55,8 +55,9 @@ inline constexpr uint8_t kNextState[9][8] = {
     /* type  */ {kNormal, kType, kType, kType, kType, kType, kType, kNormal},
 };
 
+// 256 entries, so a byte needs no range check; bytes from 0x80 on stay class 0.
 struct ClassTable {
-  uint8_t cls[128] = {};
+  uint8_t cls[256] = {};
   constexpr ClassTable() {
     auto set = [this](const char* chars, CharClass c) {
       for (; *chars != '\0'; ++chars) cls[static_cast<unsigned char>(*chars)] = c;
@@ -77,7 +78,17 @@ inline constexpr ClassTable kClasses{};
 template <typename CharT>
 inline CharClass ClassOf(CharT c) {
   auto u = static_cast<std::make_unsigned_t<CharT>>(c);
-  return u < 128 ? static_cast<CharClass>(kClasses.cls[u]) : kClassOther;
+  if constexpr (sizeof(CharT) == 1) {
+    return static_cast<CharClass>(kClasses.cls[u]);
+  } else {
+    return u < 128 ? static_cast<CharClass>(kClasses.cls[u]) : kClassOther;
+  }
+}
+
+// Where ordinary text ends: at a '%' or at the terminator.
+template <typename CharT>
+inline bool EndsLiteral(CharT c) {
+  return c == CharT(0) || c == CharT('%');
 }
 
 inline State NextState(State current, CharClass cls) {

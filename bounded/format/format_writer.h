@@ -74,8 +74,14 @@ class Writer {
   static void CopySmallOrBlock(void* dest, const void* src, size_t n) {
     auto* d = static_cast<unsigned char*>(dest);
     auto* s = static_cast<const unsigned char*>(src);
-    if (n > 16) {
+    if (n > 32) {
       memcpy(d, s, n);
+    } else if (n >= 16) {
+      unsigned char head[16], tail[16];
+      memcpy(head, s, 16);
+      memcpy(tail, s + n - 16, 16);
+      memcpy(d, head, 16);
+      memcpy(d + n - 16, tail, 16);
     } else if (n >= 8) {
       uint64_t head, tail;
       memcpy(&head, s, 8);
