@@ -21,7 +21,7 @@ using testsupport::Spec;
 
 namespace {
 
-constexpr int kError = 6, kWarn = 5, kInfo = 4, kDebug = 3;
+constexpr int kError = 6, kWarn = 5, kInfo = 4;
 constexpr uint32_t kDomainA = 0xD002BA0, kDomainB = 0xD002BA5;
 
 struct PluginLayout {
