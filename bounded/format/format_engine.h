@@ -257,6 +257,10 @@ class Engine {
   }
 
   __attribute__((always_inline)) bool Convert(CharT ch) {
+    if (ch == CharT('d')) {  // by far the most common: no jump table for it
+      conv_.flags |= kSigned;
+      return ConvertInteger(10, kLowerDigits);
+    }
     switch (ch) {
       case 'c': return ConvertChar(false);
       case 'C': return ConvertChar(true);

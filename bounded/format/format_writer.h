@@ -74,30 +74,31 @@ class Writer {
   static void CopySmallOrBlock(void* dest, const void* src, size_t n) {
     auto* d = static_cast<unsigned char*>(dest);
     auto* s = static_cast<const unsigned char*>(src);
-    if (n > 32) {
-      memcpy(d, s, n);
-    } else if (n >= 16) {
-      unsigned char head[16], tail[16];
-      memcpy(head, s, 16);
-      memcpy(tail, s + n - 16, 16);
-      memcpy(d, head, 16);
-      memcpy(d + n - 16, tail, 16);
-    } else if (n >= 8) {
-      uint64_t head, tail;
-      memcpy(&head, s, 8);
-      memcpy(&tail, s + n - 8, 8);
-      memcpy(d, &head, 8);
-      memcpy(d + n - 8, &tail, 8);
-    } else if (n >= 4) {
+    if (n <= 3) {
+      if (n == 0) return;
+      d[0] = s[0];
+      d[n / 2] = s[n / 2];
+      d[n - 1] = s[n - 1];
+    } else if (n <= 8) {
       uint32_t head, tail;
       memcpy(&head, s, 4);
       memcpy(&tail, s + n - 4, 4);
       memcpy(d, &head, 4);
       memcpy(d + n - 4, &tail, 4);
-    } else if (n > 0) {
-      d[0] = s[0];
-      d[n / 2] = s[n / 2];
-      d[n - 1] = s[n - 1];
+    } else if (n <= 16) {
+      uint64_t head, tail;
+      memcpy(&head, s, 8);
+      memcpy(&tail, s + n - 8, 8);
+      memcpy(d, &head, 8);
+      memcpy(d + n - 8, &tail, 8);
+    } else if (n <= 32) {
+      unsigned char head[16], tail[16];
+      memcpy(head, s, 16);
+      memcpy(tail, s + n - 16, 16);
+      memcpy(d, head, 16);
+      memcpy(d + n - 16, tail, 16);
+    } else {
+      memcpy(d, s, n);
     }
   }
 
