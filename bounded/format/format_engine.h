@@ -384,6 +384,13 @@ class Engine {
     const char* text = args_.Next<const char*>();
     if (text == nullptr) text = kNullString;
     size_t len = 0;
+    if constexpr (sizeof(CharT) == 1) {
+      if (conv_.precision == -1 && conv_.width == 0) {  // the plain "%s": just the text
+        len = strlen(text);
+        if (len <= BOUNDED_MAX_DEST_LEN) out_.Write(text, len);
+        return true;
+      }
+    }
     if (conv_.precision == -1) {
       len = strlen(text);
       if (len > BOUNDED_MAX_DEST_LEN) len = 0;
