@@ -33,14 +33,18 @@ int EmptyAndFail(CharT* dest) {
   return -1;
 }
 
-// Inlined into both forms, so the variadic one makes no further call before the engine.
-__attribute__((always_inline)) inline int Sprintf(char* dest, size_t destSize, const char* format, va_list* args) {
+// Each mapping is inlined into both of its forms, so the variadic one makes no further
+// call before the engine.
+#define BOUNDED_INLINE __attribute__((always_inline)) inline
+
+BOUNDED_INLINE int Sprintf(char* dest, size_t destSize, const char* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
   const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-__attribute__((always_inline)) inline int Snprintf(char* dest, size_t destSize, size_t count, const char* format, va_list* args) {
+BOUNDED_INLINE int Snprintf(char* dest, size_t destSize, size_t count, const char* format,
+                            va_list* args) {
   if (count > kMaxCount) {
     if (ValidDest(dest, destSize, BOUNDED_MAX_DEST_LEN)) dest[0] = '\0';
     return -1;
@@ -56,14 +60,14 @@ __attribute__((always_inline)) inline int Snprintf(char* dest, size_t destSize, 
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-__attribute__((always_inline)) inline int SnprintfTruncated(char* dest, size_t destSize, const char* format, va_list* args) {
+BOUNDED_INLINE int SnprintfTruncated(char* dest, size_t destSize, const char* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
   const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
   if (r == kTruncated) return static_cast<int>(destSize - 1);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-__attribute__((always_inline)) inline int Swprintf(wchar_t* dest, size_t destSize, const wchar_t* format, va_list* args) {
+BOUNDED_INLINE int Swprintf(wchar_t* dest, size_t destSize, const wchar_t* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_WIDE_DEST_LEN)) return -1;
   const int r = FormatWide(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
