@@ -9,5 +9,5 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCAM_TESTS=OFF >/
 cmake --build build-bench --target cam_bench -j "$(nproc 2>/dev/null || echo 2)"
 out=build-bench/bench.json
 build-bench/bin/cam_bench --benchmark_out="$out" --benchmark_out_format=json \
-  --benchmark_min_time=0.2 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
+  --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true "$@"
 python3 tools/bench_report.py "$out"
