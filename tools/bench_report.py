@@ -8,11 +8,15 @@ import json
 import sys
 
 # (our benchmark, the C library benchmark it is compared with, target ratio)
+# Floating-point conversions have no target: both sides format them with the C library.
+NO_TARGET_ARGS = {"%f", "%e", "%g"}
 RULES = [
     ("memcpy_s", "memcpy", 1.10),
     ("memcpy_sOptAsm", "memcpy", 1.00),
+    ("memcpy_sOptAsm_unaligned", "memcpy_unaligned", 1.00),
     ("memset_s", "memset", 1.10),
     ("memset_sOptAsm", "memset", 1.00),
+    ("memset_sOptAsm_unaligned", "memset_unaligned", 1.00),
     ("strcpy_s", "strcpy", 1.20),
     ("snprintf_s", "snprintf", 0.50),
     ("sscanf_s", "sscanf", 0.50),
@@ -49,16 +53,22 @@ def main():
         if partner is None:
             rows.append((name, "(no partner " + candidates[0] + ")", float("nan"), rule[2]))
             continue
-        rows.append((name, partner, times[name] / times[partner], rule[2]))
+        target = None if args in NO_TARGET_ARGS else rule[2]
+        rows.append((name, partner, times[name] / times[partner], target))
     missed = 0
     width = max([len(r[0]) for r in rows] + [10])
     pwidth = max([len(r[1]) for r in rows] + [10])
     print(f"{'ours':<{width}}  {'against':<{pwidth}}  ratio  target  verdict")
+    targeted = 0
     for ours, theirs, ratio, target in rows:
+        if target is None:
+            print(f"{ours:<{width}}  {theirs:<{pwidth}}  {ratio:5.2f}       -  (no target)")
+            continue
+        targeted += 1
         ok = ratio == ratio and ratio <= target
         missed += 0 if ok else 1
         print(f"{ours:<{width}}  {theirs:<{pwidth}}  {ratio:5.2f}  {target:6.2f}  {'met' if ok else 'MISSED'}")
-    print(f"\n{len(rows) - missed} of {len(rows)} targets met")
+    print(f"\n{targeted - missed} of {targeted} targets met")
 
 
 if __name__ == "__main__":
