@@ -148,21 +148,13 @@ class Engine {
 
   // The character just read and the ordinary text after it, up to the next '%'.
   void WriteLiteral() {
-    const CharT* start = fmt_ - 1;
-    fmt_ = ScanLiteral(fmt_);
-    out_.Write(start, static_cast<size_t>(fmt_ - start));
-  }
-
-  static const CharT* ScanLiteral(const CharT* p) {
-    while (!EndsLiteral(*p)) ++p;
-    return p;
+    out_.Put(fmt_[-1]);
+    WriteLiteralRun();
   }
 
   // Ordinary text from the current position up to the next '%'.
   void WriteLiteralRun() {
-    const CharT* start = fmt_;
-    fmt_ = ScanLiteral(start);
-    if (fmt_ != start) out_.Write(start, static_cast<size_t>(fmt_ - start));
+    fmt_ = out_.WriteUntil(fmt_, [](CharT c) { return EndsLiteral(c); });
   }
 
   // At the '%' that starts a conversion: fresh attributes.
@@ -336,25 +328,32 @@ class Engine {
     return true;
   }
 
-  // Padding of a field is mostly a few characters: no call for those, by overlapping
-  // stores of a repeated byte that stay inside [p, p + n).
-  static char* FillShort(char* p, char c, size_t n) {
-    if (n > 16) {
-      memset(p, c, n);
-    } else if (n >= 8) {
-      const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
-      memcpy(p, &pattern, 8);
-      memcpy(p + n - 8, &pattern, 8);
-    } else if (n >= 4) {
+  // Padding of a field is mostly a few characters: those by overlapping stores of a
+  // repeated byte that stay inside [p, p + n), inline; longer padding out of line.
+  __attribute__((always_inline)) static char* FillShort(char* p, char c, size_t n) {
+    if (n == 0) return p;
+    if (n >= 4 && n <= 8) {
       const uint32_t pattern = 0x01010101u * static_cast<unsigned char>(c);
       memcpy(p, &pattern, 4);
       memcpy(p + n - 4, &pattern, 4);
-    } else if (n > 0) {
+    } else if (n < 4) {
       p[0] = c;
       p[n / 2] = c;
       p[n - 1] = c;
+    } else {
+      FillLong(p, c, n);
     }
     return p + n;
+  }
+
+  static void FillLong(char* p, char c, size_t n) {
+    if (n > 16) {
+      memset(p, c, n);
+      return;
+    }
+    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    memcpy(p, &pattern, 8);
+    memcpy(p + n - 8, &pattern, 8);
   }
 
   __attribute__((always_inline)) bool ConvertChar(bool upper) {
@@ -428,7 +427,7 @@ class Engine {
   const CharT* fmt_;
   const CharT* specBegin_ = nullptr;
   ArgList args_;
-  Conversion conv_{};
+  Conversion conv_;  // reset at each '%' before use
   char scratch_[kNumberBufferSize];
 };
 

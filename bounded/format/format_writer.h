@@ -13,6 +13,8 @@ namespace bounded::format {
 
 template <typename CharT>
 class Writer {
+  static constexpr int kShortText = 8;
+
  public:
   Writer(CharT* dest, int count) : begin_(dest), cur_(dest), end_(dest + count) {}
 
@@ -34,6 +36,31 @@ class Writer {
     }
     CopySmallOrBlock(cur_, text, n * sizeof(CharT));
     cur_ += n;
+  }
+
+  // Copies text up to the first character for which isEnd holds, one character at a
+  // time as long as it is short, then in one block; returns where the copy stopped.
+  template <typename IsEnd>
+  const CharT* WriteUntil(const CharT* text, IsEnd isEnd) {
+    CharT* out = cur_;
+    CharT* const end = end_;
+    for (int i = 0; i < kShortText; ++i) {
+      if (isEnd(*text)) {
+        cur_ = out;
+        return text;
+      }
+      if (out == end) {
+        cur_ = out;
+        overflowed_ = true;
+        return text;
+      }
+      *out++ = *text++;
+    }
+    cur_ = out;
+    const CharT* stop = text;
+    while (!isEnd(*stop)) ++stop;
+    Write(text, static_cast<size_t>(stop - text));
+    return stop;
   }
 
   // n positions to fill directly when they all fit, else nullptr and nothing changes.
