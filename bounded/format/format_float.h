@@ -1,4 +1,4 @@
-// Floating-point conversions: the platform formats the copied specification into a
+// Floating-point conversions: the platform formats a copy of the conversion (e.g. "%-*.3e") into a
 // buffer sized from the precision and width; the engine only writes the result.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace bounded::format {
 
-// vsnprintf rather than vsprintf: the sizes below cover every valid specification,
+// vsnprintf rather than vsprintf: the sizes below cover every valid conversion,
 // and the bound keeps a locale with longer digits or separators inside the buffer.
 int SecFormatFloat(char* dest, size_t destSize, const char* format, ...);
 
