@@ -7,14 +7,8 @@
 using namespace bounded;
 
 BOUNDED_API errno_t strcpy_error(char* dest, size_t destSize, const char* src) {
-  if (SizeInvalid<char>(destSize)) {
-    return BOUNDED_ERANGE;
-  }
-  if (dest == nullptr) {
-    return BOUNDED_EINVAL;
-  }
-  if (src == nullptr) {
-    return Reset(dest, BOUNDED_EINVAL_DEST_RESET);
+  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
+    return code;
   }
   if (src[0] == '\0') {
     return BOUNDED_EOK;
@@ -26,14 +20,8 @@ BOUNDED_API errno_t strcpy_error(char* dest, size_t destSize, const char* src) {
 }
 
 BOUNDED_API errno_t strncpy_error(char* dest, size_t destSize, const char* src, size_t count) {
-  if (SizeInvalid<char>(destSize)) {
-    return BOUNDED_ERANGE;
-  }
-  if (dest == nullptr) {
-    return BOUNDED_EINVAL;
-  }
-  if (src == nullptr) {
-    return Reset(dest, BOUNDED_EINVAL_DEST_RESET);
+  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
+    return code;
   }
   if (count > BOUNDED_MAX_DEST_LEN) {
     return Reset(dest, BOUNDED_ERANGE_DEST_RESET);

@@ -78,14 +78,10 @@ inline errno_t Reset(Char* dest, errno_t code) {
   return code;
 }
 
+// The first three checks of every copy and append, in their order: a bad size, a null
+// destination, a null source. Returns -1 when the call may go on.
 template <typename Char>
-inline void CopyChars(Char* dest, const Char* src, size_t chars) {
-  memcpy(dest, src, chars * sizeof(Char));
-}
-
-template <typename Char>
-BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
-  using Traits = CharTraits<Char>;
+inline int CheckArguments(Char* dest, size_t destSize, const Char* src) {
   if (SizeInvalid<Char>(destSize)) {
     return BOUNDED_ERANGE;
   }
@@ -94,6 +90,20 @@ BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* s
   }
   if (src == nullptr) {
     return Reset(dest, BOUNDED_EINVAL_DEST_RESET);
+  }
+  return -1;
+}
+
+template <typename Char>
+inline void CopyChars(Char* dest, const Char* src, size_t chars) {
+  memcpy(dest, src, chars * sizeof(Char));
+}
+
+template <typename Char>
+BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
+  using Traits = CharTraits<Char>;
+  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
+    return code;
   }
   const size_t n = Traits::BoundedLength(src, destSize);
   if (n == destSize) {
@@ -117,14 +127,8 @@ BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* s
 template <typename Char>
 BOUNDED_ENTRY_BODY errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
-  if (SizeInvalid<Char>(destSize)) {
-    return BOUNDED_ERANGE;
-  }
-  if (dest == nullptr) {
-    return BOUNDED_EINVAL;
-  }
-  if (src == nullptr) {
-    return Reset(dest, BOUNDED_EINVAL_DEST_RESET);
+  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
+    return code;
   }
   if (count > Traits::kMaxLen) {
     return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
@@ -172,14 +176,8 @@ inline int ConcatVerdict(Char* dest, size_t destSize, const Char* src, size_t m,
 template <typename Char>
 BOUNDED_ENTRY_BODY errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
   using Traits = CharTraits<Char>;
-  if (SizeInvalid<Char>(destSize)) {
-    return BOUNDED_ERANGE;
-  }
-  if (dest == nullptr) {
-    return BOUNDED_EINVAL;
-  }
-  if (src == nullptr) {
-    return Reset(dest, BOUNDED_EINVAL_DEST_RESET);
+  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
+    return code;
   }
   const size_t m = Traits::BoundedLength(dest, destSize);
   const size_t k = m == destSize ? 0 : Traits::BoundedLength(src, destSize - m);
@@ -194,14 +192,8 @@ BOUNDED_ENTRY_BODY errno_t ConcatString(Char* dest, size_t destSize, const Char*
 template <typename Char>
 BOUNDED_ENTRY_BODY errno_t ConcatStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
-  if (SizeInvalid<Char>(destSize)) {
-    return BOUNDED_ERANGE;
-  }
-  if (dest == nullptr) {
-    return BOUNDED_EINVAL;
-  }
-  if (src == nullptr) {
-    return Reset(dest, BOUNDED_EINVAL_DEST_RESET);
+  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
+    return code;
   }
   if (count > Traits::kMaxLen) {
     return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
