@@ -16,7 +16,7 @@ HAL_LOG_MESSAGE(kEntry, INFO, SPEC, "GetVirtualVaInfo", 667, "f_number: %{public
 
 // Code set A or B of one calibration position, as the OTP stores it.
 uint16_t CalibCode(const uint8_t* raw, size_t codeSetOffset, size_t position) {
-  return ReadBe16(raw, codeSetOffset + 2 * position);
+  return ReadBe16(raw, k418qmz::VaCodeOffset(codeSetOffset, position));
 }
 
 }  // namespace
@@ -38,12 +38,12 @@ int K418QMZSpec::GetVirtualVaInfo(_VirtualVaInfo* info) {
   // The ends of the actuator range are fixed; f/2.0 and f/2.8 take their codes from the OTP.
   const uint8_t* raw = otpImage.raw;
   _CalibVAInfo calib{};
+  static_assert(kVaCalibPositions == 4);
   calib.vaCalibCount = static_cast<int32_t>(kVaCalibPositions);
   calib.vaCalib[0] = {kVaCalibFNumbers[0], kVaEndCodeLow, kVaEndCodeLow};
   calib.vaCalib[1] = {kVaCalibFNumbers[1], CalibCode(raw, kVaCodeAOffset, 1), CalibCode(raw, kVaCodeBOffset, 1)};
   calib.vaCalib[2] = {kVaCalibFNumbers[2], CalibCode(raw, kVaCodeAOffset, 2), CalibCode(raw, kVaCodeBOffset, 2)};
   calib.vaCalib[3] = {kVaCalibFNumbers[3], kVaEndCodeHigh, kVaEndCodeHigh};
-  static_assert(kVaCalibPositions == 4);
 
   if (VaCodeInterpolate(&calib, info, static_cast<unsigned char>(kVirtualVaCount)) == -1) {
     HAL_LOG(kInterpolateFailed, "GetVirtualVaInfo");

@@ -54,8 +54,8 @@ int K418QMZSpec::GetOtpInfo(sensor_otp_e type, void* out) {
       for (size_t i = 0; i < k418qmz::kVaCalibPositions; ++i) {
         VaCalibOtpEntry& entry = record->entry[i];
         entry.fNumber = k418qmz::kVaCalibFNumbers[i];
-        entry.codeA = ReadBe16(raw, k418qmz::kVaCodeAOffset + 2 * i);
-        entry.codeB = ReadBe16(raw, k418qmz::kVaCodeBOffset + 2 * i);
+        entry.codeA = ReadBe16(raw, k418qmz::VaCodeOffset(k418qmz::kVaCodeAOffset, i));
+        entry.codeB = ReadBe16(raw, k418qmz::VaCodeOffset(k418qmz::kVaCodeBOffset, i));
         entry.positionByte = raw[k418qmz::kVaPositionBytesOffset + i];
       }
       return k418qmz::kOk;

@@ -77,13 +77,17 @@ static_assert(kVcmRangeStartOffset == 0x2BC4 && kVcmRangeEndOffset == 0x2BD4);
 inline constexpr size_t kVaCalibPositions = 4;
 inline constexpr float kVaCalibFNumbers[kVaCalibPositions] = {1.4f, 2.0f, 2.8f, 4.0f};
 inline constexpr size_t kVaPositionBytesOffset = 0x2B79;
-inline constexpr size_t kVaCodeAOffset = 0x2B7D;             // word i: position i, big-endian
+inline constexpr size_t kVaCodeAOffset = 0x2B7D;             // big-endian words, position 0 first
 inline constexpr size_t kVaCodeBOffset = 0x2B85;
+constexpr size_t VaCodeOffset(size_t codeSetOffset, size_t position) {
+  return codeSetOffset + 2 * position;
+}
 // The computation's points are the block's four positions; only f/2.0 and f/2.8 take
 // their codes from the OTP (words 1 and 2 of each set), the ends of the range are fixed.
-static_assert(kVaCodeAOffset + 2 == 0x2B7F && kVaCodeBOffset + 4 == 0x2B89);
-inline constexpr uint16_t kVaEndCodeLow = 0;                 // f/1.4: iris fully open
-inline constexpr uint16_t kVaEndCodeHigh = 0x0FFF;           // f/4.0: the largest actuator code
+static_assert(VaCodeOffset(kVaCodeAOffset, 1) == 0x2B7F && VaCodeOffset(kVaCodeAOffset, 2) == 0x2B81);
+static_assert(VaCodeOffset(kVaCodeBOffset, 1) == 0x2B87 && VaCodeOffset(kVaCodeBOffset, 2) == 0x2B89);
+inline constexpr uint16_t kVaEndCodeLow = 0;                 // f/1.4: the lowest actuator code
+inline constexpr uint16_t kVaEndCodeHigh = 0x0FFF;           // f/4.0: the highest (12-bit) actuator code
 // The six f-numbers the host works with, in the order of the image's table at 0xE024.
 inline constexpr float kVirtualFNumbers[kVirtualVaCount] = {1.6f, 1.8f, 2.2f, 2.5f, 3.2f, 3.5f};
 inline constexpr unsigned int kVaCurveSize = kVaCurveRows;   // both tables, 820 rows
