@@ -181,6 +181,5 @@ TEST(VaTables, RangeEndingAtTheRowCount) {
   EXPECT_EQ(code, -1.0f);
 }
 
-
 }  // namespace
 }  // namespace aperturetest
