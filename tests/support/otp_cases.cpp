@@ -247,7 +247,8 @@ void GetOtpInfoChecksRecordThenImageThenType(OtpCaseContext& ctx) {
   ClearLogs();
   CanaryRecord<HalCamera::ois_otp_t> record;
   EXPECT_EQ(spec.GetOtpInfo(HalCamera::SENSOR_OTP_OIS, record.get()), -1);
-  ExpectLogged(SpecLog(kError, "GetOtpInfo<331>", "%{public}s none OTP saved yet\n", "GetOtpInfo none OTP saved yet\n"));
+  ExpectLogged(
+      SpecLog(kError, "GetOtpInfo<331>", "%{public}s none OTP saved yet\n", "GetOtpInfo none OTP saved yet\n"));
   ExpectAllCanary(record);
 
   ctx.Store(OtpImageBuilder().Fill(0, 0x7DFF, 0x5A));
@@ -498,6 +499,11 @@ OtpImageBuilder SumOf65535() {
   return OtpImageBuilder().ModuleId(0x4E).Fill(0x0100, 256, 0xFF).Byte(0x0300, 177);
 }
 
+// 78 + 65280 + 183 = 65541: modulo 65536 that is 5, modulo 65535 it is 6.
+OtpImageBuilder SumOf65541() {
+  return OtpImageBuilder().ModuleId(0x4E).Fill(0x0100, 256, 0xFF).Byte(0x0300, 183);
+}
+
 // Bytes that add up to 65535 * k + r over the whole range, with data right behind it.
 OtpImageBuilder Busy() {
   OtpImageBuilder b;
@@ -528,11 +534,8 @@ std::vector<ChecksumCase> ChecksumCases() {
       {"BusyValid", Busy().ValidChecksum(), 0},
       {"BusyOffByOne", Busy().Be16(0x7DFD, static_cast<uint16_t>(busySum + 1)), -1},
       {"StoredLittleEndian", Busy().Be16(0x7DFD, static_cast<uint16_t>(busySum << 8 | busySum >> 8)), -1},
-      // 78 + 65280 + 183 = 65541: modulo 65536 it would be 5, modulo 65535 it is 6.
-      {"Modulo65536WouldMatch", OtpImageBuilder().ModuleId(0x4E).Fill(0x0100, 256, 0xFF).Byte(0x300, 183).Be16(0x7DFD, 5),
-       -1},
-      {"Modulo65535Matches", OtpImageBuilder().ModuleId(0x4E).Fill(0x0100, 256, 0xFF).Byte(0x300, 183).Be16(0x7DFD, 6),
-       0},
+      {"Modulo65536WouldMatch", SumOf65541().Be16(0x7DFD, 5), -1},
+      {"Modulo65535Matches", SumOf65541().Be16(0x7DFD, 6), 0},
   };
 }
 
