@@ -32,7 +32,7 @@ std::string ErrnoText(int err) { return strerror(err); }
 
 }  // namespace
 
-bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error) {
+bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly) {
   // "-" reads the image from standard input, e.g. straight from a dump tool.
   const bool fromStdin = path == "-";
   const int fd = fromStdin ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -55,6 +55,18 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
     error = SizeProblem(std::to_string(st.st_size) + " bytes (" + Hex(static_cast<size_t>(st.st_size)) + ")");
     close(fd);
     return false;
+  }
+  if (sizeOnly && S_ISREG(st.st_mode) && st.st_size > 0) {
+    close(fd);
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (size != HalCamera::kOtpImageSize && size > HalCamera::kOtpRawSize) {
+      error = SizeProblem(std::to_string(size) + " bytes (" + Hex(size) + ")");
+      return false;
+    }
+    input.label = path;
+    input.fileSize = size;
+    input.form = size == HalCamera::kOtpImageSize ? ImageForm::kHostRecord : ImageForm::kRawDump;
+    return true;
   }
   // Pipes and devices have no size up front: read one byte more than a record holds.
   std::vector<uint8_t> bytes(HalCamera::kOtpImageSize + 1);

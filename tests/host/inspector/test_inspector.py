@@ -46,6 +46,11 @@ class InspectorCase(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp, name)
 
+    def empty_dir(self, name="empty-dir"):
+        p = self.path(name)
+        os.makedirs(p, exist_ok=True)
+        return p
+
     def write(self, name, data):
         p = self.path(name)
         with open(p, "wb") as f:
@@ -315,7 +320,8 @@ class BadInput(InspectorCase):
             ("one past the raw area", self.write("e001.bin", b"\x00" * 0xE001), ["57345 bytes", "57432", "57344"]),
             ("one short of a record", self.write("e057.bin", image[:-1]), ["57431 bytes", "57432", "57344"]),
             ("one past a record", self.write("e059.bin", image + b"\x00"), ["57433 bytes", "57432", "57344"]),
-            ("a directory", self.tmp, ["directory"]),
+            # A directory stands for its regular files; one without any is refused.
+            ("a directory without regular files", self.empty_dir(), ["directory", "no regular files"]),
         ]
         for name, path, needles in cases:
             with self.subTest(name):
@@ -343,7 +349,11 @@ class BadInput(InspectorCase):
             ("unknown option", ["--frobnicate"], ["--frobnicate"]),
             ("missing value", ["--plugin"], ["--plugin"]),
             ("log level not a number", ["--log-level", "four"], ["four"]),
-            ("plot of two images", ["--plot", self.path("p.svg"), good, good], ["--plot"]),
+            ("two output forms", ["--json", "--csv", good], ["--json", "--csv"]),
+            ("jobs not a number", ["--jobs", "many", good], ["--jobs", "many"]),
+            ("no jobs", ["--jobs=0", good], ["--jobs", "'0'"]),
+            ("ambiguous abbreviation", ["--pl", "x", good], ["--pl"]),
+            ("missing value at the end", ["--golden"], ["--golden"]),
             ("sample and images", ["--write-sample", self.path("s.bin"), good], ["--write-sample"]),
             ("plot into a missing directory", ["--plot", self.path("no/such/p.svg")], ["p.svg"]),
         ]
