@@ -109,7 +109,7 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
   }
   fprintf(out,
           "<text transform=\"translate(%.0f %.0f) rotate(-90)\" text-anchor=\"middle\">%s from the column's median</text>\n",
-          left - 44, (plotTop + plotBottom) / 2, unit);
+          left - 48, (plotTop + plotBottom) / 2, unit);
   for (size_t c = 0; c < columns.size(); ++c) {
     const Column& col = columns[c];
     const Stats& s = stats[c];
@@ -157,18 +157,45 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
     std::stable_sort(outliers.begin(), outliers.end(), [&](size_t a, size_t b) {
       return std::fabs(col.values[a] - s.median) > std::fabs(col.values[b] - s.median);
     });
+    // Names go to the distinct values, each naming its first file and how many share it,
+    // on the side of the dot that stays inside the panel, never on top of each other.
+    std::vector<double> namedValues;
+    std::vector<double> usedY;
     for (size_t n = 0; n < outliers.size(); ++n) {
       const size_t k = outliers[n];
+      const double value = col.values[k];
       const std::string& label = points[col.image[k]].label;
       const double px = cx + Jitter(col.image[k]) * width * 0.3;
       fprintf(out,
               "<circle class=\"outlier\" data-file=\"%s\" data-value=\"%g\" cx=\"%.2f\" cy=\"%.2f\" r=\"4\">"
               "<title>%s: %g</title></circle>\n",
-              Escape(label).c_str(), col.values[k], px, dy(col.values[k]), Escape(label).c_str(), col.values[k]);
-      if (n < kNamedOutliers) {
-        fprintf(out, "<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\">%s (%g)</text>\n", px + 6, dy(col.values[k]) + 4,
-                Escape(BaseName(label)).c_str(), col.values[k]);
+              Escape(label).c_str(), value, px, dy(value), Escape(label).c_str(), value);
+      if (namedValues.size() >= kNamedOutliers ||
+          std::find(namedValues.begin(), namedValues.end(), value) != namedValues.end()) {
+        continue;
       }
+      namedValues.push_back(value);
+      const size_t sharing = static_cast<size_t>(
+          std::count_if(outliers.begin(), outliers.end(), [&](size_t o) { return col.values[o] == value; }));
+      std::string name = BaseName(label);
+      if (sharing > 1) {
+        name += " and " + std::to_string(sharing - 1) + " more";
+      }
+      name += " (" + FloatText(static_cast<float>(value)) + ")";
+      double ty = dy(value) + 4;
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (double u : usedY) {
+          if (std::fabs(u - ty) < 12) {
+            ty = u + 12;
+            moved = true;
+          }
+        }
+      }
+      usedY.push_back(ty);
+      const bool leftSide = px + 8 + 6.0 * static_cast<double>(name.size()) > right;
+      fprintf(out, "<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\"%s>%s</text>\n", leftSide ? px - 8 : px + 8,
+              ty, leftSide ? " text-anchor=\"end\"" : "", Escape(name).c_str());
     }
     if (outliers.size() > kNamedOutliers) {
       fprintf(out, "<text class=\"note\" x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%zu outliers</text>\n", cx,
@@ -218,7 +245,7 @@ bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const Sp
   fprintf(out,
           "<style>.grid{stroke:#ddd}.axis{stroke:#333}.box{fill:#dbe6f4;stroke:#1f5fa8}.median{stroke:#1f5fa8;"
           "stroke-width:2}.whisker{stroke:#1f5fa8}.value{fill:#888;fill-opacity:0.5}.outlier{fill:#d9480f}"
-          ".outlier-name{fill:#d9480f;font-size:10px}.golden{stroke:#b8860b;stroke-width:2;stroke-dasharray:5 3}"
+          ".outlier-name{fill:#d9480f;font-size:10px;paint-order:stroke;stroke:#fff;stroke-width:3px}.golden{stroke:#b8860b;stroke-width:2;stroke-dasharray:5 3}"
           ".note{fill:#555;font-size:11px}</style>\n");
   fprintf(out, "<title>K418QMZ batch: spread of %zu images</title>\n", points.size());
   fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#fff\"/>\n");

@@ -73,6 +73,9 @@ void Point(FILE* out, const Axes& axes, const char* cls, const std::string& fNum
           fNumber.c_str(), code, extra, axes.X(code), axes.Y(RatioAt(code)));
 }
 
+// Enough of a build-id to tell builds apart in a caption.
+std::string ShortId(const std::string& id) { return id.empty() ? std::string("none") : id.substr(0, 8); }
+
 void Header(FILE* out, const std::string& title, const std::string& heading) {
   fprintf(out,
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -135,11 +138,11 @@ bool WriteAnswersPlot(FILE* out, const Inspection& in, const std::string& plugin
             y(v.fNumber) + 4, FNumberText(v.fNumber).c_str(), v.code);
   }
   fprintf(out, "</g>\n");
-  const std::string own = kBuiltWithPluginBuildId;
   fprintf(out,
-          "<text class=\"note\" id=\"curve-note\" x=\"%.0f\" y=\"%.0f\">No sensitivity curve: the plug-in "
-          "(build id %s) is not the build this inspector was made with (%s).</text>\n",
-          kLeft, kTop - 6, Escape(pluginBuildId.empty() ? "none" : pluginBuildId).c_str(), Escape(own).c_str());
+          "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">No sensitivity "
+          "curve: the plug-in (build id %s) is not the build this inspector was made with (%s).</text>\n",
+          Escape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str(),
+          ShortId(kBuiltWithPluginBuildId).c_str());
   fprintf(out,
           "<text class=\"note\" x=\"%.0f\" y=\"%.0f\">Shown: the calibration codes (GetOtpInfo(6)) and the "
           "virtual apertures (GetOTP) it produced.</text>\n",
@@ -223,9 +226,10 @@ bool WriteSvgPlot(FILE* out, const Inspection& in, bool sameBuild, const std::st
 
   // Whose curve this is: the plug-in does not hand out its table.
   fprintf(out,
-          "<text class=\"note\" id=\"curve-note\" x=\"%.0f\" y=\"%.0f\">Curve: the inspector's own copy of the "
-          "module's table; the plug-in is the build it was made with (build id %s).</text>\n",
-          kLeft, kTop - 6, Escape(pluginBuildId).c_str());
+          "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">Curve: the "
+          "inspector's own copy of the module's table; the plug-in is the build it was made with (build id "
+          "%s).</text>\n",
+          Escape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str());
 
   // Legend.
   const double lx = kLeft + 20;

@@ -259,7 +259,14 @@ void Golden(Writer& w, const GoldenComparison& golden) {
     const std::string value = d.value->present ? d.value->Text() : "(none)";
     const std::string expected = d.golden->present ? d.golden->Text() : "(none)";
     const std::string delta = d.DeltaText();
-    w.Field(d.value->name, value, "golden " + expected + (delta.empty() ? "" : ", " + delta));
+    const std::string note = "golden " + expected + (delta.empty() ? "" : ", " + delta);
+    // Long values (hex strings) get the golden's on a line of its own, under the value.
+    if (value.size() >= kValueWidth || expected.size() >= kValueWidth) {
+      w.Field(d.value->name, value);
+      w.Field("", note);
+    } else {
+      w.Field(d.value->name, value, note);
+    }
   }
 }
 
