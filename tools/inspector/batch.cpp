@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <new>
 #include <vector>
 
 namespace inspector {
@@ -29,36 +30,31 @@ struct FrameHeader {
   uint32_t problemLength;
 };
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
+// Repeats `transfer(done)` (a read or a write of what is left) until `size` bytes moved.
+template <typename Transfer>
+bool Whole(size_t size, Transfer transfer) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = transfer(done);
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
       return false;
     }
-    p += n;
-    size -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
   return true;
 }
 
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  return Whole(size, [&](size_t done) { return write(fd, p + done, size - done); });
+}
+
 bool ReadAll(int fd, void* data, size_t size) {
   char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, p, size);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return Whole(size, [&](size_t done) { return read(fd, p + done, size - done); });
 }
 
 // What the child wrote to `fd`, a memory file; then empties it for the next child.

@@ -20,20 +20,6 @@ constexpr double kBottom = 70;
 constexpr size_t kMaxDots = 2000;       // beyond this many images only outliers are dotted
 constexpr size_t kNamedOutliers = 3;    // per column
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
-    }
-  }
-  return out;
-}
-
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -115,9 +101,9 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
     const Stats& s = stats[c];
     const double cx = left + width * (static_cast<double>(c) + 0.5);
     const double half = std::min(22.0, width / 4);
-    fprintf(out, "<g class=\"column\" data-column=\"%s\" data-median=\"%g\">\n", Escape(col.title).c_str(), s.median);
+    fprintf(out, "<g class=\"column\" data-column=\"%s\" data-median=\"%g\">\n", XmlEscape(col.title).c_str(), s.median);
     fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", cx, plotBottom + 20,
-            Escape(col.title).c_str());
+            XmlEscape(col.title).c_str());
     fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">median %g</text>\n", cx,
             plotBottom + 36, s.median);
     if (col.values.empty()) {
@@ -169,7 +155,7 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
       fprintf(out,
               "<circle class=\"outlier\" data-file=\"%s\" data-value=\"%g\" cx=\"%.2f\" cy=\"%.2f\" r=\"4\">"
               "<title>%s: %g</title></circle>\n",
-              Escape(label).c_str(), value, px, dy(value), Escape(label).c_str(), value);
+              XmlEscape(label).c_str(), value, px, dy(value), XmlEscape(label).c_str(), value);
       if (namedValues.size() >= kNamedOutliers ||
           std::find(namedValues.begin(), namedValues.end(), value) != namedValues.end()) {
         continue;
@@ -195,7 +181,7 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
       usedY.push_back(ty);
       const bool leftSide = px + 8 + 6.0 * static_cast<double>(name.size()) > right;
       fprintf(out, "<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\"%s>%s</text>\n", leftSide ? px - 8 : px + 8,
-              ty, leftSide ? " text-anchor=\"end\"" : "", Escape(name).c_str());
+              ty, leftSide ? " text-anchor=\"end\"" : "", XmlEscape(name).c_str());
     }
     if (outliers.size() > kNamedOutliers) {
       fprintf(out, "<text class=\"note\" x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%zu outliers</text>\n", cx,
@@ -237,20 +223,14 @@ bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const Sp
     }
   }
 
-  fprintf(out,
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-          "font-family=\"sans-serif\" font-size=\"12\">\n",
-          kWidth, kHeight, kWidth, kHeight);
-  fprintf(out,
-          "<style>.grid{stroke:#ddd}.axis{stroke:#333}.box{fill:#dbe6f4;stroke:#1f5fa8}.median{stroke:#1f5fa8;"
-          "stroke-width:2}.whisker{stroke:#1f5fa8}.value{fill:#888;fill-opacity:0.5}.outlier{fill:#d9480f}"
-          ".outlier-name{fill:#d9480f;font-size:10px;paint-order:stroke;stroke:#fff;stroke-width:3px}.golden{stroke:#b8860b;stroke-width:2;stroke-dasharray:5 3}"
-          ".note{fill:#555;font-size:11px}</style>\n");
-  fprintf(out, "<title>K418QMZ batch: spread of %zu images</title>\n", points.size());
-  fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#fff\"/>\n");
+  SvgBegin(out, kWidth, kHeight,
+           ".grid{stroke:#ddd}.axis{stroke:#333}.box{fill:#dbe6f4;stroke:#1f5fa8}.median{stroke:#1f5fa8;"
+           "stroke-width:2}.whisker{stroke:#1f5fa8}.value{fill:#888;fill-opacity:0.5}.outlier{fill:#d9480f}"
+           ".outlier-name{fill:#d9480f;font-size:10px;paint-order:stroke;stroke:#fff;stroke-width:3px}"
+           ".golden{stroke:#b8860b;stroke-width:2;stroke-dasharray:5 3}.note{fill:#555;font-size:11px}",
+           "K418QMZ batch: spread of " + std::to_string(points.size()) + " images");
   fprintf(out, "<text x=\"80\" y=\"26\" font-size=\"15\">Spread across %zu images%s</text>\n", points.size(),
-          golden != nullptr ? (", golden " + Escape(golden->label)).c_str() : "");
+          golden != nullptr ? (", golden " + XmlEscape(golden->label)).c_str() : "");
   fprintf(out,
           "<text class=\"note\" x=\"80\" y=\"%.0f\">Box: the middle half of the images, line: median, whiskers: "
           "values within 1.5 box heights; red: outliers (the farthest named)%s.</text>\n",

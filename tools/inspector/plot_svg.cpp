@@ -26,22 +26,6 @@ constexpr double kMaxCode = 4095;
 constexpr double kMinF = 1.2;  // the f-number axis of the plot without a curve
 constexpr double kMaxF = 4.2;
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        // Control bytes are not allowed in XML 1.0 text.
-        out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
-    }
-  }
-  return out;
-}
-
 double CodeX(double code) { return kLeft + std::clamp(code, 0.0, kMaxCode) / kMaxCode * (kWidth - kLeft - kRight); }
 
 struct Axes {
@@ -77,18 +61,12 @@ void Point(FILE* out, const Axes& axes, const char* cls, const std::string& fNum
 std::string ShortId(const std::string& id) { return id.empty() ? std::string("none") : id.substr(0, 8); }
 
 void Header(FILE* out, const std::string& title, const std::string& heading) {
-  fprintf(out,
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-          "font-family=\"sans-serif\" font-size=\"12\">\n",
-          kWidth, kHeight, kWidth, kHeight);
-  fprintf(out,
-          "<style>.curve{fill:none;stroke:#1f5fa8;stroke-width:1.5}.grid{stroke:#ddd}.axis{stroke:#333}"
-          ".calibration-point{fill:#d9480f}.end-point{fill:#fff;stroke:#d9480f;stroke-width:1.5}"
-          ".virtual-aperture{fill:#2b8a3e}.note{fill:#555;font-size:11px}</style>\n");
-  fprintf(out, "<title>%s</title>\n", Escape(title).c_str());
-  fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#fff\"/>\n");
-  fprintf(out, "<text x=\"%.0f\" y=\"28\" font-size=\"15\">%s</text>\n", kLeft, Escape(heading).c_str());
+  SvgBegin(out, kWidth, kHeight,
+           ".curve{fill:none;stroke:#1f5fa8;stroke-width:1.5}.grid{stroke:#ddd}.axis{stroke:#333}"
+           ".calibration-point{fill:#d9480f}.end-point{fill:#fff;stroke:#d9480f;stroke-width:1.5}"
+           ".virtual-aperture{fill:#2b8a3e}.note{fill:#555;font-size:11px}",
+           title);
+  fprintf(out, "<text x=\"%.0f\" y=\"28\" font-size=\"15\">%s</text>\n", kLeft, XmlEscape(heading).c_str());
 }
 
 void CodeGrid(FILE* out, double (*x)(double)) {
@@ -141,7 +119,7 @@ bool WriteAnswersPlot(FILE* out, const Inspection& in, const std::string& plugin
   fprintf(out,
           "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">No sensitivity "
           "curve: the plug-in (build id %s) is not the build this inspector was made with (%s).</text>\n",
-          Escape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str(),
+          XmlEscape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str(),
           ShortId(kBuiltWithPluginBuildId).c_str());
   fprintf(out,
           "<text class=\"note\" x=\"%.0f\" y=\"%.0f\">Shown: the calibration codes (GetOtpInfo(6)) and the "
@@ -229,7 +207,7 @@ bool WriteSvgPlot(FILE* out, const Inspection& in, bool sameBuild, const std::st
           "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">Curve: the "
           "inspector's own copy of the module's table; the plug-in is the build it was made with (build id "
           "%s).</text>\n",
-          Escape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str());
+          XmlEscape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str());
 
   // Legend.
   const double lx = kLeft + 20;

@@ -53,5 +53,8 @@ std::string HexBytes(const uint8_t* bytes, size_t count, const char* separator);
 std::string PrintableText(const uint8_t* bytes, size_t count);
 std::string FloatText(float value);    // shortest text that reads back as the same float
 std::string FNumberText(float value);  // "f/2.0", as engineers write it
+std::string XmlEscape(const std::string& text);  // for SVG text and attributes
+// The opening of a picture: the svg element, its style sheet, title and white page.
+void SvgBegin(FILE* out, double width, double height, const char* style, const std::string& title);
 
 }  // namespace inspector
