@@ -209,7 +209,8 @@ class SampleReport(InspectorCase):
         result = run("--help")
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.startswith("Usage: k418qmz-inspect"))
-        for option in ("--plugin", "--json", "--log-level", "--plot", "--write-sample", "--sensor-name"):
+        for option in ("--plugin", "--json", "--log-level", "--plot", "--write-sample", "--sensor-name",
+                       "--csv", "--jobs", "--files-from", "--golden"):
             self.assertIn(option, result.stdout)
 
 
