@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -194,7 +195,9 @@ bool RunBatch(size_t count, int jobs, const ChildWork& work, const Emit& emit) {
   if (count == 0) {
     return true;
   }
-  const size_t workers = std::min<size_t>(count, static_cast<size_t>(std::max(jobs, 1)));
+  // Each worker holds a pipe and a process: past a few hundred they only cost.
+  constexpr size_t kMaxWorkers = 256;
+  const size_t workers = std::min({count, static_cast<size_t>(std::max(jobs, 1)), kMaxWorkers});
   std::vector<int> frames(workers, -1);
   std::vector<pid_t> pids(workers, -1);
   std::vector<std::string> startProblems(workers);
