@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -55,19 +54,14 @@ bool ListDirectory(const std::string& dir, std::vector<std::string>& files, std:
 }
 
 // A regular file of plausible size is checked by its size alone; anything else is
-// read now (standard input, FIFOs and devices can be read only once).
+// read now (standard input, FIFOs and devices can be read only once). Only stat looks
+// before: opening a FIFO just to look would let a writer's bytes go with that close.
 bool CheckImage(const std::string& path, ImageRef& ref, std::string& error) {
   ref.path = path;
-  if (path != "-") {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-    if (fd >= 0) {
-      close(fd);
-    }
-    if (regular && static_cast<uint64_t>(st.st_size) <= HalCamera::kOtpImageSize) {
-      return LoadImageFile(path, ref.input, error, /*sizeOnly=*/true);
-    }
+  struct stat st {};
+  if (path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) <= HalCamera::kOtpImageSize) {
+    return LoadImageFile(path, ref.input, error, /*sizeOnly=*/true);
   }
   ref.loaded = true;
   return LoadImageFile(path, ref.input, error);

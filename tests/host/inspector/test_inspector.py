@@ -729,6 +729,26 @@ class FileLists(BatchCase):
         self.assertEqual(summary["images"], 1)
 
 
+    def test_file_spoiled_after_its_check_is_named_when_its_turn_comes(self):
+        # The FIFO after it holds the run between the check of the file and its reading.
+        spoiled = self.write("spoiled.bin", sample.build_image())
+        fifo = self.path("later.fifo")
+        os.mkfifo(fifo)
+        proc = subprocess.Popen([INSPECTOR, "--json", spoiled, fifo], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            with open(fifo, "wb") as f:  # opens once the inspector reads the FIFO: the file is checked
+                os.truncate(spoiled, 0)
+                f.write(sample.build_image())
+            out, err = proc.communicate(timeout=120)
+        finally:
+            proc.kill()
+        self.assertEqual(proc.returncode, 2, err)
+        self.assertEqual(lines(err.decode()), ["k418qmz-inspect: %s: empty file, not an OTP image" % spoiled])
+        objects = [json.loads(line) for line in lines(out.decode())]
+        self.assertEqual([o["file"] for o in objects[:-1]], [fifo])
+        self.assertEqual((objects[-1]["summary"]["images"], objects[-1]["summary"]["aborted"]), (2, 1))
+
+
 class GoldenComparison(BatchCase):
     """Every decoded field that differs from the golden image, with both values."""
 
