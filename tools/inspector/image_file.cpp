@@ -68,8 +68,10 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
     input.form = size == HalCamera::kOtpImageSize ? ImageForm::kHostRecord : ImageForm::kRawDump;
     return true;
   }
-  // Pipes and devices have no size up front: read one byte more than a record holds.
-  std::vector<uint8_t> bytes(HalCamera::kOtpImageSize + 1);
+  // Pipes and devices have no size up front: read one byte more than a record holds,
+  // straight into the record (what is not read stays zero).
+  std::vector<uint8_t>& bytes = input.record;
+  bytes.assign(HalCamera::kOtpImageSize + 1, 0);
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
@@ -102,8 +104,7 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
   input.label = fromStdin ? "standard input" : path;
   input.builtIn = false;
   input.fileSize = got;
-  input.record.assign(HalCamera::kOtpImageSize, 0);
-  std::copy(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(got), input.record.begin());
+  input.record.resize(HalCamera::kOtpImageSize);
   if (got == HalCamera::kOtpImageSize) {
     input.form = ImageForm::kHostRecord;
   } else {
