@@ -112,8 +112,10 @@ bool WriteAnswersPlot(FILE* out, const Inspection& in, const std::string& plugin
             "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
             "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
             FloatText(v.fNumber).c_str(), v.code, CodeX(v.code), y(v.fNumber) - 6);
-    fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\">%s: %u</text>\n", CodeX(v.code) + 9,
-            y(v.fNumber) + 4, FNumberText(v.fNumber).c_str(), v.code);
+    const bool leftSide = v.code > 3400;  // keep the label inside the picture
+    fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\"%s>%s: %u</text>\n",
+            CodeX(v.code) + (leftSide ? -9 : 9), y(v.fNumber) + 4, leftSide ? " text-anchor=\"end\"" : "",
+            FNumberText(v.fNumber).c_str(), v.code);
   }
   fprintf(out, "</g>\n");
   fprintf(out,
