@@ -2,9 +2,12 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include <type_traits>
+
+#include "bounded/format/format_writer.h"
 
 namespace bounded::format {
 
@@ -53,8 +56,8 @@ inline uint32_t FlagBitOf(CharT c) {
   }
 }
 
-// Modifiers that make an integer argument 64 bits wide.
-inline constexpr uint32_t kWideInteger =
+// Modifiers that make an integer argument 64 bits.
+inline constexpr uint32_t k64BitModifiers =
     kModLongLong | kModInt64 | kModLong | kModPtrDiff | kModSize | kModIntMax;
 
 struct Conversion {
@@ -75,6 +78,21 @@ struct Conversion {
     prefixLen = 0;
   }
   bool Has(uint32_t f) const { return (flags & f) != 0; }
+};
+
+// Text that a conversion produced, of either character width.
+template <typename TextChar>
+struct TextRun {
+  using Char = TextChar;
+  const TextChar* chars;
+  size_t len;
+
+  size_t Length() const { return len; }
+  void Place(TextChar* p) const { CopyChars(p, chars, len); }
+  template <typename Scratch>
+  const TextChar* Chars(Scratch&) const {
+    return chars;
+  }
 };
 
 // The caller's argument list, reached through a pointer so that every helper advances

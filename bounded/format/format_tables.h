@@ -76,7 +76,7 @@ inline constexpr ClassTable kClasses{};
 
 // Bytes 0x80 and up, and wide characters beyond ASCII, are ordinary text.
 template <typename CharT>
-inline CharClass ClassOf(CharT c) {
+constexpr CharClass ClassOf(CharT c) {
   auto u = static_cast<std::make_unsigned_t<CharT>>(c);
   if constexpr (sizeof(CharT) == 1) {
     return static_cast<CharClass>(kClasses.cls[u]);
@@ -91,8 +91,33 @@ inline bool EndsLiteral(CharT c) {
   return c == CharT(0) || c == CharT('%');
 }
 
-inline State NextState(State current, CharClass cls) {
+constexpr State NextState(State current, CharClass cls) {
   return static_cast<State>(kNextState[cls][current]);
+}
+
+// Every state inside a conversion turns a character of class cls into a format error.
+constexpr bool ConversionRejects(CharClass cls) {
+  for (int state = kPercent; state <= kSize; ++state) {
+    if (kNextState[cls][state] != kInvalid) return false;
+  }
+  return true;
+}
+
+// Digits after a digit of a width or precision stay in that state: a run of them can
+// be taken at once.
+constexpr bool DigitsStay(State state) {
+  return kNextState[kClassZero][state] == state && kNextState[kClassDigit][state] == state;
+}
+
+// Ordinary text may be copied in runs up to the next '%': from Normal and from Type
+// every other class leads to Normal, whose action is to write the character, and '%'
+// leads to Percent.
+constexpr bool LiteralRunsMatchTheTable() {
+  for (int cls = kClassOther; cls <= kClassType; ++cls) {
+    const uint8_t want = cls == kClassPercent ? kPercent : kNormal;
+    if (kNextState[cls][kNormal] != want || kNextState[cls][kType] != want) return false;
+  }
+  return true;
 }
 
 // Index 16 is the second character of the alternate hexadecimal prefix.
