@@ -7,6 +7,7 @@
 
 #include <type_traits>
 
+#include "bounded/always_inline.h"
 #include "bounded/format/format_writer.h"
 
 namespace bounded::format {
@@ -88,7 +89,7 @@ struct TextRun {
   size_t len;
 
   size_t Length() const { return len; }
-  void Place(TextChar* p) const { CopyChars(p, chars, len); }
+  BOUNDED_ALWAYS_INLINE void Place(TextChar* p) const { CopyChars(p, chars, len); }
   template <typename Scratch>
   const TextChar* Chars(Scratch&) const {
     return chars;

@@ -50,19 +50,26 @@ class Engine {
   // cannot be converted, or a format that ends inside the conversion (the terminator
   // is class Other, which the table rejects there).
   BOUNDED_ALWAYS_INLINE bool RunConversion() {
-    specBegin_ = fmt_++;
+    // The cursor stays local while the table is walked: a character stored into the
+    // output may alias any member, a local it cannot.
+    const CharT* f = fmt_;
+    specBegin_ = f++;
     conv_.Reset();
     State state = NextState(kNormal, kClassPercent);
     for (;;) {
-      const CharT ch = *fmt_++;
-      state = NextState(state, ClassOf(ch));
-      if (state == kType) return Convert(ch);  // every conversion ends here: no jump table
+      const CharT ch = *f++;
+      state = NextStateOn(state, ch);
+      if (state == kType) {  // every conversion ends here: no jump table for it
+        fmt_ = f;
+        return Convert(ch);
+      }
       switch (state) {
         case kNormal:  // the second '%' of "%%"
+          fmt_ = f;
           out_.Put(ch);
           return true;
         case kPercent:
-          specBegin_ = fmt_ - 1;
+          specBegin_ = f - 1;
           conv_.Reset();
           break;
         case kInvalid:
@@ -76,7 +83,7 @@ class Engine {
           } else if (!conv_.widthFromArg) {
             // Digits after a flag (or first) start a new width.
             conv_.width = 0;
-            if (!TakeDigits(ch, conv_.width)) return false;
+            if (!TakeDigits(ch, f, conv_.width)) return false;
           }
           break;
         case kDot:
@@ -86,11 +93,14 @@ class Engine {
           if (ch == CharT('*')) {
             if (!TakePrecisionArgument()) return false;
           } else if (!conv_.precisionFromArg) {
-            if (!TakeDigits(ch, conv_.precision)) return false;
+            if (!TakeDigits(ch, f, conv_.precision)) return false;
           }
           break;
         case kSize:
-          if (ApplySize(ch) == kNormal) return true;
+          if (ApplySize(ch, f) == kNormal) {
+            fmt_ = f;
+            return true;
+          }
           break;
         case kType:
           break;  // taken above
@@ -108,13 +118,13 @@ class Engine {
 
   // The digit ch and the run of digits right after it, which the table keeps in the
   // same state: value = value * 10 + digit each, unless that would pass the limit.
-  bool TakeDigits(CharT ch, int& value) {
+  static bool TakeDigits(CharT ch, const CharT*& f, int& value) {
     for (;;) {
       if (value > kMaxBeforeDigit) return false;
       value = value * 10 + static_cast<int>(DigitValue(ch));
-      ch = *fmt_;
+      ch = *f;
       if (DigitValue(ch) >= 10) return true;
-      ++fmt_;
+      ++f;
     }
   }
 
@@ -140,19 +150,19 @@ class Engine {
   }
 
   // Returns the state to continue in: kSize, or kNormal when an 'I' is not a modifier.
-  State ApplySize(CharT ch) {
+  State ApplySize(CharT ch, const CharT*& f) {
     switch (ch) {
       case 'h':
-        if (*fmt_ == CharT('h')) {
-          ++fmt_;
+        if (*f == CharT('h')) {
+          ++f;
           conv_.flags |= kModChar;
         } else {
           conv_.flags |= kModShort;
         }
         break;
       case 'l':
-        if (*fmt_ == CharT('l')) {
-          ++fmt_;
+        if (*f == CharT('l')) {
+          ++f;
           conv_.flags |= kModLongLong;
         } else {
           conv_.flags |= kModLong;
@@ -165,20 +175,20 @@ class Engine {
       case 't': conv_.flags |= kModPtrDiff; break;
       case 'z':
       case 'Z': conv_.flags |= kModSize; break;
-      case 'I': return ApplyI();
+      case 'I': return ApplyI(f);
       default: break;  // 'N'
     }
     return kSize;
   }
 
-  State ApplyI() {
+  State ApplyI(const CharT*& f) {
     conv_.flags |= kModInt64;
-    const CharT next = fmt_[0];
-    if (next == CharT('3') && fmt_[1] == CharT('2')) {
-      fmt_ += 2;
+    const CharT next = f[0];
+    if (next == CharT('3') && f[1] == CharT('2')) {
+      f += 2;
       conv_.flags &= ~kModInt64;
-    } else if (next == CharT('6') && fmt_[1] == CharT('4')) {
-      fmt_ += 2;
+    } else if (next == CharT('6') && f[1] == CharT('4')) {
+      f += 2;
     } else if (next != CharT('d') && next != CharT('i') && next != CharT('o') &&
                next != CharT('u') && next != CharT('x') && next != CharT('X')) {
       // Not a modifier after all: the 'I' is text and the conversion is dropped.

@@ -109,6 +109,28 @@ constexpr bool DigitsStay(State state) {
   return kNextState[kClassZero][state] == state && kNextState[kClassDigit][state] == state;
 }
 
+// The two tables folded into one lookup by byte, derived from them: the next state
+// straight from the current state and the character.
+struct ByteTransitions {
+  uint8_t next[kInvalid][256] = {};
+  constexpr ByteTransitions() {
+    for (int state = 0; state < kInvalid; ++state) {
+      for (int c = 0; c < 256; ++c) next[state][c] = kNextState[kClasses.cls[c]][state];
+    }
+  }
+};
+inline constexpr ByteTransitions kByteTransitions{};
+
+template <typename CharT>
+constexpr State NextStateOn(State current, CharT c) {
+  const auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+  if constexpr (sizeof(CharT) == 1) {
+    return static_cast<State>(kByteTransitions.next[current][u]);
+  } else {
+    return u < 128 ? static_cast<State>(kByteTransitions.next[current][u]) : NextState(current, kClassOther);
+  }
+}
+
 // Ordinary text may be copied in runs up to the next '%': from Normal and from Type
 // every other class leads to Normal, whose action is to write the character, and '%'
 // leads to Percent.

@@ -35,11 +35,7 @@ class Span {
  public:
   explicit Span(CharT* p) : p_(p) {}
   void Put(CharT c) { *p_++ = c; }
-  void Write(const CharT* text, size_t n) {
-    CopyChars(p_, text, n);
-    p_ += n;
-  }
-  void Fill(CharT c, size_t n) {
+  BOUNDED_ALWAYS_INLINE void Fill(CharT c, size_t n) {
     FillChars(p_, c, n);
     p_ += n;
   }
