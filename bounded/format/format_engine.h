@@ -55,10 +55,21 @@ class Engine {
     const CharT* f = fmt_;
     specBegin_ = f++;
     conv_.Reset();
-    State state = NextState(kNormal, kClassPercent);
+    CharT ch = *f++;
+    State state = NextStateOn(NextState(kNormal, kClassPercent), ch);
+    // Thin front for the usual shape (%d, %02d, %-5s, %8x): a flag and a width step
+    // by the same table and actions as below, without the dispatch of the loop.
+    if (state == kFlag) {
+      conv_.flags |= FlagBitOf(ch);
+      ch = *f++;
+      state = NextStateOn(kFlag, ch);
+    }
+    if (state == kWidth && ch != CharT('*')) {
+      if (!TakeDigits(ch, f, conv_.width)) return false;
+      ch = *f++;
+      state = NextStateOn(kWidth, ch);
+    }
     for (;;) {
-      const CharT ch = *f++;
-      state = NextStateOn(state, ch);
       if (state == kType) {  // every conversion ends here: no jump table for it
         fmt_ = f;
         return Convert(ch);
@@ -105,6 +116,8 @@ class Engine {
         case kType:
           break;  // taken above
       }
+      ch = *f++;
+      state = NextStateOn(state, ch);
     }
   }
 
@@ -260,9 +273,10 @@ class Engine {
     return EmitChecked(text, padding);
   }
 
-  // A field that may not fit, or whose text changes width on the way out.
+  // A field that may not fit, or whose text changes width on the way out. Kept out of
+  // line, where it does not crowd the registers of the walk and of the fitting field.
   template <typename Text>
-  bool EmitChecked(const Text& text, ptrdiff_t padding) {
+  [[gnu::noinline]] bool EmitChecked(const Text& text, ptrdiff_t padding) {
     return LayOut(out_, padding, [&] { return WriteText(text); });
   }
 
