@@ -262,7 +262,8 @@ class Engine {
     if constexpr (kWrittenAsIs<Text>) {
       const size_t field = len + static_cast<size_t>(conv_.prefixLen) +
                            (padding > 0 ? static_cast<size_t>(padding) : 0);
-      if (CharT* room = out_.Reserve(field)) {
+      CharT* room;
+      if (out_.Reserve(field, room)) {
         Span<CharT> span(room);
         return LayOut(span, padding, [&] {
           text.Place(span.Take(len));

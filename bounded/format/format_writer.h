@@ -111,13 +111,13 @@ class Writer {
     cur_ += n;
   }
 
-  // Room for n characters, taken at once when all of them fit, else nullptr (and
+  // Room for n characters, taken at once when all of them fit (else false, and
   // nothing changes): a field that fits is laid out there without further checks.
-  CharT* Reserve(size_t n) {
-    if (n > static_cast<size_t>(end_ - cur_)) return nullptr;
-    CharT* start = cur_;
+  bool Reserve(size_t n, CharT*& room) {
+    if (n > static_cast<size_t>(end_ - cur_)) return false;
+    room = cur_;
     cur_ += n;
-    return start;
+    return true;
   }
 
   // End of a well-formed format: the terminator needs one more position.
