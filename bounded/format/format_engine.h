@@ -241,11 +241,7 @@ class Engine {
         if (conv_.Has(kAlternate)) SetHexPrefix(conv_, table);
         return ConvertInteger<16>(conv_, args_, table, emit);
       }
-      case 'p':
-        conv_.flags |= kAlternate | kPointer | kModInt64;
-        conv_.precision = 0;
-        SetHexPrefix(conv_, kLowerDigits);
-        return ConvertInteger<16>(conv_, args_, kLowerDigits, emit);
+      case 'p': return ConvertPointer(conv_, args_, emit);
       default:  // e E f F g G
         return ConvertFloat(out_, conv_, args_, specBegin_, fmt_, scratch_);
     }

@@ -164,7 +164,7 @@ BOUNDED_ALWAYS_INLINE IntegerDigits<kRadix> MakeIntegerDigits(Conversion& c, uin
   }
   // Digits never start with '0': without zeros the text needs its leading one. (At
   // most 22 digits, so this stays within the precision cap.)
-  if (c.Has(kForceOctal) && d.zeros == 0) d.zeros = 1;
+  if (kRadix == 8 && c.Has(kForceOctal) && d.zeros == 0) d.zeros = 1;
   SetSignPrefix(c);
   return d;
 }
@@ -176,17 +176,27 @@ inline void SetHexPrefix(Conversion& c, const char* table) {
   c.prefixLen = 2;
 }
 
-// Takes the argument and hands its text to emit, which lays out the field; a null
-// pointer prints "(nil)" without prefix or zero padding.
+// Takes the argument and hands its text to emit, which lays out the field.
 template <unsigned kRadix, typename EmitText>
 BOUNDED_ALWAYS_INLINE bool ConvertInteger(Conversion& c, ArgList& args, const char* table, EmitText emit) {
   const uint64_t value = TakeInteger(c, args);
-  if (c.Has(kPointer) && value == 0) {
+  return emit(MakeIntegerDigits<kRadix>(c, value, table));
+}
+
+// %p: lower-case hexadecimal after 0x, precision forced to 0; a null pointer prints
+// "(nil)" without prefix or zero padding.
+template <typename EmitText>
+BOUNDED_ALWAYS_INLINE bool ConvertPointer(Conversion& c, ArgList& args, EmitText emit) {
+  c.flags |= kAlternate | kPointer | kModInt64;
+  c.precision = 0;
+  SetHexPrefix(c, kLowerDigits);
+  const uint64_t value = TakeInteger(c, args);
+  if (value == 0) {
     c.flags &= ~kZeroPad;
     c.prefixLen = 0;
     return emit(TextRun<char>{kNilPointer, sizeof kNilPointer - 1});
   }
-  return emit(MakeIntegerDigits<kRadix>(c, value, table));
+  return emit(MakeIntegerDigits<16>(c, value, kLowerDigits));
 }
 
 }  // namespace bounded::format
