@@ -222,15 +222,17 @@ class Engine {
 
   BOUNDED_ALWAYS_INLINE bool Convert(CharT ch) {
     const EmitText emit{this};
+    // Signed decimal, the conversion of nearly every field of a log line, is told
+    // apart by one compare before the jump table of all the others.
+    if (ch == CharT('d') || ch == CharT('i')) {
+      conv_.flags |= kSigned;
+      return ConvertInteger<10>(conv_, args_, kLowerDigits, emit);
+    }
     switch (ch) {
       case 'c': return ConvertChar<Traits>(conv_, args_, false, emit);
       case 'C': return ConvertChar<Traits>(conv_, args_, true, emit);
       case 's': return ConvertString<Traits>(conv_, args_, false, emit);
       case 'S': return ConvertString<Traits>(conv_, args_, true, emit);
-      case 'd':
-      case 'i':
-        conv_.flags |= kSigned;
-        return ConvertInteger<10>(conv_, args_, kLowerDigits, emit);
       case 'u': return ConvertInteger<10>(conv_, args_, kLowerDigits, emit);
       case 'o':
         if (conv_.Has(kAlternate)) conv_.flags |= kForceOctal;
