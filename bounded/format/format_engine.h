@@ -283,20 +283,21 @@ class Engine {
   BOUNDED_ALWAYS_INLINE bool LayOut(Sink& sink, ptrdiff_t padding, WriteBody writeBody) {
     // Everything is read before the first character is stored: a store of a character
     // may alias anything, and would make the compiler read it again.
-    const bool left = conv_.Has(kLeft);
-    const bool zero = conv_.Has(kZeroPad);
+    const uint32_t flags = conv_.flags & (kLeft | kZeroPad);
     const int prefixLen = conv_.prefixLen;
-    const CharT prefix0 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[0]));
-    const CharT prefix1 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[1]));
     const size_t pad = padding > 0 ? static_cast<size_t>(padding) : 0;
-    if (pad != 0 && !left && !zero) sink.Fill(CharT(' '), pad);
-    if (prefixLen != 0) {
-      sink.Put(prefix0);
-      if (prefixLen == 2) sink.Put(prefix1);
+    if (pad != 0 || prefixLen != 0) {
+      const CharT prefix0 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[0]));
+      const CharT prefix1 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[1]));
+      if (pad != 0 && flags == 0) sink.Fill(CharT(' '), pad);
+      if (prefixLen != 0) {
+        sink.Put(prefix0);
+        if (prefixLen == 2) sink.Put(prefix1);
+      }
+      if (pad != 0 && flags == kZeroPad) sink.Fill(CharT('0'), pad);
     }
-    if (pad != 0 && !left && zero) sink.Fill(CharT('0'), pad);
     if (!writeBody()) return false;
-    if (pad != 0 && left) sink.Fill(CharT(' '), pad);
+    if (pad != 0 && (flags & kLeft) != 0) sink.Fill(CharT(' '), pad);
     return true;
   }
 
