@@ -121,7 +121,7 @@ class Engine {
     }
   }
 
-  static_assert(ClassOf(CharT(0)) == kClassOther && ConversionRejects(kClassOther),
+  static_assert(kClasses.cls[0] == kClassOther && ConversionRejects(kClassOther),
                 "the terminator must end a conversion as a format error");
   static_assert(DigitsStay(kWidth) && DigitsStay(kPrecision), "a digit run must stay in its state");
 

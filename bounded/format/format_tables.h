@@ -74,17 +74,6 @@ struct ClassTable {
 };
 inline constexpr ClassTable kClasses{};
 
-// Bytes 0x80 and up, and wide characters beyond ASCII, are ordinary text.
-template <typename CharT>
-constexpr CharClass ClassOf(CharT c) {
-  auto u = static_cast<std::make_unsigned_t<CharT>>(c);
-  if constexpr (sizeof(CharT) == 1) {
-    return static_cast<CharClass>(kClasses.cls[u]);
-  } else {
-    return u < 128 ? static_cast<CharClass>(kClasses.cls[u]) : kClassOther;
-  }
-}
-
 // Where ordinary text ends: at a '%' or at the terminator.
 template <typename CharT>
 inline bool EndsLiteral(CharT c) {
@@ -110,7 +99,8 @@ constexpr bool DigitsStay(State state) {
 }
 
 // The two tables folded into one lookup by byte, derived from them: the next state
-// straight from the current state and the character.
+// straight from the current state and the character. Wide characters beyond ASCII
+// are class 0, like every byte the class table does not name.
 struct ByteTransitions {
   uint8_t next[kInvalid][256] = {};
   constexpr ByteTransitions() {
