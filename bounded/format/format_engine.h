@@ -226,23 +226,23 @@ class Engine {
     // apart by one compare before the jump table of all the others.
     if (ch == CharT('d') || ch == CharT('i')) {
       conv_.flags |= kSigned;
-      return ConvertInteger<10>(conv_, args_, kLowerDigits, emit);
+      return ConvertInteger<10>(conv_, args_, emit);
     }
     switch (ch) {
       case 'c': return ConvertChar<Traits>(conv_, args_, false, emit);
       case 'C': return ConvertChar<Traits>(conv_, args_, true, emit);
       case 's': return ConvertString<Traits>(conv_, args_, false, emit);
       case 'S': return ConvertString<Traits>(conv_, args_, true, emit);
-      case 'u': return ConvertInteger<10>(conv_, args_, kLowerDigits, emit);
+      case 'u': return ConvertInteger<10>(conv_, args_, emit);
       case 'o':
         if (conv_.Has(kAlternate)) conv_.flags |= kForceOctal;
-        return ConvertInteger<8>(conv_, args_, kLowerDigits, emit);
+        return ConvertInteger<8>(conv_, args_, emit);
       case 'x':
-      case 'X': {
-        const char* table = ch == CharT('x') ? kLowerDigits : kUpperDigits;
-        if (conv_.Has(kAlternate)) SetHexPrefix(conv_, table);
-        return ConvertInteger<16>(conv_, args_, table, emit);
-      }
+        if (conv_.Has(kAlternate)) SetHexPrefix(conv_, kLowerDigits);
+        return ConvertInteger<16>(conv_, args_, emit);
+      case 'X':
+        if (conv_.Has(kAlternate)) SetHexPrefix(conv_, kUpperDigits);
+        return ConvertInteger<16, true>(conv_, args_, emit);
       case 'p': return ConvertPointer(conv_, args_, emit);
       default:  // e E f F g G
         return ConvertFloat(out_, conv_, args_, specBegin_, fmt_, scratch_);

@@ -125,13 +125,13 @@ BOUNDED_ALWAYS_INLINE void SetSignPrefix(Conversion& c) {
 // An integer's text: `zeros` '0' characters (from the precision, or the forced octal
 // zero), then the digits of the value. Rendered backwards from its end, straight into
 // the destination or into the scratch buffer.
-template <unsigned kRadix>
+template <unsigned kRadix, bool kUpper = false>
 struct IntegerDigits {
   using Char = char;
   uint64_t value;
-  const char* table;
   size_t zeros;
   size_t digits;
+  static constexpr const char* table = kUpper ? kUpperDigits : kLowerDigits;
 
   size_t Length() const { return zeros + digits; }
   // Writes [p, p + Length()).
@@ -147,9 +147,9 @@ struct IntegerDigits {
 };
 
 // The text of a value already taken; may set the prefix and clear zero-pad.
-template <unsigned kRadix>
-BOUNDED_ALWAYS_INLINE IntegerDigits<kRadix> MakeIntegerDigits(Conversion& c, uint64_t v, const char* table) {
-  IntegerDigits<kRadix> d{v, table, 0, 0};
+template <unsigned kRadix, bool kUpper = false>
+BOUNDED_ALWAYS_INLINE IntegerDigits<kRadix, kUpper> MakeIntegerDigits(Conversion& c, uint64_t v) {
+  IntegerDigits<kRadix, kUpper> d{v, 0, 0};
   if (v == 0) {
     c.prefixLen = 0;
   } else {
@@ -177,10 +177,10 @@ inline void SetHexPrefix(Conversion& c, const char* table) {
 }
 
 // Takes the argument and hands its text to emit, which lays out the field.
-template <unsigned kRadix, typename EmitText>
-BOUNDED_ALWAYS_INLINE bool ConvertInteger(Conversion& c, ArgList& args, const char* table, EmitText emit) {
+template <unsigned kRadix, bool kUpper = false, typename EmitText>
+BOUNDED_ALWAYS_INLINE bool ConvertInteger(Conversion& c, ArgList& args, EmitText emit) {
   const uint64_t value = TakeInteger(c, args);
-  return emit(MakeIntegerDigits<kRadix>(c, value, table));
+  return emit(MakeIntegerDigits<kRadix, kUpper>(c, value));
 }
 
 // %p: lower-case hexadecimal after 0x, precision forced to 0; a null pointer prints
@@ -196,7 +196,7 @@ BOUNDED_ALWAYS_INLINE bool ConvertPointer(Conversion& c, ArgList& args, EmitText
     c.prefixLen = 0;
     return emit(TextRun<char>{kNilPointer, sizeof kNilPointer - 1});
   }
-  return emit(MakeIntegerDigits<16>(c, value, kLowerDigits));
+  return emit(MakeIntegerDigits<16>(c, value));
 }
 
 }  // namespace bounded::format
