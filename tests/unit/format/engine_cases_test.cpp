@@ -250,7 +250,7 @@ TEST(FormatEngine, FloatingPointThroughThePlatform) {
 }
 
 TEST(FormatEngine, FloatingPointBuffersFromTheHeap) {
-  // A width above the scratch buffer, a long precision and a long specification.
+  // A width above the scratch buffer, a long precision and a long conversion text.
   CheckEveryCapacity<char>({std::string(592, ' ') + "1.500000", false},
                            [](char* d, int n) { return Narrow(d, n, "%600f", 1.5); }, "%600f");
   CheckEveryCapacity<char>({"1." + std::string(600, '0'), false},
