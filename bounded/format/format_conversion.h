@@ -1,4 +1,5 @@
-// Attributes of one conversion, from its '%' to its conversion character, reset at each '%'. Flags are bits.
+// Attributes of one conversion, from its '%' to its conversion character, reset at
+// each '%'. Flags are bits.
 #pragma once
 
 #include <stdarg.h>
