@@ -3,6 +3,7 @@
 // The mapping takes the argument list by pointer; the variadic forms pass their own.
 #include <stdarg.h>
 
+#include "bounded/always_inline.h"
 #include "bounded/format.h"
 #include "bounded/format/format_entry.h"
 
@@ -35,15 +36,13 @@ int EmptyAndFail(CharT* dest) {
 
 // Each mapping is inlined into both of its forms, so the variadic one makes no further
 // call before the engine.
-#define BOUNDED_INLINE __attribute__((always_inline)) inline
-
-BOUNDED_INLINE int Sprintf(char* dest, size_t destSize, const char* format, va_list* args) {
+BOUNDED_ALWAYS_INLINE int Sprintf(char* dest, size_t destSize, const char* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
   const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-BOUNDED_INLINE int Snprintf(char* dest, size_t destSize, size_t count, const char* format,
+BOUNDED_ALWAYS_INLINE int Snprintf(char* dest, size_t destSize, size_t count, const char* format,
                             va_list* args) {
   if (count > kMaxCount) {
     if (ValidDest(dest, destSize, BOUNDED_MAX_DEST_LEN)) dest[0] = '\0';
@@ -60,14 +59,14 @@ BOUNDED_INLINE int Snprintf(char* dest, size_t destSize, size_t count, const cha
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-BOUNDED_INLINE int SnprintfTruncated(char* dest, size_t destSize, const char* format, va_list* args) {
+BOUNDED_ALWAYS_INLINE int SnprintfTruncated(char* dest, size_t destSize, const char* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
   const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
   if (r == kTruncated) return static_cast<int>(destSize - 1);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-BOUNDED_INLINE int Swprintf(wchar_t* dest, size_t destSize, const wchar_t* format, va_list* args) {
+BOUNDED_ALWAYS_INLINE int Swprintf(wchar_t* dest, size_t destSize, const wchar_t* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_WIDE_DEST_LEN)) return -1;
   const int r = FormatWide(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;

@@ -1,10 +1,15 @@
-// Attributes of one conversion specification, reset at each '%'. Flags are bits.
+// Attributes of one conversion, from its '%' to its conversion character, reset at
+// each '%'. Flags are bits.
 #pragma once
 
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include <type_traits>
+
+#include "bounded/always_inline.h"
+#include "bounded/format/format_writer.h"
 
 namespace bounded::format {
 
@@ -53,8 +58,8 @@ inline uint32_t FlagBitOf(CharT c) {
   }
 }
 
-// Modifiers that make an integer argument 64 bits wide.
-inline constexpr uint32_t kWideInteger =
+// Modifiers that make an integer argument 64 bits.
+inline constexpr uint32_t k64BitModifiers =
     kModLongLong | kModInt64 | kModLong | kModPtrDiff | kModSize | kModIntMax;
 
 struct Conversion {
@@ -75,6 +80,21 @@ struct Conversion {
     prefixLen = 0;
   }
   bool Has(uint32_t f) const { return (flags & f) != 0; }
+};
+
+// Text that a conversion produced, of either character width.
+template <typename TextChar>
+struct TextRun {
+  using Char = TextChar;
+  const TextChar* chars;
+  size_t len;
+
+  size_t Length() const { return len; }
+  BOUNDED_ALWAYS_INLINE void Place(TextChar* p) const { CopyChars(p, chars, len); }
+  template <typename Scratch>
+  const TextChar* Chars(Scratch&) const {
+    return chars;
+  }
 };
 
 // The caller's argument list, reached through a pointer so that every helper advances

@@ -11,10 +11,12 @@
 
 #include <type_traits>
 
+#include "bounded/always_inline.h"
 #include "bounded/common.h"
 #include "bounded/format/format_conversion.h"
 #include "bounded/format/format_float.h"
 #include "bounded/format/format_integer.h"
+#include "bounded/format/format_string.h"
 #include "bounded/format/format_tables.h"
 #include "bounded/format/format_traits.h"
 #include "bounded/format/format_writer.h"
@@ -29,190 +31,151 @@ class Engine {
   Engine(CharT* dest, int count, const CharT* format, va_list* args)
       : out_(dest, count), fmt_(format), args_(args) {}
 
+  // Ordinary text runs up to the next '%' in one copy: from Normal and from Type the
+  // table sends every other character to Normal, whose action is to write it.
   int Run() {
-    State state = kNormal;
-    while (*fmt_ != CharT(0) && !out_.Overflowed()) {
-      // What the table does from Normal and Type, without a lookup per character:
-      // ordinary text up to the next '%', which starts a conversion.
-      while (state == kNormal || state == kType) {
-        WriteLiteralRun();
-        if (*fmt_ == CharT(0) || out_.Overflowed()) return Finish(state);
-        StartConversion();
-        state = ParseCommonSpec();
-        if (state == kInvalid) return out_.FormatError();
+    for (;;) {
+      fmt_ = out_.WriteUntil(fmt_, [](CharT c) { return EndsLiteral(c); });
+      if (*fmt_ == CharT(0) || out_.Overflowed()) return out_.Finish();
+      if (!RunConversion()) return out_.FormatError();
+    }
+  }
+
+ private:
+  static_assert(LiteralRunsMatchTheTable(), "a literal run must be what the table does from Normal and Type");
+
+  // One conversion, from its '%' through the state table, one character at a time,
+  // until the table leaves the conversion (Type, or Normal after "%%" and a text 'I').
+  // False for a format error: the table's Invalid, a limit passed, a character that
+  // cannot be converted, or a format that ends inside the conversion (the terminator
+  // is class Other, which the table rejects there).
+  BOUNDED_ALWAYS_INLINE bool RunConversion() {
+    // The cursor stays local while the table is walked: a character stored into the
+    // output may alias any member, a local it cannot.
+    const CharT* f = fmt_;
+    specBegin_ = f++;
+    conv_.Reset();
+    CharT ch = *f++;
+    State state = NextStateOn(NextState(kNormal, kClassPercent), ch);
+    // Thin front for the usual shape (%d, %02d, %-5s, %8x): a flag and a width step
+    // by the same table and actions as below, without the dispatch of the loop.
+    if (state == kFlag) {
+      conv_.flags |= FlagBitOf(ch);
+      ch = *f++;
+      state = NextStateOn(kFlag, ch);
+    }
+    if (state == kWidth && ch != CharT('*')) {
+      if (!TakeDigits(ch, f, conv_.width)) return false;
+      ch = *f++;
+      state = NextStateOn(kWidth, ch);
+    }
+    for (;;) {
+      if (state == kType) {  // every conversion ends here: no jump table for it
+        fmt_ = f;
+        return Convert(ch);
       }
-      const CharT ch = *fmt_++;
-      const State previous = state;
-      state = NextState(state, ClassOf(ch));
       switch (state) {
-        case kNormal:
-          WriteLiteral();
-          break;
+        case kNormal:  // the second '%' of "%%"
+          fmt_ = f;
+          out_.Put(ch);
+          return true;
         case kPercent:
-          --fmt_;
-          StartConversion();
-          state = ParseCommonSpec();
-          if (state == kInvalid) return out_.FormatError();
+          specBegin_ = f - 1;
+          conv_.Reset();
           break;
+        case kInvalid:
+          return false;
         case kFlag:
-          SetFlag(ch);
+          conv_.flags |= FlagBitOf(ch);
           break;
         case kWidth:
-          if (!ParseWidth(ch, previous)) return out_.FormatError();
+          if (ch == CharT('*')) {
+            if (!TakeWidthArgument()) return false;
+          } else if (!conv_.widthFromArg) {
+            // Digits after a flag (or first) start a new width.
+            conv_.width = 0;
+            if (!TakeDigits(ch, f, conv_.width)) return false;
+          }
           break;
         case kDot:
           conv_.precision = 0;
           break;
         case kPrecision:
-          if (!ParsePrecision(ch)) return out_.FormatError();
+          if (ch == CharT('*')) {
+            if (!TakePrecisionArgument()) return false;
+          } else if (!conv_.precisionFromArg) {
+            if (!TakeDigits(ch, f, conv_.precision)) return false;
+          }
           break;
         case kSize:
-          state = ApplySize(ch);
+          if (ApplySize(ch, f) == kNormal) {
+            fmt_ = f;
+            return true;
+          }
           break;
         case kType:
-          if (!Convert(ch)) return out_.FormatError();
-          break;
-        case kInvalid:
-          return out_.FormatError();
+          break;  // taken above
       }
+      ch = *f++;
+      state = NextStateOn(state, ch);
     }
-    return Finish(state);
   }
 
-  // At the end of the format, or when the output overran.
-  int Finish(State state) {
-    if (!out_.Overflowed() && state != kNormal && state != kType) return out_.FormatError();
-    return out_.Finish();
-  }
+  static_assert(kClasses.cls[0] == kClassOther && ConversionRejects(kClassOther),
+                "the terminator must end a conversion as a format error");
+  static_assert(DigitsStay(kWidth) && DigitsStay(kPrecision), "a digit run must stay in its state");
 
- private:
   static unsigned DigitValue(CharT ch) {
     return static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(ch)) - 0x30u;
   }
 
-  // The common shape %[flags][width][.precision][modifiers]type in one pass, with the
-  // transitions and actions of the table. It stops before the first character it does
-  // not expect and leaves that one to the table, in the state reached so far; a digit
-  // that would pass the limit is left there too, so the table reports it.
-  __attribute__((always_inline)) State ParseCommonSpec() {
-    CharT ch = *fmt_;
-    if (ClassOf(ch) == kClassType) {  // the plain "%d", "%s"
-      ++fmt_;
-      return Convert(ch) ? kType : kInvalid;
+  // The digit ch and the run of digits right after it, which the table keeps in the
+  // same state: value = value * 10 + digit each, unless that would pass the limit.
+  static bool TakeDigits(CharT ch, const CharT*& f, int& value) {
+    for (;;) {
+      if (value > kMaxBeforeDigit) return false;
+      value = value * 10 + static_cast<int>(DigitValue(ch));
+      ch = *f;
+      if (DigitValue(ch) >= 10) return true;
+      ++f;
     }
-    State state = kPercent;
-    for (uint32_t bit = FlagBitOf(ch); bit != 0; bit = FlagBitOf(ch)) {
-      conv_.flags |= bit;
-      ch = *++fmt_;
-      state = kFlag;
-    }
-    if (DigitValue(ch) < 10) {
-      int width = 0;
-      do {
-        if (width > kMaxBeforeDigit) break;
-        width = width * 10 + static_cast<int>(DigitValue(ch));
-        ch = *++fmt_;
-      } while (DigitValue(ch) < 10);
-      conv_.width = width;
-      state = kWidth;
-      if (DigitValue(ch) < 10) return state;
-    }
-    if (ch == CharT('.')) {
-      conv_.precision = 0;
-      state = kDot;
-      ch = *++fmt_;
-      if (DigitValue(ch) < 10) {
-        int precision = 0;
-        do {
-          if (precision > kMaxBeforeDigit) break;
-          precision = precision * 10 + static_cast<int>(DigitValue(ch));
-          ch = *++fmt_;
-        } while (DigitValue(ch) < 10);
-        conv_.precision = precision;
-        state = kPrecision;
-        if (DigitValue(ch) < 10) return state;
-      }
-    }
-    CharClass cls = ClassOf(ch);
-    while (cls == kClassSize && ch != CharT('I')) {
-      ++fmt_;
-      ApplySize(ch);
-      ch = *fmt_;
-      cls = ClassOf(ch);
-      state = kSize;
-    }
-    if (cls != kClassType) return state;
-    ++fmt_;
-    return Convert(ch) ? kType : kInvalid;
   }
 
-  // The character just read and the ordinary text after it, up to the next '%'.
-  void WriteLiteral() {
-    out_.Put(fmt_[-1]);
-    WriteLiteralRun();
-  }
-
-  // Ordinary text from the current position up to the next '%'.
-  void WriteLiteralRun() {
-    fmt_ = out_.WriteUntil(fmt_, [](CharT c) { return EndsLiteral(c); });
-  }
-
-  // At the '%' that starts a conversion: fresh attributes.
-  void StartConversion() {
-    specBegin_ = fmt_++;
-    conv_.Reset();
-  }
-
-  void SetFlag(CharT ch) { conv_.flags |= FlagBitOf(ch); }
-
-  bool ParseWidth(CharT ch, State previous) {
-    if (ch == CharT('*')) {
-      const int value = args_.Next<int>();
-      conv_.widthFromArg = true;
-      unsigned magnitude = static_cast<unsigned>(value);
-      if (value < 0) {
-        conv_.flags |= kLeft;
-        magnitude = 0u - magnitude;
-      }
-      if (magnitude > static_cast<unsigned>(kMaxWidthPrecision)) return false;
-      conv_.width = static_cast<int>(magnitude);
-      return true;
+  bool TakeWidthArgument() {
+    const int value = args_.Next<int>();
+    conv_.widthFromArg = true;
+    unsigned magnitude = static_cast<unsigned>(value);
+    if (value < 0) {
+      conv_.flags |= kLeft;
+      magnitude = 0u - magnitude;
     }
-    if (conv_.widthFromArg) return true;
-    if (previous != kWidth) conv_.width = 0;
-    if (conv_.width > kMaxBeforeDigit) return false;
-    conv_.width = conv_.width * 10 + static_cast<int>(ch - CharT('0'));
+    if (magnitude > static_cast<unsigned>(kMaxWidthPrecision)) return false;
+    conv_.width = static_cast<int>(magnitude);
     return true;
   }
 
-  bool ParsePrecision(CharT ch) {
-    if (ch == CharT('*')) {
-      const int value = args_.Next<int>();
-      conv_.precisionFromArg = true;
-      if (value > kMaxWidthPrecision) return false;
-      conv_.precision = value < 0 ? -1 : value;
-      return true;
-    }
-    if (conv_.precisionFromArg) return true;
-    if (conv_.precision > kMaxBeforeDigit) return false;
-    conv_.precision = conv_.precision * 10 + static_cast<int>(ch - CharT('0'));
+  bool TakePrecisionArgument() {
+    const int value = args_.Next<int>();
+    conv_.precisionFromArg = true;
+    if (value > kMaxWidthPrecision) return false;
+    conv_.precision = value < 0 ? -1 : value;
     return true;
   }
 
   // Returns the state to continue in: kSize, or kNormal when an 'I' is not a modifier.
-  State ApplySize(CharT ch) {
+  State ApplySize(CharT ch, const CharT*& f) {
     switch (ch) {
       case 'h':
-        if (*fmt_ == CharT('h')) {
-          ++fmt_;
+        if (*f == CharT('h')) {
+          ++f;
           conv_.flags |= kModChar;
         } else {
           conv_.flags |= kModShort;
         }
         break;
       case 'l':
-        if (*fmt_ == CharT('l')) {
-          ++fmt_;
+        if (*f == CharT('l')) {
+          ++f;
           conv_.flags |= kModLongLong;
         } else {
           conv_.flags |= kModLong;
@@ -225,20 +188,20 @@ class Engine {
       case 't': conv_.flags |= kModPtrDiff; break;
       case 'z':
       case 'Z': conv_.flags |= kModSize; break;
-      case 'I': return ApplyI();
+      case 'I': return ApplyI(f);
       default: break;  // 'N'
     }
     return kSize;
   }
 
-  State ApplyI() {
+  State ApplyI(const CharT*& f) {
     conv_.flags |= kModInt64;
-    const CharT next = fmt_[0];
-    if (next == CharT('3') && fmt_[1] == CharT('2')) {
-      fmt_ += 2;
+    const CharT next = f[0];
+    if (next == CharT('3') && f[1] == CharT('2')) {
+      f += 2;
       conv_.flags &= ~kModInt64;
-    } else if (next == CharT('6') && fmt_[1] == CharT('4')) {
-      fmt_ += 2;
+    } else if (next == CharT('6') && f[1] == CharT('4')) {
+      f += 2;
     } else if (next != CharT('d') && next != CharT('i') && next != CharT('o') &&
                next != CharT('u') && next != CharT('x') && next != CharT('X')) {
       // Not a modifier after all: the 'I' is text and the conversion is dropped.
@@ -248,179 +211,108 @@ class Engine {
     return kSize;
   }
 
-  __attribute__((always_inline)) bool Convert(CharT ch) {
-    if (ch == CharT('d')) {  // by far the most common: no jump table for it
+  // How the conversion families hand over their text: to the field layout below.
+  struct EmitText {
+    Engine* engine;
+    template <typename Text>
+    BOUNDED_ALWAYS_INLINE bool operator()(const Text& text) const {
+      return engine->Emit(text);
+    }
+  };
+
+  BOUNDED_ALWAYS_INLINE bool Convert(CharT ch) {
+    const EmitText emit{this};
+    // Signed decimal, the conversion of nearly every field of a log line, is told
+    // apart by one compare before the jump table of all the others.
+    if (ch == CharT('d') || ch == CharT('i')) {
       conv_.flags |= kSigned;
-      return ConvertInteger(10, kLowerDigits);
+      return ConvertInteger<10>(conv_, args_, emit);
     }
     switch (ch) {
-      case 'c': return ConvertChar(false);
-      case 'C': return ConvertChar(true);
-      case 's': return ConvertString(false);
-      case 'S': return ConvertString(true);
-      case 'd':
-      case 'i':
-        conv_.flags |= kSigned;
-        return ConvertInteger(10, kLowerDigits);
-      case 'u': return ConvertInteger(10, kLowerDigits);
+      case 'c': return ConvertChar<Traits>(conv_, args_, false, emit);
+      case 'C': return ConvertChar<Traits>(conv_, args_, true, emit);
+      case 's': return ConvertString<Traits>(conv_, args_, false, emit);
+      case 'S': return ConvertString<Traits>(conv_, args_, true, emit);
+      case 'u': return ConvertInteger<10>(conv_, args_, emit);
       case 'o':
         if (conv_.Has(kAlternate)) conv_.flags |= kForceOctal;
-        return ConvertInteger(8, kLowerDigits);
-      case 'x': return ConvertHex(kLowerDigits);
-      case 'X': return ConvertHex(kUpperDigits);
-      case 'p':
-        conv_.flags |= kAlternate | kPointer | kModInt64;
-        conv_.precision = 0;
-        SetHexPrefix(kLowerDigits);
-        return ConvertInteger(16, kLowerDigits);
+        return ConvertInteger<8>(conv_, args_, emit);
+      case 'x':
+        if (conv_.Has(kAlternate)) SetHexPrefix(conv_, kLowerDigits);
+        return ConvertInteger<16>(conv_, args_, emit);
+      case 'X':
+        if (conv_.Has(kAlternate)) SetHexPrefix(conv_, kUpperDigits);
+        return ConvertInteger<16, true>(conv_, args_, emit);
+      case 'p': return ConvertPointer(conv_, args_, emit);
       default:  // e E f F g G
         return ConvertFloat(out_, conv_, args_, specBegin_, fmt_, scratch_);
     }
   }
 
-  void SetHexPrefix(const char* table) {
-    conv_.prefix[0] = '0';
-    conv_.prefix[1] = table[16];
-    conv_.prefixLen = 2;
-  }
-
-  bool ConvertHex(const char* table) {
-    if (conv_.Has(kAlternate)) SetHexPrefix(table);
-    return ConvertInteger(16, table);
-  }
-
-  __attribute__((always_inline)) bool ConvertInteger(unsigned radix, const char* table) {
-    const uint64_t value = TakeInteger(conv_, args_);
-    if constexpr (sizeof(CharT) == 1) {
-      if (value != 0 && conv_.precision == -1 && !conv_.Has(kForceOctal | kPointer) &&
-          WriteIntegerInPlace(value, radix, table)) {
-        return true;
-      }
-    }
-    const NarrowText text = IntegerText(conv_, value, radix, table, scratch_);
-    return Emit(text.text, text.len);
-  }
-
-  // The usual integer field (digits only, no precision) laid out straight into the
-  // destination when all of it fits: the same padding, prefix and digits as Emit.
-  __attribute__((always_inline)) bool WriteIntegerInPlace(uint64_t value, unsigned radix, const char* table) {
-    SetSignPrefix(conv_);
-    // Everything is read before the first character is stored (stores may alias).
-    const uint32_t flags = conv_.flags;
-    const size_t prefix = static_cast<size_t>(conv_.prefixLen);
-    const char prefix0 = conv_.prefix[0];
-    const char prefix1 = conv_.prefix[1];
-    const size_t width = static_cast<size_t>(conv_.width);
-    const size_t digits = DigitCount(value, radix);
-    const size_t padding = width > digits + prefix ? width - digits - prefix : 0;
-    CharT* p = out_.Reserve(digits + prefix + padding);
-    if (p == nullptr) return false;
-    const bool left = (flags & kLeft) != 0;
-    const bool zero = (flags & kZeroPad) != 0;
-    if (padding != 0 && !left && !zero) p = FillShort(p, ' ', padding);
-    if (prefix != 0) {
-      *p++ = prefix0;
-      if (prefix == 2) *p++ = prefix1;
-    }
-    if (padding != 0 && !left && zero) p = FillShort(p, '0', padding);
-    GenerateDigits(p + digits, value, radix, table);
-    if (padding != 0 && left) FillShort(p + digits, ' ', padding);
-    return true;
-  }
-
-  // Padding of a field is mostly a few characters: those by overlapping stores of a
-  // repeated byte that stay inside [p, p + n), inline; longer padding out of line.
-  __attribute__((always_inline)) static char* FillShort(char* p, char c, size_t n) {
-    if (n == 0) return p;
-    if (n >= 4 && n <= 8) {
-      const uint32_t pattern = 0x01010101u * static_cast<unsigned char>(c);
-      memcpy(p, &pattern, 4);
-      memcpy(p + n - 4, &pattern, 4);
-    } else if (n < 4) {
-      p[0] = c;
-      p[n / 2] = c;
-      p[n - 1] = c;
-    } else {
-      FillLong(p, c, n);
-    }
-    return p + n;
-  }
-
-  static void FillLong(char* p, char c, size_t n) {
-    if (n > 16) {
-      memset(p, c, n);
-      return;
-    }
-    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
-    memcpy(p, &pattern, 8);
-    memcpy(p + n - 8, &pattern, 8);
-  }
-
-  __attribute__((always_inline)) bool ConvertChar(bool upper) {
-    const int value = args_.Next<int>();
-    conv_.flags &= ~kZeroPad;
-    if (Traits::CharIsWide(conv_, upper)) {
-      const wchar_t wc = static_cast<wchar_t>(static_cast<uint32_t>(value));
-      return Emit(&wc, 1);
-    }
-    const char c = static_cast<char>(value);
-    return Emit(&c, 1);
-  }
-
-  __attribute__((always_inline)) bool ConvertString(bool upper) {
-    conv_.flags &= ~kZeroPad;
-    if (Traits::StringIsWide(conv_, upper)) {
-      const wchar_t* text = args_.Next<const wchar_t*>();
-      if (text == nullptr) text = kNullWideString;
-      size_t len = 0;
-      if (conv_.precision != 0) {
-        // An absent precision (-1) bounds the scan at 4294967295 characters.
-        len = wcsnlen(text, static_cast<uint32_t>(conv_.precision));
-        if (len > BOUNDED_MAX_WIDE_DEST_LEN) len = 0;
-      }
-      return Emit(text, len);
-    }
-    const char* text = args_.Next<const char*>();
-    if (text == nullptr) text = kNullString;
-    size_t len = 0;
-    if constexpr (sizeof(CharT) == 1) {
-      if (conv_.precision == -1 && conv_.width == 0) {  // the plain "%s": just the text
-        len = strlen(text);
-        if (len <= BOUNDED_MAX_DEST_LEN) out_.Write(text, len);
-        return true;
-      }
-    }
-    if (conv_.precision == -1) {
-      len = strlen(text);
-      if (len > BOUNDED_MAX_DEST_LEN) len = 0;
-    } else if (conv_.precision != 0) {
-      len = strnlen(text, static_cast<size_t>(conv_.precision));
-    }
-    return Emit(text, len);
-  }
-
-  // Padding, prefix, zeros, text, trailing padding. The width counts the text's own
-  // characters, whatever width they are.
-  template <typename TextChar>
-  bool Emit(const TextChar* text, size_t len) {
+  // The one layout of a field: padding, prefix, padding zeros, text, trailing padding.
+  // The width counts the text's own characters, whatever width they are written in.
+  // A field that fits, of text that is written as it is, goes straight into its room.
+  template <typename Text>
+  BOUNDED_ALWAYS_INLINE bool Emit(const Text& text) {
+    const size_t len = text.Length();
     const ptrdiff_t padding = static_cast<ptrdiff_t>(conv_.width) -
                               static_cast<ptrdiff_t>(len) - conv_.prefixLen;
-    const bool left = conv_.Has(kLeft);
-    const bool zero = conv_.Has(kZeroPad);
-    if (!left && !zero && padding > 0) out_.Fill(CharT(' '), static_cast<size_t>(padding));
-    for (int i = 0; i < conv_.prefixLen; ++i) {
-      out_.Put(static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[i])));
+    if constexpr (kWrittenAsIs<Text>) {
+      const size_t field = len + static_cast<size_t>(conv_.prefixLen) +
+                           (padding > 0 ? static_cast<size_t>(padding) : 0);
+      CharT* room;
+      if (out_.Reserve(field, room)) {
+        Span<CharT> span(room);
+        return LayOut(span, padding, [&] {
+          text.Place(span.Take(len));
+          return true;
+        });
+      }
     }
-    if (zero && !left && padding > 0) out_.Fill(CharT('0'), static_cast<size_t>(padding));
-    bool converted;
-    if constexpr (sizeof(TextChar) == 1) {
-      converted = Traits::WriteNarrow(out_, text, len);
-    } else {
-      converted = Traits::WriteWide(out_, text, len);
+    return EmitChecked(text, padding);
+  }
+
+  // A field that may not fit, or whose text changes width on the way out. Kept out of
+  // line, where it does not crowd the registers of the walk and of the fitting field.
+  template <typename Text>
+  [[gnu::noinline]] bool EmitChecked(const Text& text, ptrdiff_t padding) {
+    return LayOut(out_, padding, [&] { return WriteText(text); });
+  }
+
+  template <typename Sink, typename WriteBody>
+  BOUNDED_ALWAYS_INLINE bool LayOut(Sink& sink, ptrdiff_t padding, WriteBody writeBody) {
+    // Everything is read before the first character is stored: a store of a character
+    // may alias anything, and would make the compiler read it again.
+    const uint32_t flags = conv_.flags & (kLeft | kZeroPad);
+    const int prefixLen = conv_.prefixLen;
+    const size_t pad = padding > 0 ? static_cast<size_t>(padding) : 0;
+    if (pad != 0 || prefixLen != 0) {
+      const CharT prefix0 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[0]));
+      const CharT prefix1 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[1]));
+      if (pad != 0 && flags == 0) sink.Fill(CharT(' '), pad);
+      if (prefixLen != 0) {
+        sink.Put(prefix0);
+        if (prefixLen == 2) sink.Put(prefix1);
+      }
+      if (pad != 0 && flags == kZeroPad) sink.Fill(CharT('0'), pad);
     }
-    if (!converted) return false;
-    if (left && padding > 0) out_.Fill(CharT(' '), static_cast<size_t>(padding));
+    if (!writeBody()) return false;
+    if (pad != 0 && (flags & kLeft) != 0) sink.Fill(CharT(' '), pad);
     return true;
+  }
+
+  // Text of the output's own width goes out as it is; other text is converted.
+  template <typename Text>
+  static constexpr bool kWrittenAsIs = std::is_same_v<typename Text::Char, CharT>;
+
+  template <typename Text>
+  bool WriteText(const Text& text) {
+    const auto* chars = text.Chars(scratch_);
+    if constexpr (sizeof(typename Text::Char) == 1) {
+      return Traits::WriteNarrow(out_, chars, text.Length());
+    } else {
+      return Traits::WriteWide(out_, chars, text.Length());
+    }
   }
 
   Writer<CharT> out_;

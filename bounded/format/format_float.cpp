@@ -6,7 +6,7 @@
 
 namespace bounded::format {
 
-int SecFormatFloat(char* dest, size_t destSize, const char* format, ...) {
+int PlatformFormat(char* dest, size_t destSize, const char* format, ...) {
   va_list args;
   va_start(args, format);
   const int n = vsnprintf(dest, destSize, format, args);

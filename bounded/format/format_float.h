@@ -14,7 +14,7 @@ namespace bounded::format {
 
 // vsnprintf rather than vsprintf: the sizes below cover every valid conversion,
 // and the bound keeps a locale with longer digits or separators inside the buffer.
-int SecFormatFloat(char* dest, size_t destSize, const char* format, ...);
+int PlatformFormat(char* dest, size_t destSize, const char* format, ...);
 
 // Frees a buffer that came from the heap, whichever way the conversion ends.
 class HeapOrStack {
@@ -37,10 +37,10 @@ template <typename Value>
 int FormatFloatValue(char* buffer, size_t size, const char* spec, const Conversion& c,
                      int precision, Value value) {
   const int width = c.Has(kLeft) ? -c.width : c.width;
-  if (c.widthFromArg && c.precisionFromArg) return SecFormatFloat(buffer, size, spec, width, precision, value);
-  if (c.widthFromArg) return SecFormatFloat(buffer, size, spec, width, value);
-  if (c.precisionFromArg) return SecFormatFloat(buffer, size, spec, precision, value);
-  return SecFormatFloat(buffer, size, spec, value);
+  if (c.widthFromArg && c.precisionFromArg) return PlatformFormat(buffer, size, spec, width, precision, value);
+  if (c.widthFromArg) return PlatformFormat(buffer, size, spec, width, value);
+  if (c.precisionFromArg) return PlatformFormat(buffer, size, spec, precision, value);
+  return PlatformFormat(buffer, size, spec, value);
 }
 
 // [specBegin, specEnd) runs from the '%' through the conversion character. Returns

@@ -6,8 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "bounded/always_inline.h"
 #include "bounded/format/format_conversion.h"
 #include "bounded/format/format_tables.h"
+#include "bounded/format/format_writer.h"
 
 namespace bounded::format {
 
@@ -48,7 +50,7 @@ inline uint64_t TakeInteger(Conversion& c, ArgList& args) {
     c.flags |= kNegative;
     bits = 0 - bits;
   }
-  if (!c.Has(kWideInteger)) bits &= 0xffffffffu;
+  if (!c.Has(k64BitModifiers)) bits &= 0xffffffffu;
   return bits;
 }
 
@@ -106,7 +108,7 @@ inline unsigned DigitCount(uint64_t v, unsigned radix) {
 }
 
 // A signed conversion's sign character, if any, becomes the prefix.
-__attribute__((always_inline)) inline void SetSignPrefix(Conversion& c) {
+BOUNDED_ALWAYS_INLINE void SetSignPrefix(Conversion& c) {
   if (!c.Has(kSigned)) return;
   if (c.Has(kNegative)) {
     c.prefix[0] = '-';
@@ -120,33 +122,81 @@ __attribute__((always_inline)) inline void SetSignPrefix(Conversion& c) {
   c.prefixLen = 1;
 }
 
-struct NarrowText {
-  const char* text;
-  size_t len;
+// An integer's text: `zeros` '0' characters (from the precision, or the forced octal
+// zero), then the digits of the value. Rendered backwards from its end, straight into
+// the destination or into the scratch buffer.
+template <unsigned kRadix, bool kUpper = false>
+struct IntegerDigits {
+  using Char = char;
+  uint64_t value;
+  size_t zeros;
+  size_t digits;
+  static constexpr const char* table = kUpper ? kUpperDigits : kLowerDigits;
+
+  size_t Length() const { return zeros + digits; }
+  // Writes [p, p + Length()).
+  BOUNDED_ALWAYS_INLINE void Place(char* p) const {
+    char* first = GenerateDigits(p + Length(), value, kRadix, table);
+    if (zeros != 0) FillChars(first - zeros, '0', zeros);
+  }
+  const char* Chars(char (&scratch)[kNumberBufferSize]) const {
+    char* p = scratch + kNumberBufferSize - Length();
+    Place(p);
+    return p;
+  }
 };
 
-// The integer text for a value already taken; may set the prefix and clear zero-pad.
-inline NarrowText IntegerText(Conversion& c, uint64_t v, unsigned radix, const char* table,
-                              char (&buffer)[kNumberBufferSize]) {
-  char* const end = buffer + kNumberBufferSize;
-  char* p = GenerateDigits(end, v, radix, table);
-  if (v == 0) c.prefixLen = 0;
+// The text of a value already taken; may set the prefix and clear zero-pad.
+template <unsigned kRadix, bool kUpper = false>
+BOUNDED_ALWAYS_INLINE IntegerDigits<kRadix, kUpper> MakeIntegerDigits(Conversion& c, uint64_t v) {
+  IntegerDigits<kRadix, kUpper> d{v, 0, 0};
+  if (v == 0) {
+    c.prefixLen = 0;
+  } else {
+    d.digits = DigitCount(v, kRadix);
+  }
   if (c.precision == -1) {
-    if (p == end) *--p = '0';
+    if (v == 0) d.zeros = 1;
   } else {
     if (!c.Has(kPointer)) c.flags &= ~kZeroPad;
-    const ptrdiff_t precision = c.precision < kNumberBufferSize ? c.precision : kNumberBufferSize;
-    while (end - p < precision) *--p = '0';
+    const size_t precision = static_cast<size_t>(c.precision < kNumberBufferSize ? c.precision : kNumberBufferSize);
+    if (precision > d.digits) d.zeros = precision - d.digits;
   }
-  // A full buffer is all precision zeros, so it already starts with '0'.
-  if (c.Has(kForceOctal) && (p == end || *p != '0') && p != buffer) *--p = '0';
+  // Digits never start with '0': without zeros the text needs its leading one. (At
+  // most 22 digits, so this stays within the precision cap.)
+  if (kRadix == 8 && c.Has(kForceOctal) && d.zeros == 0) d.zeros = 1;
   SetSignPrefix(c);
-  if (c.Has(kPointer) && v == 0) {
+  return d;
+}
+
+// The alternate hexadecimal prefix, 0x or 0X by the digit table.
+inline void SetHexPrefix(Conversion& c, const char* table) {
+  c.prefix[0] = '0';
+  c.prefix[1] = table[16];
+  c.prefixLen = 2;
+}
+
+// Takes the argument and hands its text to emit, which lays out the field.
+template <unsigned kRadix, bool kUpper = false, typename EmitText>
+BOUNDED_ALWAYS_INLINE bool ConvertInteger(Conversion& c, ArgList& args, EmitText emit) {
+  const uint64_t value = TakeInteger(c, args);
+  return emit(MakeIntegerDigits<kRadix, kUpper>(c, value));
+}
+
+// %p: lower-case hexadecimal after 0x, precision forced to 0; a null pointer prints
+// "(nil)" without prefix or zero padding.
+template <typename EmitText>
+BOUNDED_ALWAYS_INLINE bool ConvertPointer(Conversion& c, ArgList& args, EmitText emit) {
+  c.flags |= kAlternate | kPointer | kModInt64;
+  c.precision = 0;
+  SetHexPrefix(c, kLowerDigits);
+  const uint64_t value = TakeInteger(c, args);
+  if (value == 0) {
     c.flags &= ~kZeroPad;
     c.prefixLen = 0;
-    return {kNilPointer, sizeof kNilPointer - 1};
+    return emit(TextRun<char>{kNilPointer, sizeof kNilPointer - 1});
   }
-  return {p, static_cast<size_t>(end - p)};
+  return emit(MakeIntegerDigits<16>(c, value));
 }
 
 }  // namespace bounded::format

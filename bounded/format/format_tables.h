@@ -74,25 +74,62 @@ struct ClassTable {
 };
 inline constexpr ClassTable kClasses{};
 
-// Bytes 0x80 and up, and wide characters beyond ASCII, are ordinary text.
-template <typename CharT>
-inline CharClass ClassOf(CharT c) {
-  auto u = static_cast<std::make_unsigned_t<CharT>>(c);
-  if constexpr (sizeof(CharT) == 1) {
-    return static_cast<CharClass>(kClasses.cls[u]);
-  } else {
-    return u < 128 ? static_cast<CharClass>(kClasses.cls[u]) : kClassOther;
-  }
-}
-
 // Where ordinary text ends: at a '%' or at the terminator.
 template <typename CharT>
 inline bool EndsLiteral(CharT c) {
   return c == CharT(0) || c == CharT('%');
 }
 
-inline State NextState(State current, CharClass cls) {
+constexpr State NextState(State current, CharClass cls) {
   return static_cast<State>(kNextState[cls][current]);
+}
+
+// Every state inside a conversion turns a character of class cls into a format error.
+constexpr bool ConversionRejects(CharClass cls) {
+  for (int state = kPercent; state <= kSize; ++state) {
+    if (kNextState[cls][state] != kInvalid) return false;
+  }
+  return true;
+}
+
+// Digits after a digit of a width or precision stay in that state: a run of them can
+// be taken at once.
+constexpr bool DigitsStay(State state) {
+  return kNextState[kClassZero][state] == state && kNextState[kClassDigit][state] == state;
+}
+
+// The two tables folded into one lookup by byte, derived from them: the next state
+// straight from the current state and the character. Wide characters beyond ASCII
+// are class 0, like every byte the class table does not name.
+struct ByteTransitions {
+  uint8_t next[kInvalid][256] = {};
+  constexpr ByteTransitions() {
+    for (int state = 0; state < kInvalid; ++state) {
+      for (int c = 0; c < 256; ++c) next[state][c] = kNextState[kClasses.cls[c]][state];
+    }
+  }
+};
+inline constexpr ByteTransitions kByteTransitions{};
+
+template <typename CharT>
+constexpr State NextStateOn(State current, CharT c) {
+  const auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+  if constexpr (sizeof(CharT) == 1) {
+    return static_cast<State>(kByteTransitions.next[current][u]);
+  } else {
+    return u < 128 ? static_cast<State>(kByteTransitions.next[current][u]) : NextState(current, kClassOther);
+  }
+}
+
+// Ordinary text may be copied in runs up to the next '%': from Normal and from Type
+// every other class leads to Normal, whose action is to write the character, and '%'
+// leads to Percent.
+constexpr bool LiteralRunsMatchTheTable() {
+  for (int cls = kClassOther; cls <= kClassType; ++cls) {
+    const uint8_t want = cls == kClassPercent ? kPercent : kNormal;
+    if (kNextState[cls][kNormal] != want || kNextState[cls][kType] != want) return false;
+  }
+  return true;
 }
 
 // Index 16 is the second character of the alternate hexadecimal prefix.

@@ -15,12 +15,12 @@ struct EngineTraits;
 
 template <>
 struct EngineTraits<char> {
+  // 'c' and 's' alike: the lower-case form is wide with l or w, the upper-case one
+  // unless h.
   static bool CharIsWide(const Conversion& c, bool upper) {
     return upper ? !c.Has(kModShort) : c.Has(kModLong | kModWide);
   }
-  static bool StringIsWide(const Conversion& c, bool upper) {
-    return upper ? !c.Has(kModShort) : c.Has(kModLong | kModWide);
-  }
+  static bool StringIsWide(const Conversion& c, bool upper) { return CharIsWide(c, upper); }
   static char SpecChar(char c) { return c; }
 
   static bool WriteNarrow(Writer<char>& out, const char* text, size_t n) {
@@ -48,7 +48,7 @@ struct EngineTraits<wchar_t> {
     return upper ? c.Has(kModLong | kModWide) : !c.Has(kModShort);
   }
   static bool StringIsWide(const Conversion& c, bool /*upper*/) { return c.Has(kModLong); }
-  // Every character of a specification that reached the float path is ASCII.
+  // Every character of a conversion that reached the float path is ASCII.
   static char SpecChar(wchar_t c) { return static_cast<char>(c); }
 
   // One multibyte character per step, at most the locale's longest sequence each; a

@@ -6,10 +6,48 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
+#include <wchar.h>
 
-#include "bounded/format/format_tables.h"
+#include "bounded/always_inline.h"
+#include "bounded/memory/small_block.h"
 
 namespace bounded::format {
+
+// Short moves inline (this code is not dispatched by CPU, hence the baseline unit).
+template <typename CharT>
+BOUNDED_ALWAYS_INLINE void CopyChars(CharT* dest, const CharT* src, size_t n) {
+  if (n != 0 && !TryCopyInline<block::Sse32>(dest, src, n * sizeof(CharT))) memcpy(dest, src, n * sizeof(CharT));
+}
+
+template <typename CharT>
+BOUNDED_ALWAYS_INLINE void FillChars(CharT* dest, CharT c, size_t n) {
+  if constexpr (sizeof(CharT) == 1) {
+    if (!TryFillInline<block::Sse32>(dest, c, n)) memset(dest, c, n);
+  } else {
+    wmemset(dest, c, n);
+  }
+}
+
+// Room already reserved for a whole field: the same operations as the writer's,
+// without the checks.
+template <typename CharT>
+class Span {
+ public:
+  explicit Span(CharT* p) : p_(p) {}
+  void Put(CharT c) { *p_++ = c; }
+  BOUNDED_ALWAYS_INLINE void Fill(CharT c, size_t n) {
+    FillChars(p_, c, n);
+    p_ += n;
+  }
+  CharT* Take(size_t n) {
+    CharT* start = p_;
+    p_ += n;
+    return start;
+  }
+
+ private:
+  CharT* p_;
+};
 
 template <typename CharT>
 class Writer {
@@ -34,7 +72,7 @@ class Writer {
       n = room;
       overflowed_ = true;
     }
-    CopySmallOrBlock(cur_, text, n * sizeof(CharT));
+    CopyChars(cur_, text, n);
     cur_ += n;
   }
 
@@ -63,21 +101,23 @@ class Writer {
     return stop;
   }
 
-  // n positions to fill directly when they all fit, else nullptr and nothing changes.
-  CharT* Reserve(size_t n) {
-    if (n > static_cast<size_t>(end_ - cur_)) return nullptr;
-    CharT* start = cur_;
-    cur_ += n;
-    return start;
-  }
-
   void Fill(CharT c, size_t n) {
     size_t room = static_cast<size_t>(end_ - cur_);
     if (n > room) {
       n = room;
       overflowed_ = true;
     }
-    for (size_t i = 0; i < n; ++i) *cur_++ = c;
+    FillChars(cur_, c, n);
+    cur_ += n;
+  }
+
+  // Room for n characters, taken at once when all of them fit (else false, and
+  // nothing changes): a field that fits is laid out there without further checks.
+  bool Reserve(size_t n, CharT*& room) {
+    if (n > static_cast<size_t>(end_ - cur_)) return false;
+    room = cur_;
+    cur_ += n;
+    return true;
   }
 
   // End of a well-formed format: the terminator needs one more position.
@@ -97,38 +137,6 @@ class Writer {
   }
 
  private:
-  // Short texts by two overlapping moves of a fixed width, which stay inside [0, n).
-  static void CopySmallOrBlock(void* dest, const void* src, size_t n) {
-    auto* d = static_cast<unsigned char*>(dest);
-    auto* s = static_cast<const unsigned char*>(src);
-    if (n <= 3) {
-      if (n == 0) return;
-      d[0] = s[0];
-      d[n / 2] = s[n / 2];
-      d[n - 1] = s[n - 1];
-    } else if (n <= 8) {
-      uint32_t head, tail;
-      memcpy(&head, s, 4);
-      memcpy(&tail, s + n - 4, 4);
-      memcpy(d, &head, 4);
-      memcpy(d + n - 4, &tail, 4);
-    } else if (n <= 16) {
-      uint64_t head, tail;
-      memcpy(&head, s, 8);
-      memcpy(&tail, s + n - 8, 8);
-      memcpy(d, &head, 8);
-      memcpy(d + n - 8, &tail, 8);
-    } else if (n <= 32) {
-      unsigned char head[16], tail[16];
-      memcpy(head, s, 16);
-      memcpy(tail, s + n - 16, 16);
-      memcpy(d, head, 16);
-      memcpy(d + n - 16, tail, 16);
-    } else {
-      memcpy(d, s, n);
-    }
-  }
-
   int Truncated() {
     end_[-1] = CharT(0);
     return -2;

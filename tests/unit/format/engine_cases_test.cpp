@@ -136,6 +136,36 @@ TEST(FormatEngine, WidthPrecisionAndFlags) {
   });
 }
 
+// A first flag and a width are stepped through before the general walk of the table;
+// whatever follows them is walked. The same fields, reached either way.
+TEST(FormatEngine, FirstFlagAndWidthJoinTheWalk) {
+  RunTable({
+      OK("7    |", "%-5d|", 7),
+      OK("7    |", "%0-5d|", 7),          // the second flag in the walk
+      OK("7    |", "%-05d|", 7),
+      OK("+7   |", "%+-5d|", 7),
+      OK("00007", "%0*d", 5, 7),          // '*' after the first flag is the walk's
+      OK("7    |", "%-*d|", 5, 7),
+      OK("    7", "%*d", 5, 7),
+      OK("  007", "%05.3d", 7),           // '.' after the width
+      OK("   07", "%5.2u", 7),
+      OK("     ", "%5.0d", 0),
+      OK("   0x1f", "%#7x", 0x1f),
+      OK("0x0001f", "%#07x", 0x1f),
+      OK("   -7", "%5ld", -7L),             // a size after the width
+      OK("-0007", "%05hd", -7),
+      OK("   ab", "%5s", "ab"),
+      OK("ab   |", "%-5s|", "ab"),
+      OK("  ab", "%4.2s", "abc"),
+      OK("%", "%%"),
+      ERR("", "%-214748370d", 1),
+      ERR("", "%0214748370d", 1),
+      ERR("", "%-5*d", 1, 2),
+      ERR("", "%05%"),
+      ERR("", "%-5"),
+  });
+}
+
 TEST(FormatEngine, PrecisionIsCappedAtTheScratchBuffer) {
   const std::string capped = std::string(511, '0') + "1";
   Expected<char> want{capped, false};
@@ -220,7 +250,7 @@ TEST(FormatEngine, FloatingPointThroughThePlatform) {
 }
 
 TEST(FormatEngine, FloatingPointBuffersFromTheHeap) {
-  // A width above the scratch buffer, a long precision and a long specification.
+  // A width above the scratch buffer, a long precision and a long conversion text.
   CheckEveryCapacity<char>({std::string(592, ' ') + "1.500000", false},
                            [](char* d, int n) { return Narrow(d, n, "%600f", 1.5); }, "%600f");
   CheckEveryCapacity<char>({"1." + std::string(600, '0'), false},
