@@ -6,8 +6,6 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#include <type_traits>
-
 #include "bounded/common.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
@@ -21,18 +19,16 @@
 namespace bounded::scan {
 
 // Walks the variable arguments: a pointer per storing conversion, and a 32-bit capacity
-// after each string destination. It reads the caller's list in place (the list a v...
-// function receives is the caller's to end, and indeterminate once the call returns),
-// which avoids copying it right after va_start wrote it.
+// after each string destination. The list is the entry point's (its copy, or its own
+// va_start), reached by pointer whatever type va_list is.
 class ArgCursor {
  public:
-  using List = std::decay_t<va_list>;
-  explicit ArgCursor(List ap) : ap_(ap) {}
-  void* Pointer() { return va_arg(ap_, void*); }
-  uint32_t Capacity() { return va_arg(ap_, unsigned int); }
+  explicit ArgCursor(va_list* args) : args_(args) {}
+  void* Pointer() { return va_arg(*args_, void*); }
+  uint32_t Capacity() { return va_arg(*args_, unsigned int); }
 
  private:
-  List ap_;
+  va_list* args_;
 };
 
 template <class Char, bool kString>
@@ -40,7 +36,7 @@ class Scanner {
   using T = ScanTraits<Char>;
 
  public:
-  Scanner(ScanSource* source, va_list ap) : in_(source), args_(ap) {}
+  Scanner(ScanSource* source, va_list* args) : in_(source), args_(args) {}
 
   void Run(const Char* format) {
     const Char* f = format;  // a local, so that it stays in a register
@@ -446,7 +442,7 @@ class Scanner {
 // SecClearDestBuf: the first directive of the format, when it is a string conversion
 // that would have stored, gets an empty string.
 template <class Char>
-void ClearFirstDest(const Char* buffer, const Char* format, va_list ap) {
+void ClearFirstDest(const Char* buffer, const Char* format, va_list* args) {
   using T = ScanTraits<Char>;
   if (format == nullptr) return;
   const Char* f = format;
@@ -461,26 +457,26 @@ void ClearFirstDest(const Char* buffer, const Char* format, va_list ap) {
   if (raw != 'c' && raw != 's' && raw != 'C' && raw != 'S' && raw != '[') return;
   if (raw == '[' && !ScanSetClosed(f)) return;
   if (buffer != nullptr && *buffer != 0 && raw != 's' && raw != 'S') return;
-  ArgCursor args(ap);
-  void* p = args.Pointer();
-  const uint32_t capacity = args.Capacity();
+  ArgCursor cursor(args);
+  void* p = cursor.Pointer();
+  const uint32_t capacity = cursor.Capacity();
   if (capacity == 0 || p == nullptr) return;
   StringDest(p, capacity, d.wideDest > 0, true).Clear();
 }
 
 template <class Char, bool kString>
-SCAN_HOT int Scan(ScanSource* source, const Char* format, va_list ap) {
-  Scanner<Char, kString> scanner(source, ap);
+SCAN_HOT int Scan(ScanSource* source, const Char* format, va_list* args) {
+  Scanner<Char, kString> scanner(source, args);
   scanner.Run(format);
   scanner.SyncSource();
   return scanner.Outcome();
 }  // text buffers cleared, scan-set table released
 
 template <class Char>
-int RunScan(ScanSource* source, const Char* format, va_list ap) {
+int RunScan(ScanSource* source, const Char* format, va_list* args) {
   if (source == nullptr || format == nullptr) return -1;
-  const int outcome = source->mode == SCAN_SOURCE_STRING ? Scan<Char, true>(source, format, ap)
-                                                        : Scan<Char, false>(source, format, ap);
+  const int outcome = source->mode == SCAN_SOURCE_STRING ? Scan<Char, true>(source, format, args)
+                                                        : Scan<Char, false>(source, format, args);
   FinishSource(source);
   return outcome;
 }
