@@ -154,11 +154,15 @@ using namespace bounded;
 
 #if defined(__x86_64__)
 // The resolvers run while the dynamic linker relocates, before any sanitizer runtime
-// is ready, so they and what they call are left uninstrumented.
-#if defined(__clang__)
-#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage")))
+// is ready (ThreadSanitizer's crashes on its first call), so they and what they call
+// are left uninstrumented.
+#if defined(__clang__) && __has_attribute(disable_sanitizer_instrumentation)
+#define BOUNDED_UNINSTRUMENTED \
+  __attribute__((no_sanitize("address", "undefined", "coverage", "thread"), disable_sanitizer_instrumentation))
+#elif defined(__clang__)
+#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage", "thread")))
 #else
-#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
+#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "thread")))
 #endif
 #define BOUNDED_RESOLVER extern "C" __attribute__((visibility("hidden"))) BOUNDED_UNINSTRUMENTED
 
