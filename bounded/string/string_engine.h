@@ -8,14 +8,14 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "bounded/always_inline.h"
 #include "bounded/common.h"
 #include "bounded/memory/small_block.h"
 
 namespace bounded {
 
-// Each body below backs exactly one exported function per character type.
-#define BOUNDED_ENTRY_BODY inline __attribute__((always_inline))
-
+// The bodies marked BOUNDED_ALWAYS_INLINE each back exactly one exported function per
+// character type.
 template <typename Char>
 struct CharTraits;
 
@@ -100,7 +100,7 @@ inline void CopyChars(Char* dest, const Char* src, size_t chars) {
 }
 
 template <typename Char>
-BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
+BOUNDED_ALWAYS_INLINE errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
   using Traits = CharTraits<Char>;
   if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
     return code;
@@ -125,7 +125,7 @@ BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* s
 }
 
 template <typename Char>
-BOUNDED_ENTRY_BODY errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
+BOUNDED_ALWAYS_INLINE errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
   if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
     return code;
@@ -174,7 +174,7 @@ inline int ConcatVerdict(Char* dest, size_t destSize, const Char* src, size_t m,
 }
 
 template <typename Char>
-BOUNDED_ENTRY_BODY errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
+BOUNDED_ALWAYS_INLINE errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
   using Traits = CharTraits<Char>;
   if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
     return code;
@@ -190,7 +190,7 @@ BOUNDED_ENTRY_BODY errno_t ConcatString(Char* dest, size_t destSize, const Char*
 }
 
 template <typename Char>
-BOUNDED_ENTRY_BODY errno_t ConcatStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
+BOUNDED_ALWAYS_INLINE errno_t ConcatStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
   if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
     return code;
@@ -220,7 +220,7 @@ inline bool IsDelimiter(Char c, const Char* delimiters) {
 }
 
 template <typename Char>
-BOUNDED_ENTRY_BODY Char* Tokenize(Char* str, const Char* delimiters, Char** context) {
+BOUNDED_ALWAYS_INLINE Char* Tokenize(Char* str, const Char* delimiters, Char** context) {
   if (delimiters == nullptr || context == nullptr) {
     return nullptr;
   }
@@ -246,7 +246,5 @@ BOUNDED_ENTRY_BODY Char* Tokenize(Char* str, const Char* delimiters, Char** cont
   *context = p;
   return token;
 }
-
-#undef BOUNDED_ENTRY_BODY
 
 }  // namespace bounded
