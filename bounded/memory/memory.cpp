@@ -17,16 +17,6 @@ inline bool Overlaps(const void* dest, const void* src, size_t count) {
   return (s < d && s + count > d) || (d < s && d + count > s);
 }
 
-// With count >= 1 the two ranges are apart, and the addresses distinct, exactly when
-// the addresses are at least count bytes apart. Written as
-// (dest - src) + (count - 1) >= 2 * count - 1, unsigned, that is one subtraction and
-// one compare for both directions (the signed distance is far below 2^63 here).
-inline bool Apart(const void* dest, const void* src, size_t count) {
-  const auto d = reinterpret_cast<uintptr_t>(dest);
-  const auto s = reinterpret_cast<uintptr_t>(src);
-  return d - s + (count - 1) >= 2 * count - 1;
-}
-
 // The failure classification of the whole copy family, in the documented order; for
 // memmove_s (kOverlapFails false) overlapping ranges are no failure. EOK means there
 // is nothing to copy (count 0, or dest == src) or, for memmove_s, that it may move.

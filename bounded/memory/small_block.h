@@ -50,21 +50,21 @@ BOUNDED_ALWAYS_INLINE void Store(unsigned char* p, const Sse32& v) {
   Store(p + 16, v.high);
 }
 
-// Every byte of v set to `byte`. The vectors are built from 64-bit lanes: that becomes
+// Every byte of v set to `byte`. The vectors are built from 32-bit lanes: that becomes
 // one broadcast in AVX2 code, where a vector of equal bytes would be split into byte
 // inserts (this header is not compiled for AVX2, only inlined into such code).
 BOUNDED_ALWAYS_INLINE void Splat(uint64_t& v, unsigned char byte) { v = 0x0101010101010101ull * byte; }
 BOUNDED_ALWAYS_INLINE void Splat(uint32_t& v, unsigned char byte) { v = 0x01010101u * byte; }
 BOUNDED_ALWAYS_INLINE void Splat(V16& v, unsigned char byte) {
-  typedef uint64_t Lanes __attribute__((vector_size(16)));
-  const uint64_t pattern = 0x0101010101010101ull * byte;
-  const Lanes lanes = {pattern, pattern};
+  typedef uint32_t Lanes __attribute__((vector_size(16)));
+  const uint32_t p = 0x01010101u * byte;
+  const Lanes lanes = {p, p, p, p};
   __builtin_memcpy(&v, &lanes, sizeof v);
 }
 BOUNDED_ALWAYS_INLINE void Splat(Avx32& v, unsigned char byte) {
-  typedef uint64_t Lanes __attribute__((vector_size(32)));
-  const uint64_t pattern = 0x0101010101010101ull * byte;
-  const Lanes lanes = {pattern, pattern, pattern, pattern};
+  typedef uint32_t Lanes __attribute__((vector_size(32)));
+  const uint32_t p = 0x01010101u * byte;
+  const Lanes lanes = {p, p, p, p, p, p, p, p};
   __builtin_memcpy(&v, &lanes, sizeof v);
 }
 BOUNDED_ALWAYS_INLINE void Splat(Sse32& v, unsigned char byte) {
@@ -132,25 +132,36 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
 
 }  // namespace block
 
+// With count >= 1 the two ranges of count bytes are apart, and the addresses
+// distinct, exactly when the addresses are at least count bytes apart. Written as
+// (dest - src) + (count - 1) >= 2 * count - 1, unsigned, that is one subtraction and
+// one compare for both directions (the signed distance is far below 2^63 here).
+BOUNDED_ALWAYS_INLINE bool Apart(const void* dest, const void* src, size_t count) {
+  const auto d = reinterpret_cast<uintptr_t>(dest);
+  const auto s = reinterpret_cast<uintptr_t>(src);
+  return d - s + (count - 1) >= 2 * count - 1;
+}
+
 // Moves 0 <= count <= kInlineBlockMax bytes and answers true; answers false, having
 // done nothing, for larger counts, which are the caller's to hand to the platform.
 // Callers have already refused overlapping ranges. Vector32 is the 32-byte unit.
-// The short classes are tested first, in a tree of at most three compares up to 64.
+// The size classes form a tree: two compares up to 64 bytes from 17 on, three below
+// 17 and up to 128, four up to kInlineBlockMax.
 template <typename Vector32>
 BOUNDED_ALWAYS_INLINE bool TryCopyInline(void* dest, const void* src, size_t count) {
   using namespace block;
   auto* d = static_cast<unsigned char*>(dest);
   const auto* s = static_cast<const unsigned char*>(src);
-  if (count <= 16) {
-    if (count >= 8) {
+  if (count <= 32) {
+    if (count > 16) {
+      CopyEnds<V16>(d, s, count);
+    } else if (count >= 8) {
       CopyEnds<uint64_t>(d, s, count);
     } else if (count >= 4) {
       CopyEnds<uint32_t>(d, s, count);
     } else {
       CopyTiny(d, s, count);
     }
-  } else if (count <= 32) {
-    CopyEnds<V16>(d, s, count);
   } else if (count <= 64) {
     CopyEnds<Vector32>(d, s, count);
   } else if (count <= 128) {
@@ -169,16 +180,16 @@ BOUNDED_ALWAYS_INLINE bool TryFillInline(void* dest, int fill, size_t count) {
   using namespace block;
   auto* d = static_cast<unsigned char*>(dest);
   const auto byte = static_cast<unsigned char>(fill);
-  if (count <= 16) {
-    if (count >= 8) {
+  if (count <= 32) {
+    if (count > 16) {
+      FillEnds<V16>(d, byte, count);
+    } else if (count >= 8) {
       FillEnds<uint64_t>(d, byte, count);
     } else if (count >= 4) {
       FillEnds<uint32_t>(d, byte, count);
     } else {
       FillTiny(d, byte, count);
     }
-  } else if (count <= 32) {
-    FillEnds<V16>(d, byte, count);
   } else if (count <= 64) {
     FillEnds<Vector32>(d, byte, count);
   } else if (count <= 128) {

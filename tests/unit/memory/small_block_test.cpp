@@ -72,7 +72,7 @@ TEST_P(SmallBlock, CopyMatchesMemcpyAndTouchesNothingElse) {
         memset(dest, 0xEE, sizeof dest);
         memset(expected, 0xEE, sizeof expected);
         const bool inlined = count <= kInlineBlockMax;
-        if (inlined) memcpy(expected + kGuard + destAlign, src, count);
+        if (inlined && count != 0) memcpy(expected + kGuard + destAlign, src, count);
         ASSERT_EQ(GetParam().copy(dest + kGuard + destAlign, src, count), inlined) << "count " << count;
         ASSERT_EQ(memcmp(dest, expected, sizeof dest), 0)
             << "count " << count << " dest+" << destAlign << " src+" << srcAlign;
