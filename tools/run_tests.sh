@@ -6,8 +6,10 @@
 #   aarch64  the same cross-built for the device and run under qemu-aarch64, and the
 #            cross-built inspector's report against the native one
 #   fuzz     a short libFuzzer run of every fuzz target
-# The builds take the whole machine one after another; each stage's tests run while
-# the next stage builds. Every stage logs to build-logs/<stage>.log.
+# Two builds run at a time, each on half the machine, and the fuzz build beside them
+# (a few test sources of the format engine need about 3 GB and two minutes each to
+# compile, so more builds at once would only run out of memory); each stage's tests
+# run as soon as its build is done. Every stage logs to build-logs/<stage>.log.
 #   tools/run_tests.sh                    every stage
 #   tools/run_tests.sh tsan aarch64       only these
 #   FUZZ_SECONDS=300 tools/run_tests.sh   longer fuzz runs (seconds per target)
@@ -39,40 +41,70 @@ run_tests() {
   echo "$status" >"$logs/$stage.test-status"
 }
 
-testers=()
-for stage in "${stages[@]}"; do
-  log=$logs/$stage.log
-  rm -f "$logs/$stage".test-*
-  configure=()
+# One stage: configure, build, then its tests. Writes <stage>.build-seconds when the
+# build is over (the scheduler's sign that its slot is free), then <stage>.test-status.
+run_stage() {
+  local stage=$1 build_jobs=$2 log=$logs/$1.log begin=$EPOCHREALTIME configure=()
+  seconds_since "$started" >"$logs/$stage.start-seconds"
   [ "$stage" != fuzz ] || configure=(-DCAM_FUZZ_SECONDS="${FUZZ_SECONDS:-}")
-  echo "== $stage: building"
-  begin=$EPOCHREALTIME
-  if cmake --preset "$stage" "${configure[@]}" >"$log" 2>&1 && cmake --build --preset "$stage" -j "$jobs" >>"$log" 2>&1; then
+  if cmake --preset "$stage" "${configure[@]}" >"$log" 2>&1 &&
+    cmake --build --preset "$stage" -j "$build_jobs" >>"$log" 2>&1; then
     seconds_since "$begin" >"$logs/$stage.build-seconds"
     echo "== $stage: built in $(cat "$logs/$stage.build-seconds") s, testing"
-    run_tests "$stage" &
-    testers+=($!)
+    run_tests "$stage"
   else
-    seconds_since "$begin" >"$logs/$stage.build-seconds"
     echo "build failed" >>"$log"
-    echo 1 >"$logs/$stage.test-status"
     echo 0 >"$logs/$stage.test-seconds"
+    echo 1 >"$logs/$stage.test-status"
+    seconds_since "$begin" >"$logs/$stage.build-seconds"
+    echo "== $stage: build FAILED"
+  fi
+}
+
+building() {  # how many of the started stages have not finished building
+  local n=0 stage
+  for stage in "${started_stages[@]}"; do
+    [ -f "$logs/$stage.build-seconds" ] || n=$((n + 1))
+  done
+  echo $n
+}
+
+half=$((jobs / 2 + 1))
+pids=()
+started_stages=()
+for stage in "${stages[@]}"; do
+  rm -f "$logs/$stage".*-*
+  if [ "$stage" = fuzz ]; then  # beside the others from the start: it builds no unit tests
+    echo "== fuzz: building"
+    run_stage fuzz "$((jobs / 4 + 1))" &
+    pids+=($!)
   fi
 done
-for pid in "${testers[@]}"; do
+for stage in "${stages[@]}"; do
+  [ "$stage" != fuzz ] || continue
+  while [ "$(building)" -ge 2 ]; do
+    sleep 1
+  done
+  echo "== $stage: building"
+  run_stage "$stage" "$half" &
+  pids+=($!)
+  started_stages+=("$stage")
+done
+for pid in "${pids[@]}"; do
   wait "$pid" || true
 done
 
 status=0
 echo
-printf '%-8s %9s %9s  %s\n' stage "build (s)" "tests (s)" result
+printf '%-8s %10s %9s %9s  %s\n' stage "start (s)" "build (s)" "tests (s)" result
 for stage in "${stages[@]}"; do
   result=passed
   if [ "$(cat "$logs/$stage.test-status")" != 0 ]; then
     result="FAILED (build-logs/$stage.log)"
     status=1
   fi
-  printf '%-8s %9s %9s  %s\n' "$stage" "$(cat "$logs/$stage.build-seconds")" "$(cat "$logs/$stage.test-seconds")" "$result"
+  printf '%-8s %10s %9s %9s  %s\n' "$stage" "$(cat "$logs/$stage.start-seconds")" "$(cat "$logs/$stage.build-seconds")" \
+    "$(cat "$logs/$stage.test-seconds")" "$result"
 done
 echo "wall time $(seconds_since "$started") s"
 
