@@ -152,13 +152,25 @@ int SensorSpecification::CalcVaCodeInterpolate(_CalibVAInfo* calib, float fNumbe
 
 void SensorSpecification::CalcVACode(float virtualVaIndexSi, unsigned int startIndex, unsigned int endIndex,
                                      float& virtualCode) {
-  // endIndex is read when no row reaches the target, so it must be a row.
-  if (startIndex >= endIndex || endIndex >= vaCurveData.curveSize) {
+  if (startIndex >= endIndex) {
     HAL_LOG(kIndexInvalid, "CalcVACode", startIndex, endIndex);
     return;
   }
-  const uint32_t codeIndex =
-      va::FirstRow(vaCurveData.sensitivityRatio, vaTablesSorted.sensitivityRatio, startIndex, endIndex, virtualVaIndexSi);
+  // Only the rows the tables have are searched. When none of them reaches the target
+  // the code of endIndex is taken, and an endIndex behind the table has none: then the
+  // range is refused like an empty one.
+  const uint32_t size = vaCurveData.curveSize;
+  const uint32_t rows = endIndex < size ? endIndex : size;
+  uint32_t codeIndex = startIndex < rows ? va::FirstRow(vaCurveData.sensitivityRatio, vaTablesSorted.sensitivityRatio,
+                                                        startIndex, rows, virtualVaIndexSi)
+                                         : rows;
+  if (codeIndex == rows) {
+    if (endIndex >= size) {
+      HAL_LOG(kIndexInvalid, "CalcVACode", startIndex, endIndex);
+      return;
+    }
+    codeIndex = endIndex;
+  }
   virtualCode = vaCurveData.codeCurve[codeIndex];
   HAL_LOG(kCodeFound, "CalcVACode", static_cast<int>(codeIndex), static_cast<double>(virtualCode));
 }

@@ -48,8 +48,9 @@ inline uint32_t FirstRowLinear(const float* table, uint32_t start, uint32_t stop
 }
 
 // The same answer for a non-decreasing table: there "table[r] >= key" is false up to
-// some row and true from it on. A NaN key reaches no row, as in the scan. The halving
-// step is a select, not a branch, so the unpredictable compares cost no mispredicts.
+// some row and true from it on. A NaN key reaches no row, as in the scan. Each halving
+// step makes one compare and the loop has no early exit: about log2(stop - start) steps
+// whatever the key.
 inline uint32_t FirstRowBisect(const float* table, uint32_t start, uint32_t stop, float key) {
   if (start >= stop || std::isnan(key)) {
     return stop;

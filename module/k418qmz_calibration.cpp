@@ -6,7 +6,7 @@
 
 #include "bounded/memory.h"
 #include "hal/log.h"
-#include "module/k418qmz_layout.h"
+#include "module/k418qmz_facts.h"
 #include "module/k418qmz_spec.h"
 
 namespace HalCamera {
@@ -25,22 +25,17 @@ HAL_LOG_MESSAGE(kVcmRange, INFO, SPEC, "GetVcmOtpInfo", 266, "%{public}s rang[%{
 HAL_LOG_MESSAGE(kSunDetect, INFO, SPEC, "GetSunDetectOtp", 698, "sun detect state: %{public}u");
 HAL_LOG_MESSAGE(kMiscNoType, ERROR, SPEC, "GetOtpMiscInfo", 714, "no implement type=%{public}d\n");
 
-// Lens positions of these driver ICs are stored scaled up by 2^type.
-unsigned int DacShift(uint8_t driverIcType) {
-  return (driverIcType == 1 || driverIcType == 2) ? driverIcType : 0;
-}
-
 }  // namespace
 
 int K418QMZSpec::GetOtpInfo(sensor_otp_e type, void* out) {
   HAL_LOG(kOtpInfoEnter, "GetOtpInfo", static_cast<int>(type));
   if (out == nullptr) {
     HAL_LOG(kOtpInfoNoRecord, "GetOtpInfo");
-    return -1;
+    return k418qmz::kFailed;
   }
   if (otpSaved == 0) {
     HAL_LOG(kOtpInfoNoImage, "GetOtpInfo");
-    return -1;
+    return k418qmz::kFailed;
   }
   const uint8_t* raw = otpImage.raw;
   // Compared unsigned, so negative types fall to the default.
@@ -51,19 +46,19 @@ int K418QMZSpec::GetOtpInfo(sensor_otp_e type, void* out) {
         HAL_LOG(kModIdCopyFailed, "GetModIdOtp");
       }
       record->length = static_cast<uint32_t>(k418qmz::kModuleInfoSize);
-      return 0;
+      return k418qmz::kOk;
     }
     case SENSOR_OTP_VA_CALIB: {
       auto* record = static_cast<VaCalibOtp*>(out);
-      record->count = static_cast<uint32_t>(k418qmz::kVaCalibRecordPositions);
-      for (size_t i = 0; i < k418qmz::kVaCalibRecordPositions; ++i) {
+      record->count = static_cast<uint32_t>(k418qmz::kVaCalibPositions);
+      for (size_t i = 0; i < k418qmz::kVaCalibPositions; ++i) {
         VaCalibOtpEntry& entry = record->entry[i];
-        entry.fNumber = k418qmz::kVaCalibRecordFNumbers[i];
-        entry.codeA = ReadBe16(raw, k418qmz::kVaCodeAOffset + 2 * i);
-        entry.codeB = ReadBe16(raw, k418qmz::kVaCodeBOffset + 2 * i);
+        entry.fNumber = k418qmz::kVaCalibFNumbers[i];
+        entry.codeA = ReadBe16(raw, k418qmz::VaCodeOffset(k418qmz::kVaCodeAOffset, i));
+        entry.codeB = ReadBe16(raw, k418qmz::VaCodeOffset(k418qmz::kVaCodeBOffset, i));
         entry.positionByte = raw[k418qmz::kVaPositionBytesOffset + i];
       }
-      return 0;
+      return k418qmz::kOk;
     }
     case SENSOR_OTP_OIS:
       return GetOisOtp(static_cast<ois_otp_t*>(out));
@@ -71,13 +66,13 @@ int K418QMZSpec::GetOtpInfo(sensor_otp_e type, void* out) {
       return GetAfCalibOtp(static_cast<AFCalibrationOTPData*>(out));
     default:
       HAL_LOG(kOtpInfoNoType, "GetOtpInfo", static_cast<int>(type));
-      return -1;
+      return k418qmz::kFailed;
   }
 }
 
 int K418QMZSpec::GetOisOtp(ois_otp_t* out) {
   if (out == nullptr) {
-    return -1;
+    return k418qmz::kFailed;
   }
   const uint8_t* raw = otpImage.raw;
   out->byte0046 = raw[k418qmz::kOisByte0046Offset];
@@ -89,19 +84,19 @@ int K418QMZSpec::GetOisOtp(ois_otp_t* out) {
   if (memcpy_s(out->calib, sizeof out->calib, raw + k418qmz::kOisCalibOffset, k418qmz::kOisCalibSize) != 0) {
     HAL_LOG(kOisCopyFailed, "GetOisOtp");
   }
-  return 0;
+  return k418qmz::kOk;
 }
 
 int K418QMZSpec::GetAfCalibOtp(AFCalibrationOTPData* out) {
   if (out == nullptr) {
-    return -1;
+    return k418qmz::kFailed;
   }
   const uint8_t* raw = otpImage.raw;
   const uint8_t driverIc = raw[k418qmz::kDriverIcOffset];
-  out->valid = 1;
-  out->reserved = -1;
+  out->valid = k418qmz::kAfRecordValid;
+  out->reserved = k418qmz::kAfRecordReserved;
   out->pointCount = static_cast<uint32_t>(k418qmz::kAfPointCount);
-  out->driverIc = DacShift(driverIc) != 0 ? 0 : driverIc;
+  out->driverIc = k418qmz::DacShift(driverIc) != 0 ? 0 : driverIc;
   for (size_t i = 0; i < k418qmz::kAfPointCount; ++i) {
     const size_t at = k418qmz::kAfPointOffsets[i];
     AfCalibPoint& point = out->point[i];
@@ -113,19 +108,19 @@ int K418QMZSpec::GetAfCalibOtp(AFCalibrationOTPData* out) {
     HAL_LOG(kAfPoint, "GetAfCalibOtp", static_cast<int>(point.targetDistance), static_cast<int>(point.lensPos),
             static_cast<int>(point.temperature));
   }
-  return 0;
+  return k418qmz::kOk;
 }
 
 void K418QMZSpec::Dac2pos(int16_t& lensPos) {
   const uint8_t driverIc = otpImage.raw[k418qmz::kDriverIcOffset];
   HAL_LOG(kDac2posType, "Dac2pos", static_cast<int>(driverIc));
   // Arithmetic shift: a negative DAC code stays negative.
-  lensPos = static_cast<int16_t>(static_cast<int>(lensPos) >> DacShift(driverIc));
+  lensPos = static_cast<int16_t>(static_cast<int>(lensPos) >> k418qmz::DacShift(driverIc));
 }
 
 int K418QMZSpec::GetVcmOtpInfo(vla_af_otp* otp, int /*index*/) {
   if (otp == nullptr) {
-    return -1;
+    return k418qmz::kFailed;
   }
   const uint8_t* raw = otpImage.raw;
   // Whole words: stale high-order bytes of the caller's record must not shift into the range.
@@ -133,28 +128,28 @@ int K418QMZSpec::GetVcmOtpInfo(vla_af_otp* otp, int /*index*/) {
   otp->rangeEnd = ReadBe16(raw, k418qmz::kVcmRangeEndOffset);
   const uint8_t driverIc = raw[k418qmz::kDriverIcOffset];
   // Unlike Dac2pos, the range words shift as unsigned numbers.
-  otp->rangeStart >>= DacShift(driverIc);
-  otp->rangeEnd >>= DacShift(driverIc);
+  otp->rangeStart >>= k418qmz::DacShift(driverIc);
+  otp->rangeEnd >>= k418qmz::DacShift(driverIc);
   HAL_LOG(kVcmRange, "GetVcmOtpInfo", static_cast<int>(otp->rangeStart), static_cast<int>(otp->rangeEnd),
           static_cast<int>(driverIc));
   otp->byte0038 = raw[k418qmz::kModuleByte0038Offset];
   otp->byte003A = raw[k418qmz::kVcmByte003AOffset];
   otp->byte0035 = raw[k418qmz::kVcmByte0035Offset];
-  return 0;
+  return k418qmz::kOk;
 }
 
 int K418QMZSpec::GetOtpMiscInfo(sensor_otp_misc_e type, misc_otp_t* out) {
   if (out == nullptr) {
-    return -1;
+    return k418qmz::kFailed;
   }
   if (type == SENSOR_OTP_MISC_SUN_DETECT) {
     const uint8_t state = otpImage.raw[k418qmz::kSunDetectOffset];
     out->sunDetectState = state;
     HAL_LOG(kSunDetect, static_cast<unsigned int>(state));
-    return 0;
+    return k418qmz::kOk;
   }
   HAL_LOG(kMiscNoType, static_cast<int>(type));
-  return -1;
+  return k418qmz::kFailed;
 }
 
 }  // namespace HalCamera

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hal/log.h"
+#include "module/k418qmz_facts.h"
 #include "module/k418qmz_spec.h"
 
 namespace HalCamera {
@@ -19,9 +20,6 @@ HAL_LOG_MESSAGE(kVendorUnsupported, ERROR, SPEC, "GetSharedGyroVendor", 538,
 HAL_LOG_MESSAGE(kVendorReadFailed, ERROR, SPEC, "GetSharedGyroVendor", 543,
                 "%{public}s: read Gyro Vendor fail(%{public}s)");
 HAL_LOG_MESSAGE(kModeOpenFailed, ERROR, SPEC, "SetSharedGyroMode", 579, "%{public}s: set Gyro mode failed(%{public}s)");
-
-constexpr const char kGyroInfoPath[] = "/sys/devices/platform/velmora_sensor/gyro_info";
-constexpr const char kOisCtrlPath[] = "/sys/devices/platform/velmora_sensor/ois_ctrl";
 
 constexpr size_t kErrorTextSize = 64;
 
@@ -40,27 +38,24 @@ const char* ErrorText(int error, char (&buffer)[kErrorTextSize]) {
   return text != nullptr ? text : buffer;
 }
 
-// The digit the driver expects for each mode; 0 marks a mode it does not take.
+// The digit the driver expects for the mode; 0 for a mode it does not take.
 char ModeDigit(unsigned char mode) {
-  switch (mode) {
-    case 1: return '1';
-    case 2: return '0';
-    case 3: return '2';
-    case 4: return '3';
-    default: return 0;
-  }
+  return mode < sizeof k418qmz::kOisCtrlDigits ? k418qmz::kOisCtrlDigits[mode] : 0;
 }
 
-// Vendors for which the module leaves the gyro's mode alone.
-bool ModeSwitchSuppressed(_SharedGyroVendor vendor) {
-  return vendor == SHARED_GYRO_VENDOR_NONE || vendor == SHARED_GYRO_VENDOR_NOT_SHARED ||
-         vendor == SHARED_GYRO_VENDOR_UNKNOWN;
+bool ModeSwitchSkipped(_SharedGyroVendor vendor) {
+  for (const _SharedGyroVendor skipped : k418qmz::kModeSwitchSkipped) {
+    if (vendor == skipped) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 _SharedGyroVendor K418QMZSpec::GetSharedGyroVendor() {
-  std::ifstream info(kGyroInfoPath);
+  std::ifstream info(k418qmz::kGyroInfoPath);
   if (!info.is_open()) {
     const int error = errno;
     char buffer[kErrorTextSize];
@@ -86,27 +81,27 @@ _SharedGyroVendor K418QMZSpec::GetSharedGyroVendor() {
 int K418QMZSpec::SetSharedGyroMode(unsigned char mode) {
   // A virtual call: a module class derived from this one decides the vendor itself.
   const _SharedGyroVendor vendor = GetSharedGyroVendor();
-  if (ModeSwitchSuppressed(vendor)) {
-    return 0;
+  if (ModeSwitchSkipped(vendor)) {
+    return k418qmz::kOk;
   }
   const char digit = ModeDigit(mode);
   if (digit == 0) {
-    return 0;
+    return k418qmz::kOk;
   }
-  std::ofstream control(kOisCtrlPath);
+  std::ofstream control(k418qmz::kOisCtrlPath);
   if (!control.is_open()) {
     const int error = errno;
     char buffer[kErrorTextSize];
     const char* text = ErrorText(error, buffer);
     HAL_LOG(kModeOpenFailed, "SetSharedGyroMode", text);
-    return -1;
+    return k418qmz::kFailed;
   }
   // The driver applies the mode on the write and sends nothing back; write errors
   // would not change what the caller can do, so they are not looked at.
   control << digit << '\n';
   control.flush();
   control.close();
-  return 0;
+  return k418qmz::kOk;
 }
 
 }  // namespace HalCamera

@@ -1,26 +1,23 @@
 // K418QMZParam, its flash table and the param singleton that GetParam hands out.
 #include "module/k418qmz_param.h"
 
-#include <stdint.h>
-
 #include <memory>
 
 #include "hal/plugin.h"
+#include "module/k418qmz_facts.h"
 
 namespace HalCamera {
 namespace {
 
 // The host interprets these 32 bytes; the library only hands out their address.
 // Writable on purpose: a host that writes through the pointer sees its changes.
-uint32_t g_chromatixCK418QMZ[8] = {
-    0x017D0060, 96, 200, 372, 5, 232, 128, 184,
-};
+k418qmz::FlashTable g_chromatixCK418QMZ = k418qmz::kFlashTable;
 static_assert(sizeof(g_chromatixCK418QMZ) == 32);
 
 }  // namespace
 
 void K418QMZParam::GetFlashSetting(void** setting) {
-  *setting = g_chromatixCK418QMZ;
+  *setting = &g_chromatixCK418QMZ;
 }
 
 }  // namespace HalCamera

@@ -1,19 +1,9 @@
 // The imaging parameters of the module: only the flash table differs from the defaults.
 #pragma once
 
-#include "hal/imaging_param.h"
+#include "framework/imaging_parameter_base.h"
 
 namespace HalCamera {
-
-class ImagingParameterBase : public IImagingParam {
- public:
-  bool HasPQSetting() override { return true; }
-  void GetLcdSetting(void**) override {}
-  void GetFlashSetting(void**) override {}
-  void GetFlashSoftLightSetting(void**) override {}
-  void GetFlashIRLedSetting(void**) override {}
-  ~ImagingParameterBase() override = default;
-};
 
 class K418QMZParam : public ImagingParameterBase {
  public:

@@ -4,7 +4,7 @@
 
 #include "bounded/memory.h"
 #include "hal/log.h"
-#include "module/k418qmz_layout.h"
+#include "module/k418qmz_facts.h"
 #include "module/k418qmz_spec.h"
 
 namespace HalCamera {
@@ -17,63 +17,61 @@ HAL_LOG_MESSAGE(kVaSnNoInit, ERROR, SPEC, "GetVaSN", 228, "%{public}s otpData is
 HAL_LOG_MESSAGE(kVaSnClearFailed, ERROR, SPEC, "GetVaSN", 237, "%{public}s memset_s failed\n");
 HAL_LOG_MESSAGE(kVaSnCopyFailed, ERROR, SPEC, "GetVaSN", 242, "%{public}s memcpy_s failed\n");
 
-constexpr int kNullOutPointer = static_cast<int>(0x80000008);
-
 }  // namespace
 
 int K418QMZSpec::GetSN(_CameraSn* sn) {
   // The stored-image test comes first, so a caller without an image always hears why.
   if (otpSaved == 0) {
     HAL_LOG(kSnNoInit, "GetSN");
-    return -1;
+    return k418qmz::kFailed;
   }
   if (sn == nullptr) {
-    return -1;
+    return k418qmz::kFailed;
   }
   if (memset_s(sn, sizeof(_CameraSn), 0, sizeof(_CameraSn)) != 0) {
     HAL_LOG(kSnClearFailed, "GetSN");
   }
-  if (memcpy_s(sn->sn, kModuleSnSize, otpImage.moduleSn, kModuleSnSize) != 0) {
+  if (memcpy_s(sn->sn, k418qmz::kModuleSnLength, otpImage.moduleSn, k418qmz::kModuleSnLength) != 0) {
     HAL_LOG(kSnCopyFailed, "GetSN");
   }
-  sn->snLen = static_cast<uint8_t>(kModuleSnSize);
-  return 0;
+  sn->snLen = static_cast<uint8_t>(k418qmz::kModuleSnLength);
+  return k418qmz::kOk;
 }
 
 int K418QMZSpec::GetVaSN(_CameraSn* sn) {
   if (otpSaved == 0) {
     HAL_LOG(kVaSnNoInit, "GetVaSN");
-    return -1;
+    return k418qmz::kFailed;
   }
   if (sn == nullptr) {
-    return -1;
+    return k418qmz::kFailed;
   }
   if (memset_s(sn, sizeof(_CameraSn), 0, sizeof(_CameraSn)) != 0) {
     HAL_LOG(kVaSnClearFailed, "GetVaSN");
   }
-  if (memcpy_s(sn->sn, sizeof sn->sn, otpImage.raw + k418qmz::kVaSnOffset, k418qmz::kVaSnSize) != 0) {
+  if (memcpy_s(sn->sn, sizeof sn->sn, otpImage.raw + k418qmz::kVaSnOffset, k418qmz::kVaSnLength) != 0) {
     HAL_LOG(kVaSnCopyFailed, "GetVaSN");
   }
-  sn->snLen = static_cast<uint8_t>(k418qmz::kVaSnSize);
-  return 0;
+  sn->snLen = static_cast<uint8_t>(k418qmz::kVaSnLength);
+  return k418qmz::kOk;
 }
 
 int K418QMZSpec::GetSnOffset(unsigned char* offset) {
   if (offset == nullptr) {
-    return kNullOutPointer;
+    return k418qmz::kNullOutPointer;
   }
   *offset = k418qmz::kSnOffsetInFuseBuffer;
-  return 0;
+  return k418qmz::kOk;
 }
 
 int K418QMZSpec::GetFuseIdInfo(unsigned int* offset, unsigned int* length) {
   // Both or nothing: a half-filled answer would look like a valid position.
   if (offset == nullptr || length == nullptr) {
-    return kNullOutPointer;
+    return k418qmz::kNullOutPointer;
   }
   *offset = k418qmz::kFuseIdOffset;
   *length = k418qmz::kFuseIdLength;
-  return 0;
+  return k418qmz::kOk;
 }
 
 }  // namespace HalCamera

@@ -7,7 +7,7 @@
 #include "bounded/memory.h"
 #include "hal/log.h"
 #include "hal/plugin.h"
-#include "module/k418qmz_layout.h"
+#include "module/k418qmz_facts.h"
 
 namespace HalCamera {
 namespace {
@@ -25,13 +25,14 @@ HAL_LOG_MESSAGE(kGetOtpCopyFailed, ERROR, SPEC, "GetOTP", 196, "%{public}s memcp
 }  // namespace
 
 K418QMZSpec::K418QMZSpec() {
-  otpLength = kOtpImageSize;
+  otpLength = k418qmz::kOtpLength;
   if (memset_s(&otpImage, kOtpImageSize, 0, kOtpImageSize) != 0) {
     HAL_LOG(kCtorClearFailed, "K418QMZSpec");
   }
   HAL_LOG(kCtor, "K418QMZSpec");
-  gyroVendorMap.emplace("velmora,gyro_s002_006", SHARED_GYRO_VENDOR_S002_006);
-  gyroVendorMap.emplace("velmora,gyro_s008_003", SHARED_GYRO_VENDOR_S008_003);
+  for (const k418qmz::GyroPart& part : k418qmz::kGyroParts) {
+    gyroVendorMap.emplace(part.name, part.vendor);
+  }
 }
 
 K418QMZSpec::~K418QMZSpec() {
@@ -41,19 +42,19 @@ K418QMZSpec::~K418QMZSpec() {
 int K418QMZSpec::SetOTP(const void* otpData) {
   if (otpData == nullptr) {
     HAL_LOG(kSetOtpNull, "SetOTP");
-    return -1;
+    return k418qmz::kFailed;
   }
   if (memcpy_s(&otpImage, kOtpImageSize, otpData, kOtpImageSize) != 0) {
     HAL_LOG(kSetOtpCopyFailed, "SetOTP");
   }
   otpSaved = 1;
-  return 0;
+  return k418qmz::kOk;
 }
 
 int K418QMZSpec::GetOTP(void* otpData) {
   if (otpData == nullptr) {
     HAL_LOG(kGetOtpNull, "GetOTP");
-    return -1;
+    return k418qmz::kFailed;
   }
   (void)GetVirtualVaInfo(otpImage.virtualVa);
   for (const _VirtualVaInfo& entry : otpImage.virtualVa) {
@@ -62,14 +63,14 @@ int K418QMZSpec::GetOTP(void* otpData) {
   if (memcpy_s(otpData, kOtpImageSize, &otpImage, kOtpImageSize) != 0) {
     HAL_LOG(kGetOtpCopyFailed, "GetOTP");
   }
-  return 0;
+  return k418qmz::kOk;
 }
 
-int K418QMZSpec::GetSensorIndex() { return sensorIndex; }
+int K418QMZSpec::GetSensorIndex() { return moduleSensorIndex; }
 
 void K418QMZSpec::SetSensorIndex(int index) {
   HAL_LOG(kSetSensorIndex, "SetSensorIndex", index);
-  sensorIndex = index;
+  moduleSensorIndex = index;
 }
 
 bool K418QMZSpec::GetOtpFlag() { return otpSaved != 0; }
@@ -77,8 +78,8 @@ bool K418QMZSpec::GetOisSupportFlag() { return oisSupportFlag != 0; }
 bool K418QMZSpec::GetOisDownloadFwFlag() { return oisDownloadFwFlag != 0; }
 int K418QMZSpec::GetSharedGyroPos() { return k418qmz::kSharedGyroPos; }
 int K418QMZSpec::VendorCodeIndex() { return k418qmz::kVendorCodeIndex; }
-bool K418QMZSpec::IsIndependentDevice() { return true; }
-bool K418QMZSpec::IsSupportFreqAdapt() { return true; }
+bool K418QMZSpec::IsIndependentDevice() { return k418qmz::kIndependentDevice; }
+bool K418QMZSpec::IsSupportFreqAdapt() { return k418qmz::kSupportsFreqAdapt; }
 void K418QMZSpec::GetGoldenOtpPath(std::string& path) { path = k418qmz::kGoldenOtpPath; }
 int K418QMZSpec::GetDesignOtpSize() { return static_cast<int>(k418qmz::kDesignOtpSize); }
 

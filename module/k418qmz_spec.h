@@ -1,5 +1,5 @@
-// HalCamera::K418QMZSpec: the module class of this plug-in. The constants of the
-// module live in k418qmz_layout.h; this class is the thin layer that answers with them.
+// HalCamera::K418QMZSpec: the module class of this plug-in. The facts of the module
+// live in k418qmz_facts.h; this class is the thin layer that answers with them.
 #pragma once
 
 #include <stdint.h>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/sensor_specification.h"
+#include "module/k418qmz_facts.h"
 
 namespace HalCamera {
 
@@ -64,12 +65,14 @@ class K418QMZSpec : public SensorSpecification {
   int GetAfCalibOtp(AFCalibrationOTPData* out);
   void Dac2pos(int16_t& lensPos);
 
-  int32_t sensorIndex = -1;  // the module's own; the base's stays -1
+  // The index of GetSensorIndex/SetSensorIndex. The base keeps an index of its own
+  // (SensorSpecificationBase::sensorIndex), which stays -1 in this object.
+  int32_t moduleSensorIndex = k418qmz::kUnsetSensorIndex;
   uint8_t otpSaved = 0;
-  int32_t otpTestResult = -1;
+  int32_t otpTestResult = k418qmz::kNoTestResult;
   uint8_t firstCheckPending = 1;
-  uint8_t oisDownloadFwFlag = 0;
-  uint8_t oisSupportFlag = 1;
+  uint8_t oisDownloadFwFlag = k418qmz::kOisDownloadFw;
+  uint8_t oisSupportFlag = k418qmz::kOisSupported;
   std::map<std::string, _SharedGyroVendor> gyroVendorMap;
 };
 

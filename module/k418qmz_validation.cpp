@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "hal/log.h"
-#include "module/k418qmz_layout.h"
+#include "module/k418qmz_facts.h"
 #include "module/k418qmz_spec.h"
 
 namespace HalCamera {
@@ -19,31 +19,27 @@ HAL_LOG_MESSAGE(kE2promMissing, INFO, SPEC, "GetE2promStatus", 515, "%{public}s 
 HAL_LOG_MESSAGE(kE2promPresent, INFO, SPEC, "GetE2promStatus", 518, "%{public}s eeprom exists, return 0");
 HAL_LOG_MESSAGE(kCloudOtp, INFO, SPEC, "OemOtpSupport", 479, "%{public}s : support camera cloud otp\n");
 
-constexpr int32_t kNoTestResult = -1;
-constexpr int32_t kChecksumPass = 0;
-constexpr int32_t kChecksumFail = 4;
-constexpr uint32_t kChecksumModulus = 0xFFFF;  // not 0x10000: as the modules are programmed
-
 }  // namespace
 
 int K418QMZSpec::GetOTPTestResult() {
+  using namespace k418qmz;
   if (otpTestResult != kNoTestResult) {
     return otpTestResult;
   }
   const uint8_t* raw = otpImage.raw;
-  const uint8_t moduleId = raw[k418qmz::kModuleIdOffset];
-  if (moduleId != k418qmz::kModuleIdChecked) {
+  const uint8_t moduleId = raw[kModuleIdOffset];
+  if (moduleId != kChecksummedModuleId) {
     HAL_LOG(kTestOtherModule, "GetOTPTestResult", static_cast<unsigned int>(moduleId),
-            static_cast<unsigned int>(raw[k418qmz::kVendorIdOffset]));
+            static_cast<unsigned int>(raw[kVendorIdOffset]));
     otpTestResult = kChecksumPass;
     return otpTestResult;
   }
   // At most 0x7DFD * 255: no overflow in 32 bits.
   uint32_t sum = 0;
-  for (size_t i = 0; i < k418qmz::kChecksumRangeEnd; ++i) {
+  for (size_t i = 0; i < kChecksumRangeEnd; ++i) {
     sum += raw[i];
   }
-  const uint32_t stored = ReadBe16(raw, k418qmz::kChecksumOffset);
+  const uint32_t stored = ReadBe16(raw, kChecksumOffset);
   if (sum % kChecksumModulus == stored) {
     otpTestResult = kChecksumPass;
     HAL_LOG(kTestChecksumPassed, "GetOTPTestResult");
@@ -54,7 +50,7 @@ int K418QMZSpec::GetOTPTestResult() {
   // (e.g. after rereading the EEPROM); the index goes back to unset meanwhile.
   if (firstCheckPending != 0) {
     firstCheckPending = 0;
-    sensorIndex = -1;
+    moduleSensorIndex = kUnsetSensorIndex;
     otpTestResult = kNoTestResult;
   }
   HAL_LOG(kTestChecksumFailed, "GetOTPTestResult");
@@ -64,19 +60,19 @@ int K418QMZSpec::GetOTPTestResult() {
 int K418QMZSpec::GetE2promStatus() {
   if (otpSaved == 0) {
     HAL_LOG(kE2promNoImage, "GetE2promStatus");
-    return 1;
+    return k418qmz::kE2promStatusMissing;
   }
-  if (otpImage.eepromPresent == 1) {
+  if (otpImage.eepromPresent == k418qmz::kEepromPresent) {
     HAL_LOG(kE2promPresent, "GetE2promStatus");
-    return 0;
+    return k418qmz::kE2promStatusExists;
   }
   HAL_LOG(kE2promMissing, "GetE2promStatus");
-  return 1;
+  return k418qmz::kE2promStatusMissing;
 }
 
 int K418QMZSpec::OemOtpSupport() {
   HAL_LOG(kCloudOtp, "OemOtpSupport");
-  return 1;
+  return k418qmz::kCloudOtpSupported;
 }
 
 }  // namespace HalCamera

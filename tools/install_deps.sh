@@ -23,6 +23,7 @@ want g++ have g++
 if [ "$scope" != build ]; then
   want binutils have nm
   want python3 have python3
+  want librsvg2-bin have rsvg-convert  # the inspector's plot tests render SVG
   want libgtest-dev exists /usr/include/gtest/gtest.h
   want libgmock-dev exists /usr/include/gmock/gmock.h
   want libbenchmark-dev exists /usr/include/benchmark/benchmark.h

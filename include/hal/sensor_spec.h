@@ -100,6 +100,4 @@ class ISensorSpec {
   virtual int GetTime(char* buffer, int size) = 0;                                          // 84
 };
 
-inline constexpr int kSensorSpecSlotCount = 85;
-
 }  // namespace HalCamera

@@ -32,7 +32,7 @@ std::string ErrnoText(int err) { return strerror(err); }
 
 }  // namespace
 
-bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error) {
+bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly) {
   // "-" reads the image from standard input, e.g. straight from a dump tool.
   const bool fromStdin = path == "-";
   const int fd = fromStdin ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -56,8 +56,22 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
     close(fd);
     return false;
   }
-  // Pipes and devices have no size up front: read one byte more than a record holds.
-  std::vector<uint8_t> bytes(HalCamera::kOtpImageSize + 1);
+  if (sizeOnly && S_ISREG(st.st_mode) && st.st_size > 0) {
+    close(fd);
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (size != HalCamera::kOtpImageSize && size > HalCamera::kOtpRawSize) {
+      error = SizeProblem(std::to_string(size) + " bytes (" + Hex(size) + ")");
+      return false;
+    }
+    input.label = path;
+    input.fileSize = size;
+    input.form = size == HalCamera::kOtpImageSize ? ImageForm::kHostRecord : ImageForm::kRawDump;
+    return true;
+  }
+  // Pipes and devices have no size up front: read one byte more than a record holds,
+  // straight into the record (what is not read stays zero).
+  std::vector<uint8_t>& bytes = input.record;
+  bytes.assign(HalCamera::kOtpImageSize + 1, 0);
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
@@ -90,8 +104,7 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
   input.label = fromStdin ? "standard input" : path;
   input.builtIn = false;
   input.fileSize = got;
-  input.record.assign(HalCamera::kOtpImageSize, 0);
-  std::copy(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(got), input.record.begin());
+  input.record.resize(HalCamera::kOtpImageSize);
   if (got == HalCamera::kOtpImageSize) {
     input.form = ImageForm::kHostRecord;
   } else {

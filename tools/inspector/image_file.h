@@ -21,7 +21,9 @@ struct ImageInput {
 };
 
 // Reads `path`; on failure returns false with a one-line `error` (without the name).
-bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error);
+// `sizeOnly`: a non-empty regular file is checked by its size and not read (`record`
+// stays empty).
+bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly = false);
 
 ImageInput SampleInput();
 

@@ -7,16 +7,22 @@
 // differently from later ones. A crash inside the plug-in ends that child only.
 #include <errno.h>
 #include <fcntl.h>
+#include <getopt.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tools/inspector/batch.h"
+#include "tools/inspector/fields.h"
 #include "tools/inspector/image_file.h"
+#include "tools/inspector/image_list.h"
 #include "tools/inspector/inspection.h"
 #include "tools/inspector/plugin_loader.h"
 #include "tools/inspector/report.h"
@@ -29,25 +35,35 @@ constexpr int kExitPluginFailed = 1;
 constexpr int kExitBadInput = 2;
 
 const char kUsage[] =
-    "Usage: k418qmz-inspect [OPTION]... [IMAGE]...\n"
+    "Usage: k418qmz-inspect [OPTION]... [IMAGE|DIRECTORY]...\n"
     "Load the K418QMZ camera-module plug-in as the camera host does, hand it each OTP\n"
     "IMAGE and report everything it decodes. Without IMAGE, the built-in sample is used.\n"
     "\n"
     "An IMAGE is either a whole host record of 57432 bytes (0xE058), or a raw EEPROM\n"
     "dump of 1 to 57344 bytes (at most 0xE000), which is placed at offset 0 of an empty\n"
     "record with the EEPROM-present byte (0xE020) set to 1. IMAGE '-' is read from\n"
-    "standard input.\n"
+    "standard input. A DIRECTORY stands for the regular files in it, in name order\n"
+    "(names starting with '.' are skipped).\n"
     "\n"
     "Options:\n"
     "  --plugin PATH        plug-in to load (default: cam.TOV.k418qmz.so beside this\n"
     "                       program, else ../lib/cam.TOV.k418qmz.so)\n"
     "  --json               one JSON object per image per line, then one line\n"
     "                       {\"summary\": {...}}\n"
+    "  --csv                one header line, then one CSV row per image\n"
+    "  -j, --jobs N         inspect N images at a time (default: the number of\n"
+    "                       processors); the output is the same for any N\n"
+    "  --files-from FILE    also inspect the paths listed in FILE, one per line\n"
+    "                       ('-': standard input)\n"
+    "  --golden FILE        compare each image with the golden image FILE and list\n"
+    "                       every decoded field that differs\n"
     "  --sensor-name NAME   sensor name handed to SetSensorName before GetSensorType\n"
     "  --log-level N        set the plug-in's gHalLogLevel to N (default 0: silent);\n"
     "                       its HiLog lines go to stderr (1 errors ... 4 debug)\n"
-    "  --plot FILE.svg      draw the aperture sensitivity curve with the calibration\n"
-    "                       points and the six virtual apertures (one IMAGE only)\n"
+    "  --plot FILE.svg      one image: the aperture sensitivity curve with the\n"
+    "                       calibration points and the six virtual apertures;\n"
+    "                       several: the spread of the six virtual-aperture codes and\n"
+    "                       of the autofocus lens positions, outliers named\n"
     "  --write-sample FILE  write the built-in sample image (57432 bytes) and exit\n"
     "  -h, --help           show this help and exit\n"
     "\n"
@@ -61,6 +77,10 @@ const char kUsage[] =
 struct Options {
   std::string plugin;
   bool json = false;
+  bool csv = false;
+  int jobs = 0;  // 0: the number of processors
+  std::string filesFrom;
+  std::string golden;
   std::string sensorName;
   int logLevel = 0;
   std::string plot;
@@ -87,156 +107,198 @@ bool ParseInt(const std::string& text, int& value) {
   return true;
 }
 
+enum OptionId { kPlugin = 1000, kJson, kCsv, kFilesFrom, kGolden, kSensorName, kLogLevel, kPlot, kWriteSample };
+
+const struct option kLongOptions[] = {
+    {"plugin", required_argument, nullptr, kPlugin},
+    {"json", no_argument, nullptr, kJson},
+    {"csv", no_argument, nullptr, kCsv},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"files-from", required_argument, nullptr, kFilesFrom},
+    {"golden", required_argument, nullptr, kGolden},
+    {"sensor-name", required_argument, nullptr, kSensorName},
+    {"log-level", required_argument, nullptr, kLogLevel},
+    {"plot", required_argument, nullptr, kPlot},
+    {"write-sample", required_argument, nullptr, kWriteSample},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string OptionName(int id) {
+  for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val == id) {
+      return std::string("--") + o->name;
+    }
+  }
+  return std::string("-") + static_cast<char>(id);
+}
+
 // Returns -1 to go on, else the exit status.
 int ParseOptions(int argc, char** argv, Options& options) {
-  bool endOfOptions = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (endOfOptions || arg.size() < 2 || arg[0] != '-') {
-      options.images.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      endOfOptions = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      fputs(kUsage, stdout);
-      return kExitOk;
-    }
-    if (arg == "--json") {
-      options.json = true;
-      continue;
-    }
-    std::string name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
+  opterr = 0;  // our own messages, under the program's name
+  int id;
+  while ((id = getopt_long(argc, argv, ":hj:", kLongOptions, nullptr)) != -1) {
+    const std::string value = optarg != nullptr ? optarg : "";
     std::string* target = nullptr;
-    if (name == "--plugin") target = &options.plugin;
-    else if (name == "--sensor-name") target = &options.sensorName;
-    else if (name == "--plot") target = &options.plot;
-    else if (name == "--write-sample") target = &options.writeSample;
-    else if (name == "--log-level") target = &value;
-    else {
-      Fail("unknown option '" + arg + "' (see --help)");
-      return kExitBadInput;
-    }
-    if (!hasValue) {
-      if (i + 1 >= argc) {
-        Fail("option '" + name + "' needs a value (see --help)");
+    switch (id) {
+      case 'h': fputs(kUsage, stdout); return kExitOk;
+      case kJson: options.json = true; continue;
+      case kCsv: options.csv = true; continue;
+      case kPlugin: target = &options.plugin; break;
+      case kFilesFrom: target = &options.filesFrom; break;
+      case kGolden: target = &options.golden; break;
+      case kSensorName: target = &options.sensorName; break;
+      case kPlot: target = &options.plot; break;
+      case kWriteSample: target = &options.writeSample; break;
+      case kLogLevel:
+        if (!ParseInt(value, options.logLevel)) {
+          Fail("--log-level: '" + value + "' is not an integer");
+          return kExitBadInput;
+        }
+        continue;
+      case 'j':
+        if (!ParseInt(value, options.jobs) || options.jobs < 1) {
+          Fail("--jobs: '" + value + "' is not a number of jobs (1 or more)");
+          return kExitBadInput;
+        }
+        continue;
+      case ':':
+        Fail("option '" + OptionName(optopt) + "' needs a value (see --help)");
         return kExitBadInput;
-      }
-      value = argv[++i];
-    }
-    if (name == "--log-level") {
-      if (!ParseInt(value, options.logLevel)) {
-        Fail("--log-level: '" + value + "' is not an integer");
+      default:
+        Fail(std::string("unknown or ambiguous option '") + argv[optind - 1] + "' (see --help)");
         return kExitBadInput;
-      }
-      continue;
     }
     if (value.empty()) {
-      Fail("option '" + name + "' needs a non-empty value");
+      Fail("option '" + OptionName(id) + "' needs a non-empty value");
       return kExitBadInput;
     }
     *target = value;
   }
-  if (!options.writeSample.empty() && !options.images.empty()) {
+  for (int i = optind; i < argc; ++i) {
+    options.images.emplace_back(argv[i]);
+  }
+  if (!options.writeSample.empty() && (!options.images.empty() || !options.filesFrom.empty())) {
     Fail("--write-sample takes no IMAGE");
     return kExitBadInput;
   }
-  if (!options.plot.empty() && options.images.size() > 1) {
-    Fail("--plot draws one image; give only one IMAGE");
+  if (options.json && options.csv) {
+    Fail("--json and --csv: choose one output form");
+    return kExitBadInput;
+  }
+  if (options.filesFrom == "-" && std::find(options.images.begin(), options.images.end(), "-") != options.images.end()) {
+    Fail("--files-from - and IMAGE - both want standard input");
     return kExitBadInput;
   }
   return -1;
 }
 
-// What a child tells its parent when it has finished an image.
-struct ChildResult {
-  int verdict;
-  int plotWritten;
-};
-
-// The child's side: inspect, render, report back through `resultFd`.
-[[noreturn]] void InspectInChild(inspector::Plugin& plugin, const inspector::ImageInput& input,
-                                 const Options& options, int plotFd, int resultFd) {
-  inspector::Inspection inspection;
-  inspector::Inspect(plugin, input, options.sensorName, inspection);
-  if (options.json) {
-    inspector::WriteJsonReport(stdout, inspection);
-  } else {
-    inspector::WriteTextReport(stdout, inspection);
+void FillResult(const inspector::Inspection& in, inspector::ChildResult& result) {
+  result.verdict = static_cast<int>(in.verdict);
+  for (size_t i = 0; i < HalCamera::kVirtualVaCount; ++i) {
+    result.vaCode[i] = in.virtualVa[i].code;
+    result.vaFNumber[i] = in.virtualVa[i].fNumber;
   }
-  fflush(stdout);
-  ChildResult result{static_cast<int>(inspection.verdict), 0};
-  if (plotFd >= 0) {
-    FILE* plot = fdopen(plotFd, "w");
-    const bool ok = plot != nullptr && inspector::WriteSvgPlot(plot, inspection);
-    result.plotWritten = (plot != nullptr && fclose(plot) == 0 && ok) ? 1 : 0;
+  result.afCount = in.afResult == 0 ? std::min<uint32_t>(in.af.pointCount, 4) : 0;
+  for (uint32_t i = 0; i < result.afCount; ++i) {
+    result.lensPos[i] = in.af.point[i].lensPos;
   }
-  const bool sent = write(resultFd, &result, sizeof result) == static_cast<ssize_t>(sizeof result);
-  close(resultFd);
-  // exit, not _exit: the plug-in's exit-time destructions run as in any host process.
-  exit(sent ? 0 : 1);
 }
 
-// Runs one image in a child. Returns false with `problem` when it did not finish.
-bool RunImage(inspector::Plugin& plugin, const inspector::ImageInput& input, const Options& options, int plotFd,
-              ChildResult& result, std::string& problem) {
+inspector::SpreadPoint SpreadOf(const std::string& label, const inspector::ChildResult& r) {
+  inspector::SpreadPoint p;
+  p.label = label;
+  std::copy(std::begin(r.vaCode), std::end(r.vaCode), p.vaCode);
+  std::copy(std::begin(r.vaFNumber), std::end(r.vaFNumber), p.vaFNumber);
+  p.afCount = r.afCount;
+  std::copy(std::begin(r.lensPos), std::end(r.lensPos), p.lensPos);
+  return p;
+}
+
+struct Golden {
+  std::string label;
+  inspector::Fields fields;
+  inspector::ChildResult result;
+};
+
+// Inspects the golden image in a child of its own, like any image, and brings back
+// its fields. Returns -1 on success, else the exit status.
+int InspectGolden(inspector::Plugin& plugin, const Options& options, Golden& golden) {
+  inspector::ImageInput input;
+  std::string error;
+  if (!inspector::LoadImageFile(options.golden, input, error)) {
+    Fail(options.golden + ": " + error);
+    return kExitBadInput;
+  }
+  golden.label = input.label;
   int fds[2];
-  if (pipe(fds) != 0) {
-    problem = std::string("cannot create a pipe: ") + strerror(errno);
-    return false;
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    Fail(std::string("cannot create a pipe: ") + strerror(errno));
+    return kExitPluginFailed;
   }
   fflush(stdout);
   fflush(stderr);
   const pid_t pid = fork();
   if (pid < 0) {
-    problem = std::string("cannot fork: ") + strerror(errno);
-    close(fds[0]);
-    close(fds[1]);
-    return false;
+    Fail(std::string("cannot fork: ") + strerror(errno));
+    return kExitPluginFailed;
   }
   if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
     close(fds[0]);
-    InspectInChild(plugin, input, options, plotFd, fds[1]);
+    inspector::Inspection inspection;
+    inspector::Inspect(plugin, input, options.sensorName, inspection);
+    inspector::ChildResult result;
+    FillResult(inspection, result);
+    const std::string bytes =
+        std::string(reinterpret_cast<const char*>(&result), sizeof result) +
+        inspector::Serialize(inspector::Flatten(inspection));
+    const bool sent = write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fds[1]);
+    exit(sent ? 0 : 1);
   }
   close(fds[1]);
-  ssize_t got = 0;
-  char* bytes = reinterpret_cast<char*>(&result);
-  while (got < static_cast<ssize_t>(sizeof result)) {
-    const ssize_t n = read(fds[0], bytes + got, sizeof result - static_cast<size_t>(got));
+  std::string bytes;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) {
       continue;
     }
     if (n <= 0) {
       break;
     }
-    got += n;
+    bytes.append(buf, static_cast<size_t>(n));
   }
   close(fds[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFSIGNALED(status)) {
-    problem = std::string("the plug-in crashed (") + strsignal(WTERMSIG(status)) + ")";
-    return false;
+    Fail(golden.label + ": the plug-in crashed (" + strsignal(WTERMSIG(status)) + ") on the golden image");
+    return kExitPluginFailed;
   }
-  if (got != static_cast<ssize_t>(sizeof result)) {
-    problem = "the inspection ended early (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    return false;
+  if (bytes.size() < sizeof golden.result ||
+      !inspector::Deserialize(bytes.substr(sizeof golden.result), golden.fields)) {
+    Fail(golden.label + ": the inspection of the golden image ended early");
+    return kExitPluginFailed;
   }
-  if (WEXITSTATUS(status) != 0) {
-    problem = "the inspection ended with exit status " + std::to_string(WEXITSTATUS(status));
-    return false;
-  }
-  return true;
+  memcpy(&golden.result, bytes.data(), sizeof golden.result);
+  return -1;
+}
+
+std::string LabelOf(const inspector::ImageRef& ref) { return ref.loaded ? ref.input.label : ref.path; }
+
+bool WriteOut(const std::string& text, FILE* stream) {
+  return text.empty() || fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+// A reader that went away (`| head`) ends the run as it ends other tools: quietly, by
+// the signal that the write would have raised.
+[[noreturn]] void EndByBrokenPipe() {
+  signal(SIGPIPE, SIG_DFL);
+  raise(SIGPIPE);
+  _exit(128 + SIGPIPE);
 }
 
 }  // namespace
@@ -257,24 +319,27 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
-  // Every file is read before anything is reported: a run either inspects all of
+  // Every file is checked before anything is reported: a run either inspects all of
   // them or names what is wrong and inspects none.
-  std::vector<inspector::ImageInput> inputs;
-  if (options.images.empty()) {
-    inputs.push_back(inspector::SampleInput());
-  }
-  bool badInput = false;
-  for (const std::string& path : options.images) {
-    inspector::ImageInput input;
+  std::vector<std::string> paths = options.images;
+  if (!options.filesFrom.empty()) {
     std::string error;
-    if (!inspector::LoadImageFile(path, input, error)) {
-      Fail(path + ": " + error);
-      badInput = true;
-      continue;
+    if (!inspector::ReadFileList(options.filesFrom, paths, error)) {
+      Fail(options.filesFrom + ": " + error);
+      return kExitBadInput;
     }
-    inputs.push_back(std::move(input));
+    if (paths.empty()) {
+      Fail(options.filesFrom + ": the list names no file");
+      return kExitBadInput;
+    }
   }
-  if (badInput) {
+  std::vector<inspector::ImageRef> images;
+  if (paths.empty()) {
+    inspector::ImageRef sample;
+    sample.loaded = true;
+    sample.input = inspector::SampleInput();
+    images.push_back(std::move(sample));
+  } else if (!inspector::GatherImages(paths, images, Fail)) {
     return kExitBadInput;
   }
 
@@ -293,7 +358,17 @@ int main(int argc, char** argv) {
     Fail(pluginPath + ": " + error);
     return kExitBadInput;
   }
+  // A closed output shows up as EPIPE on a write, so that the run can end tidily.
+  signal(SIGPIPE, SIG_IGN);
 
+  Golden golden;
+  if (!options.golden.empty()) {
+    if (const int status = InspectGolden(plugin, options, golden); status >= 0) {
+      return status;
+    }
+  }
+
+  const bool spreadPlot = images.size() > 1;
   int plotFd = -1;
   if (!options.plot.empty()) {
     plotFd = open(options.plot.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -303,37 +378,125 @@ int main(int argc, char** argv) {
     }
   }
 
-  inspector::Summary summary;
-  int status = kExitOk;
-  for (const inspector::ImageInput& input : inputs) {
-    ++summary.images;
-    ChildResult result{};
+  const bool withGolden = !options.golden.empty();
+  if (options.csv) {
+    inspector::WriteCsvHeader(stdout, withGolden);
+  }
+  const bool sameBuild = !plugin.buildId.empty() && plugin.buildId == inspector::kBuiltWithPluginBuildId;
+
+  const inspector::ChildWork work = [&](size_t index, inspector::ChildResult& result) {
+    inspector::ImageInput scratch;
+    const inspector::ImageInput* input = nullptr;
     std::string problem;
-    if (!RunImage(plugin, input, options, plotFd, result, problem)) {
-      ++summary.aborted;
-      Fail(input.label + ": " + problem);
-      status = kExitPluginFailed;
-      continue;
+    if (!inspector::LoadImage(images[index], scratch, input, problem)) {
+      fprintf(stderr, "%s: %s: %s\n", kProgram, images[index].path.c_str(), problem.c_str());
+      result.badInput = 1;
+      return true;
     }
-    switch (static_cast<inspector::ChecksumVerdict>(result.verdict)) {
+    inspector::Inspection inspection;
+    inspector::Inspect(plugin, *input, options.sensorName, inspection);
+    inspector::Fields fields;
+    inspector::GoldenComparison comparison;
+    if (options.csv || withGolden) {
+      fields = inspector::Flatten(inspection);
+    }
+    if (withGolden) {
+      comparison = inspector::Compare(fields, golden.fields, golden.label);
+      result.goldenDifferences = static_cast<int>(comparison.differences.size());
+    }
+    const inspector::GoldenComparison* compared = withGolden ? &comparison : nullptr;
+    if (options.csv) {
+      inspector::WriteCsvRow(stdout, fields, compared);
+    } else if (options.json) {
+      inspector::WriteJsonReport(stdout, inspection, compared);
+    } else {
+      inspector::WriteTextReport(stdout, inspection, compared);
+    }
+    FillResult(inspection, result);
+    if (plotFd >= 0 && !spreadPlot) {
+      FILE* plot = fdopen(plotFd, "w");
+      const bool ok = plot != nullptr && inspector::WriteSvgPlot(plot, inspection, sameBuild, plugin.buildId);
+      result.plotWritten = (plot != nullptr && fclose(plot) == 0 && ok) ? 1 : 0;
+    }
+    return ferror(stdout) == 0;
+  };
+
+  inspector::Summary summary;
+  summary.golden = withGolden;
+  std::vector<inspector::SpreadPoint> spread;
+  int status = kExitOk;
+  bool brokenPipe = false;
+  const inspector::Emit emit = [&](size_t index, inspector::ImageOutcome& outcome) {
+    const std::string label = LabelOf(images[index]);
+    if (!outcome.err.empty()) {
+      fflush(stdout);
+      WriteOut(outcome.err, stderr);
+    }
+    if (!WriteOut(outcome.out, stdout) || (!outcome.err.empty() && fflush(stdout) != 0)) {
+      if (errno == EPIPE) {
+        brokenPipe = true;
+        return false;
+      }
+    }
+    ++summary.images;
+    if (!outcome.finished) {
+      ++summary.aborted;
+      Fail(label + ": " + outcome.problem);
+      status = std::max(status, kExitPluginFailed);
+      return true;
+    }
+    const inspector::ChildResult& r = outcome.result;
+    if (r.badInput != 0) {
+      ++summary.aborted;
+      status = kExitBadInput;
+      return true;
+    }
+    switch (static_cast<inspector::ChecksumVerdict>(r.verdict)) {
       case inspector::ChecksumVerdict::kPass: ++summary.passed; break;
       case inspector::ChecksumVerdict::kNotChecked: ++summary.notChecked; break;
       default: ++summary.failed; break;
     }
-    if (plotFd >= 0 && result.plotWritten == 0) {
-      Fail(options.plot + ": cannot write the plot");
-      status = kExitPluginFailed;
+    if (withGolden) {
+      ++(r.goldenDifferences == 0 ? summary.goldenIdentical : summary.goldenDifferent);
     }
+    if (spreadPlot && plotFd >= 0) {
+      spread.push_back(SpreadOf(label, r));
+    }
+    if (plotFd >= 0 && !spreadPlot && r.plotWritten == 0) {
+      Fail(options.plot + ": cannot write the plot");
+      status = std::max(status, kExitPluginFailed);
+    }
+    return true;
+  };
+  const int jobs = options.jobs > 0 ? options.jobs : inspector::DefaultJobs();
+  inspector::RunBatch(images.size(), jobs, work, emit);
+  if (brokenPipe) {
+    EndByBrokenPipe();
   }
+
   if (plotFd >= 0) {
-    close(plotFd);
+    if (spreadPlot) {
+      FILE* plot = fdopen(plotFd, "w");
+      inspector::SpreadPoint goldenPoint = SpreadOf(golden.label, golden.result);
+      const bool ok = plot != nullptr &&
+                      inspector::WriteSpreadPlot(plot, spread, withGolden ? &goldenPoint : nullptr);
+      if (plot == nullptr || fclose(plot) != 0 || !ok) {
+        Fail(options.plot + ": cannot write the plot");
+        status = std::max(status, kExitPluginFailed);
+      }
+    } else {
+      close(plotFd);
+    }
   }
   if (options.json) {
     inspector::WriteJsonSummary(stdout, summary);
-  } else {
+  } else if (!options.csv) {
     inspector::WriteTextSummary(stdout, summary);
   }
   if (fflush(stdout) != 0 || ferror(stdout)) {
+    if (errno == EPIPE) {
+      EndByBrokenPipe();
+    }
     Fail(std::string("cannot write the report: ") + strerror(errno));
     return kExitPluginFailed;
   }

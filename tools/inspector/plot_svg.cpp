@@ -23,27 +23,15 @@ constexpr double kRight = 30;
 constexpr double kTop = 50;
 constexpr double kBottom = 60;
 constexpr double kMaxCode = 4095;
+constexpr double kMinF = 1.2;  // the f-number axis of the plot without a curve
+constexpr double kMaxF = 4.2;
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        // Control bytes are not allowed in XML 1.0 text.
-        out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
-    }
-  }
-  return out;
-}
+double CodeX(double code) { return kLeft + std::clamp(code, 0.0, kMaxCode) / kMaxCode * (kWidth - kLeft - kRight); }
 
 struct Axes {
   double minRatio;
   double maxRatio;
-  double X(double code) const { return kLeft + std::clamp(code, 0.0, kMaxCode) / kMaxCode * (kWidth - kLeft - kRight); }
+  double X(double code) const { return CodeX(code); }
   double Y(double ratio) const {
     return kHeight - kBottom - (ratio - minRatio) / (maxRatio - minRatio) * (kHeight - kTop - kBottom);
   }
@@ -69,36 +57,96 @@ void Point(FILE* out, const Axes& axes, const char* cls, const std::string& fNum
           fNumber.c_str(), code, extra, axes.X(code), axes.Y(RatioAt(code)));
 }
 
+// Enough of a build-id to tell builds apart in a caption.
+std::string ShortId(const std::string& id) { return id.empty() ? std::string("none") : id.substr(0, 8); }
+
+void Header(FILE* out, const std::string& title, const std::string& heading) {
+  SvgBegin(out, kWidth, kHeight,
+           ".curve{fill:none;stroke:#1f5fa8;stroke-width:1.5}.grid{stroke:#ddd}.axis{stroke:#333}"
+           ".calibration-point{fill:#d9480f}.end-point{fill:#fff;stroke:#d9480f;stroke-width:1.5}"
+           ".virtual-aperture{fill:#2b8a3e}.note{fill:#555;font-size:11px}",
+           title);
+  fprintf(out, "<text x=\"%.0f\" y=\"28\" font-size=\"15\">%s</text>\n", kLeft, XmlEscape(heading).c_str());
+}
+
+void CodeGrid(FILE* out, double (*x)(double)) {
+  for (int code = 0; code <= 4096; code += 512) {
+    const double at = x(std::min(code, 4095));
+    fprintf(out, "<line class=\"grid\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\"/>\n", at, kTop, at,
+            kHeight - kBottom);
+    fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%d</text>\n", at, kHeight - kBottom + 18,
+            std::min(code, 4095));
+  }
+}
+
+// Another build of the plug-in: its curve is not known here, so the picture shows only
+// its answers, the codes against their f-numbers.
+bool WriteAnswersPlot(FILE* out, const Inspection& in, const std::string& pluginBuildId) {
+  const auto y = [](double f) {
+    return kHeight - kBottom - (std::clamp(f, kMinF, kMaxF) - kMinF) / (kMaxF - kMinF) * (kHeight - kTop - kBottom);
+  };
+  Header(out, "K418QMZ aperture codes: " + in.input->label, "Aperture codes the plug-in produced: " + in.input->label);
+  CodeGrid(out, CodeX);
+  for (double f = 1.4; f <= kMaxF + 1e-9; f += 0.4) {
+    fprintf(out, "<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y(f),
+            kWidth - kRight, y(f));
+    fprintf(out, "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">f/%.1f</text>\n", kLeft - 8, y(f) + 4, f);
+  }
+  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">actuator code</text>\n",
+          (kLeft + kWidth - kRight) / 2, kHeight - 16);
+  fprintf(out, "<g id=\"calibration\">\n");
+  if (in.vaCalibResult == 0) {
+    for (uint32_t i = 0; i < std::min<uint32_t>(in.vaCalib.count, 4); ++i) {
+      const HalCamera::VaCalibOtpEntry& e = in.vaCalib.entry[i];
+      for (const auto& [set, code] : {std::pair{"A", e.codeA}, std::pair{"B", e.codeB}}) {
+        fprintf(out,
+                "<circle class=\"calibration-point\" data-f-number=\"%s\" data-code=\"%u\" data-set=\"%s\" "
+                "cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n",
+                FloatText(e.fNumber).c_str(), code, set, CodeX(code), y(e.fNumber));
+      }
+    }
+  }
+  fprintf(out, "</g>\n<g id=\"virtual-apertures\">\n");
+  for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
+    fprintf(out,
+            "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
+            "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
+            FloatText(v.fNumber).c_str(), v.code, CodeX(v.code), y(v.fNumber) - 6);
+    const bool leftSide = v.code > 3400;  // keep the label inside the picture
+    fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\"%s>%s: %u</text>\n",
+            CodeX(v.code) + (leftSide ? -9 : 9), y(v.fNumber) + 4, leftSide ? " text-anchor=\"end\"" : "",
+            FNumberText(v.fNumber).c_str(), v.code);
+  }
+  fprintf(out, "</g>\n");
+  fprintf(out,
+          "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">No sensitivity "
+          "curve: the plug-in (build id %s) is not the build this inspector was made with (%s).</text>\n",
+          XmlEscape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str(),
+          ShortId(kBuiltWithPluginBuildId).c_str());
+  fprintf(out,
+          "<text class=\"note\" x=\"%.0f\" y=\"%.0f\">Shown: the calibration codes (GetOtpInfo(6)) and the "
+          "virtual apertures (GetOTP) it produced.</text>\n",
+          kLeft + 10, kTop + 18);
+  fprintf(out, "</svg>\n");
+  return ferror(out) == 0;
+}
+
 }  // namespace
 
-bool WriteSvgPlot(FILE* out, const Inspection& in) {
+bool WriteSvgPlot(FILE* out, const Inspection& in, bool sameBuild, const std::string& pluginBuildId) {
+  if (!sameBuild) {
+    return WriteAnswersPlot(out, in, pluginBuildId);
+  }
   Axes axes{vaSensitivityRatio[0], vaSensitivityRatio[kVaCurveRows - 1]};
   axes.minRatio = std::floor(axes.minRatio * 2) / 2;
   axes.maxRatio = std::ceil(axes.maxRatio * 2) / 2;
   if (axes.maxRatio <= axes.minRatio) {
     axes.maxRatio = axes.minRatio + 1;
   }
-  fprintf(out,
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-          "font-family=\"sans-serif\" font-size=\"12\">\n",
-          kWidth, kHeight, kWidth, kHeight);
-  fprintf(out,
-          "<style>.curve{fill:none;stroke:#1f5fa8;stroke-width:1.5}.grid{stroke:#ddd}.axis{stroke:#333}"
-          ".calibration-point{fill:#d9480f}.end-point{fill:#fff;stroke:#d9480f;stroke-width:1.5}"
-          ".virtual-aperture{fill:#2b8a3e}</style>\n");
-  fprintf(out, "<title>K418QMZ aperture sensitivity: %s</title>\n", Escape(in.input->label).c_str());
-  fprintf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#fff\"/>\n");
-  fprintf(out, "<text x=\"%.0f\" y=\"28\" font-size=\"15\">Aperture sensitivity curve: %s</text>\n", kLeft,
-          Escape(in.input->label).c_str());
+  Header(out, "K418QMZ aperture sensitivity: " + in.input->label, "Aperture sensitivity curve: " + in.input->label);
 
   // Grid and axes.
-  for (int code = 0; code <= 4096; code += 512) {
-    const double x = axes.X(std::min(code, 4095));
-    fprintf(out, "<line class=\"grid\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\"/>\n", x, kTop, x, kHeight - kBottom);
-    fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%d</text>\n", x, kHeight - kBottom + 18,
-            std::min(code, 4095));
-  }
+  CodeGrid(out, CodeX);
   for (double ratio = axes.minRatio; ratio <= axes.maxRatio + 1e-9; ratio += 0.5) {
     const double y = axes.Y(ratio);
     fprintf(out, "<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y, kWidth - kRight, y);
@@ -155,6 +203,13 @@ bool WriteSvgPlot(FILE* out, const Inspection& in) {
             x + 4, y - 12, FNumberText(v.fNumber).c_str(), v.code);
   }
   fprintf(out, "</g>\n");
+
+  // Whose curve this is: the plug-in does not hand out its table.
+  fprintf(out,
+          "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">Curve: the "
+          "inspector's own copy of the module's table; the plug-in is the build it was made with (build id "
+          "%s).</text>\n",
+          XmlEscape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str());
 
   // Legend.
   const double lx = kLeft + 20;

@@ -2,14 +2,18 @@
 #include "tools/inspector/plugin_loader.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
+#include <elf.h>
 #include <limits.h>
+#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "tools/inspector/host_log.h"
 
 namespace inspector {
 namespace {
@@ -40,81 +44,55 @@ std::string OneLine(const char* text) {
   return out;
 }
 
-// The lowest gHalLogLevel that lets a message of the stand-in's level letter through.
-int GateOfLetter(char letter) {
-  switch (letter) {
-    case 'E': return 1;
-    case 'W': return 2;
-    case 'I': return 3;
-    default: return 4;
+// The GNU build-id of the loaded object whose load address is `base`, as hex.
+struct BuildIdSearch {
+  ElfW(Addr) base;
+  std::string hex;
+};
+
+int FindBuildId(struct dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<BuildIdSearch*>(data);
+  if (info->dlpi_addr != search->base) {
+    return 0;
   }
+  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_NOTE) {
+      continue;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+    const uint8_t* end = p + ph.p_memsz;
+    while (p + sizeof(ElfW(Nhdr)) <= end) {
+      const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+      const uint8_t* name = p + sizeof(ElfW(Nhdr));
+      const uint8_t* desc = name + ((note->n_namesz + 3) & ~3u);
+      const uint8_t* next = desc + ((note->n_descsz + 3) & ~3u);
+      if (next > end) {
+        break;
+      }
+      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && memcmp(name, "GNU", 4) == 0) {
+        static const char kDigits[] = "0123456789abcdef";
+        for (uint32_t k = 0; k < note->n_descsz; ++k) {
+          search->hex += kDigits[desc[k] >> 4];
+          search->hex += kDigits[desc[k] & 15];
+        }
+        return 1;
+      }
+      p = next;
+    }
+  }
+  return 1;
 }
 
-// Holds what is written to stderr while the plug-in loads and replays it afterwards:
-// everything that is not a HiLog line, and the HiLog lines the log level admits.
-class LoadTimeStderr {
- public:
-  LoadTimeStderr() {
-    fflush(stderr);
-    capture_ = tmpfile();
-    if (capture_ != nullptr) {
-      saved_ = dup(STDERR_FILENO);
-      if (saved_ < 0 || dup2(fileno(capture_), STDERR_FILENO) < 0) {
-        Close();
-      }
-    }
+std::string BuildIdOf(void* handle) {
+  struct link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+    return std::string();
   }
-  ~LoadTimeStderr() { Close(); }
-
-  void Replay(int logLevel) {
-    if (capture_ == nullptr) {
-      return;
-    }
-    fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-    rewind(capture_);
-    char line[2048];
-    while (fgets(line, sizeof line, capture_) != nullptr) {
-      const std::string text(line);
-      if (!IsHiLogLine(text) || GateOfLetter(LevelLetter(text)) <= logLevel) {
-        fputs(line, stderr);
-      }
-    }
-    fclose(capture_);
-    capture_ = nullptr;
-  }
-
- private:
-  // The stand-in's lines read "MM-DD hh:mm:ss.mmm  pid   tid L DOMAIN/Tag: text".
-  static bool IsHiLogLine(const std::string& text) {
-    return text.find("/K418QMZSpec: ") != std::string::npos || text.find("/SensorSpec: ") != std::string::npos;
-  }
-  static char LevelLetter(const std::string& text) {
-    const size_t tag = text.find('/');
-    const size_t space = text.rfind(' ', tag);
-    if (space == std::string::npos || space < 2) {
-      return 'D';
-    }
-    return text[space - 1];
-  }
-  void Close() {
-    if (saved_ >= 0) {
-      fflush(stderr);
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-      saved_ = -1;
-    }
-    if (capture_ != nullptr) {
-      fclose(capture_);
-      capture_ = nullptr;
-    }
-  }
-
-  FILE* capture_ = nullptr;
-  int saved_ = -1;
-};
+  BuildIdSearch search{map->l_addr, std::string()};
+  dl_iterate_phdr(FindBuildId, &search);
+  return search.hex;
+}
 
 }  // namespace
 
@@ -144,16 +122,12 @@ bool LoadPlugin(const std::string& path, int logLevel, Plugin& plugin, std::stri
   }
   // A name without a slash would make dlopen search the library path instead.
   const std::string opened = path.find('/') == std::string::npos ? "./" + path : path;
-  void* handle = nullptr;
-  {
-    LoadTimeStderr hold;
-    handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      error = "cannot load plug-in: " + OneLine(dlerror());
-    }
-    hold.Replay(logLevel);
-  }
+  // The plug-in logs from its constructor while it loads, before its gHalLogLevel can
+  // be set: our HiLogPrintDict holds those lines to the chosen level too.
+  SetHostLogLevel(logLevel);
+  void* handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
+    error = "cannot load plug-in: " + OneLine(dlerror());
     return false;
   }
   const char* const names[] = {"GetSpec", "GetParam", "gHalLogLevel"};
@@ -169,6 +143,7 @@ bool LoadPlugin(const std::string& path, int logLevel, Plugin& plugin, std::stri
   }
   plugin.path = path;
   plugin.handle = handle;
+  plugin.buildId = BuildIdOf(handle);
   plugin.logLevel = static_cast<int*>(symbols[2]);
   __atomic_store_n(plugin.logLevel, logLevel, __ATOMIC_RELEASE);
   reinterpret_cast<GetSpecFn>(symbols[0])(plugin.spec);

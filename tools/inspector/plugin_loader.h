@@ -13,6 +13,7 @@ struct Plugin {
   std::string path;  // as opened
   void* handle = nullptr;
   int* logLevel = nullptr;  // the plug-in's gHalLogLevel
+  std::string buildId;      // its GNU build-id in hex, empty if it has none
   std::shared_ptr<HalCamera::ISensorSpec> spec;
   std::shared_ptr<HalCamera::IImagingParam> param;
 };
@@ -23,8 +24,11 @@ std::string DefaultPluginPath(std::string& tried);
 
 // Opens `path` and resolves GetSpec, GetParam and gHalLogLevel, then sets the log
 // level. The plug-in logs from its constructor while it loads, before any level can
-// be set; those lines are held back and shown only if `logLevel` admits them.
+// be set; the inspector's own HiLogPrintDict shows those only if `logLevel` admits them.
 // Returns false with a one-line `error` (without the file name) on failure.
 bool LoadPlugin(const std::string& path, int logLevel, Plugin& plugin, std::string& error);
+
+// The build-id of the plug-in this inspector was built with (generated at build time).
+extern const char kBuiltWithPluginBuildId[];
 
 }  // namespace inspector

@@ -1,6 +1,8 @@
 // One JSON object per image on one line; keys are stable and snake_case, numbers are
 // JSON numbers, byte strings are lowercase hex without separators.
 #include <math.h>
+
+#include <cmath>
 #include <stdio.h>
 
 #include <algorithm>
@@ -59,6 +61,14 @@ class Json {
     }
     Key(key);
     fputs(FloatText(value).c_str(), out_);
+  }
+  void Double(const char* key, double value) {
+    if (!std::isfinite(value)) {
+      Null(key);
+      return;
+    }
+    Key(key);
+    fprintf(out_, "%.9g", value);
   }
   void String(const char* key, const std::string& value) {
     Key(key);
@@ -277,9 +287,46 @@ void Constants(Json& j, const Inspection& in) {
   j.End();
 }
 
+void FieldValue(Json& j, const char* key, const Field& f) {
+  if (!f.present) {
+    j.Null(key);
+    return;
+  }
+  switch (f.kind) {
+    case FieldKind::kInt: j.Int(key, f.number); break;
+    case FieldKind::kBool: j.Bool(key, f.number != 0); break;
+    case FieldKind::kFloat: j.Float(key, f.real); break;
+    default: j.String(key, f.text); break;
+  }
+}
+
+void Golden(Json& j, const GoldenComparison& golden) {
+  j.Begin("golden");
+  j.String("file", golden.goldenLabel);
+  j.Bool("identical", golden.differences.empty());
+  j.Int("differences", static_cast<long long>(golden.differences.size()));
+  j.BeginArray("fields");
+  for (const Difference& d : golden.differences) {
+    j.Begin();
+    j.String("name", d.value->name);
+    FieldValue(j, "value", *d.value);
+    FieldValue(j, "golden", *d.golden);
+    if (d.value->IsNumber() && d.golden->IsNumber()) {
+      if (d.value->kind == FieldKind::kInt && d.golden->kind == FieldKind::kInt) {
+        j.Int("difference", d.value->number - d.golden->number);
+      } else {
+        j.Double("difference", d.value->Value() - d.golden->Value());
+      }
+    }
+    j.End();
+  }
+  j.EndArray();
+  j.End();
+}
+
 }  // namespace
 
-void WriteJsonReport(FILE* out, const Inspection& in) {
+void WriteJsonReport(FILE* out, const Inspection& in, const GoldenComparison* golden) {
   Json j(out);
   const ImageInput& input = *in.input;
   j.Begin();
@@ -310,6 +357,9 @@ void WriteJsonReport(FILE* out, const Inspection& in) {
   Identity(j, in);
   Records(j, in);
   Constants(j, in);
+  if (golden != nullptr) {
+    Golden(j, *golden);
+  }
   j.End();
   j.Newline();
 }
@@ -323,6 +373,10 @@ void WriteJsonSummary(FILE* out, const Summary& s) {
   j.Int("checksum_failed", s.failed);
   j.Int("checksum_not_checked", s.notChecked);
   j.Int("aborted", s.aborted);
+  if (s.golden) {
+    j.Int("golden_identical", s.goldenIdentical);
+    j.Int("golden_different", s.goldenDifferent);
+  }
   j.End();
   j.End();
   j.Newline();

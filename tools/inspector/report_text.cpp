@@ -248,9 +248,31 @@ void Constants(Writer& w, const Inspection& in) {
   w.Field("IR LED table", table(in.irLedTable), "GetFlashIRLedSetting");
 }
 
+void Golden(Writer& w, const GoldenComparison& golden) {
+  if (golden.differences.empty()) {
+    w.Section("Golden comparison", "identical to " + golden.goldenLabel);
+    return;
+  }
+  w.Section("Golden comparison", "golden " + golden.goldenLabel);
+  w.Field("differing fields", std::to_string(golden.differences.size()));
+  for (const Difference& d : golden.differences) {
+    const std::string value = d.value->present ? d.value->Text() : "(none)";
+    const std::string expected = d.golden->present ? d.golden->Text() : "(none)";
+    const std::string delta = d.DeltaText();
+    const std::string note = "golden " + expected + (delta.empty() ? "" : ", " + delta);
+    // Long values (hex strings) get the golden's on a line of its own, under the value.
+    if (value.size() >= kValueWidth || expected.size() >= kValueWidth) {
+      w.Field(d.value->name, value);
+      w.Field("", note);
+    } else {
+      w.Field(d.value->name, value, note);
+    }
+  }
+}
+
 }  // namespace
 
-void WriteTextReport(FILE* out, const Inspection& in) {
+void WriteTextReport(FILE* out, const Inspection& in, const GoldenComparison* golden) {
   Writer w(out);
   const ImageInput& input = *in.input;
   fprintf(out, "K418QMZ OTP report: %s\n", input.label.c_str());
@@ -271,6 +293,9 @@ void WriteTextReport(FILE* out, const Inspection& in) {
   SunDetect(w, in);
   Aperture(w, in);
   Constants(w, in);
+  if (golden != nullptr) {
+    Golden(w, *golden);
+  }
   fprintf(out, "\n");
 }
 
@@ -279,6 +304,9 @@ void WriteTextSummary(FILE* out, const Summary& s) {
           s.images == 1 ? "" : "s", s.passed, s.failed, s.notChecked);
   if (s.aborted != 0) {
     fprintf(out, ", inspection aborted %d", s.aborted);
+  }
+  if (s.golden) {
+    fprintf(out, "; golden: identical %d, different %d", s.goldenIdentical, s.goldenDifferent);
   }
   fprintf(out, "\n");
 }

@@ -8,23 +8,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/driver_files.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/isolation.h"
-#include "tests/support/mount_sandbox.h"
 #include "tests/support/plugin_loader.h"
 
 namespace {
 
-constexpr char kDriverDir[] = "/sys/devices/platform/velmora_sensor";
-constexpr char kGyroInfo[] = "/sys/devices/platform/velmora_sensor/gyro_info";
-constexpr char kOisCtrl[] = "/sys/devices/platform/velmora_sensor/ois_ctrl";
+using testsupport::kDriverDir;
+using testsupport::kGyroInfo;
+using testsupport::kOisCtrl;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 constexpr int kInfo = 4;
 constexpr int kError = 6;
@@ -34,22 +34,6 @@ constexpr char kUnsupportedFormat[] =
     "T:%{public}u GetSharedGyroVendor<538>: %{public}s: unsupport gyro vendor (%{public}s)";
 constexpr char kReadFailFormat[] = "T:%{public}u GetSharedGyroVendor<543>: %{public}s: read Gyro Vendor fail(%{public}s)";
 constexpr char kModeFailFormat[] = "T:%{public}u SetSharedGyroMode<579>: %{public}s: set Gyro mode failed(%{public}s)";
-
-void WriteFile(const char* path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  ASSERT_TRUE(out.is_open()) << path << ": " << strerror(errno);
-  out << content;
-}
-
-std::optional<std::string> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool Exists(const char* path) {
   struct stat st;
@@ -66,11 +50,9 @@ std::string Prefix() {
 testsupport::ChildResult InDriverSandbox(const std::function<void()>& body) {
   (void)testsupport::LoadedPlugin();  // load in the parent, once, like the host
   return testsupport::RunInChild([&] {
-    const std::string reason = testsupport::EnterSysfsSandbox();
-    if (!reason.empty()) {
-      testsupport::SkipChild(reason);
+    if (!testsupport::EnterDriverSandbox()) {
+      return;
     }
-    ASSERT_EQ(mkdir(kDriverDir, 0755), 0) << strerror(errno);
     testsupport::ScopedLogLevel level(4);
     testsupport::ClearLogs();
     body();

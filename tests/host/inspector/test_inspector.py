@@ -7,16 +7,22 @@ Expected values come from the sample generator (tools/gen_sample_otp.py), not fr
 the inspector's output.
 """
 
+import csv
+import io
 import json
 import os
+import random
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import xml.etree.ElementTree as ET
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.normpath(os.path.join(HERE, "..", "..", "..", "tools"))
@@ -45,6 +51,11 @@ class InspectorCase(unittest.TestCase):
 
     def path(self, name):
         return os.path.join(self.tmp, name)
+
+    def empty_dir(self, name="empty-dir"):
+        p = self.path(name)
+        os.makedirs(p, exist_ok=True)
+        return p
 
     def write(self, name, data):
         p = self.path(name)
@@ -198,7 +209,8 @@ class SampleReport(InspectorCase):
         result = run("--help")
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.startswith("Usage: k418qmz-inspect"))
-        for option in ("--plugin", "--json", "--log-level", "--plot", "--write-sample", "--sensor-name"):
+        for option in ("--plugin", "--json", "--log-level", "--plot", "--write-sample", "--sensor-name",
+                       "--csv", "--jobs", "--files-from", "--golden"):
             self.assertIn(option, result.stdout)
 
 
@@ -315,7 +327,8 @@ class BadInput(InspectorCase):
             ("one past the raw area", self.write("e001.bin", b"\x00" * 0xE001), ["57345 bytes", "57432", "57344"]),
             ("one short of a record", self.write("e057.bin", image[:-1]), ["57431 bytes", "57432", "57344"]),
             ("one past a record", self.write("e059.bin", image + b"\x00"), ["57433 bytes", "57432", "57344"]),
-            ("a directory", self.tmp, ["directory"]),
+            # A directory stands for its regular files; one without any is refused.
+            ("a directory without regular files", self.empty_dir(), ["directory", "no regular files"]),
         ]
         for name, path, needles in cases:
             with self.subTest(name):
@@ -343,7 +356,11 @@ class BadInput(InspectorCase):
             ("unknown option", ["--frobnicate"], ["--frobnicate"]),
             ("missing value", ["--plugin"], ["--plugin"]),
             ("log level not a number", ["--log-level", "four"], ["four"]),
-            ("plot of two images", ["--plot", self.path("p.svg"), good, good], ["--plot"]),
+            ("two output forms", ["--json", "--csv", good], ["--json", "--csv"]),
+            ("jobs not a number", ["--jobs", "many", good], ["--jobs", "many"]),
+            ("no jobs", ["--jobs=0", good], ["--jobs", "'0'"]),
+            ("ambiguous abbreviation", ["--pl", "x", good], ["--pl"]),
+            ("missing value at the end", ["--golden"], ["--golden"]),
             ("sample and images", ["--write-sample", self.path("s.bin"), good], ["--write-sample"]),
             ("plot into a missing directory", ["--plot", self.path("no/such/p.svg")], ["p.svg"]),
         ]
@@ -466,6 +483,491 @@ class InstalledLayout(InspectorCase):
         self.assertEqual(result.returncode, 2)
         self.assertEqual(len(lines(result.stderr)), 1)
         self.assertIn("cannot find the plug-in", result.stderr)
+
+
+def varied_images(count, seed=418):
+    """`count` images as a production line makes them: serial numbers, calibration words
+    and focus positions vary; a few fail the checksum, a few carry another module id,
+    a few are raw dumps."""
+    rng = random.Random(seed)
+    images = []
+    for i in range(count):
+        changes = {
+            sample.MODULE_SN_OFFSET + 20: b"%010d" % i,
+            0x2B7F: struct.pack(">H", 1000 + rng.randrange(-60, 61)),
+            0x2B89: struct.pack(">H", 2100 + rng.randrange(-60, 61)),
+            sample.AF_OFFSETS[1] + 2: struct.pack(">H", sample.AF_POINTS[1][1] + rng.randrange(-8, 9)),
+            0x0057: bytes([rng.randrange(2)]),
+        }
+        if i % 17 == 5:
+            changes[3] = b"\x41"  # another module id: not checked
+        image = image_with(changes, fix_checksum=(i % 13 != 7))  # every 13th fails the checksum
+        if i % 11 == 3:
+            image = image[:0x7DFF]  # a raw dump of the design size
+        images.append(image)
+    return images
+
+
+def png_size(data):
+    """(width, height) of a PNG, after checking its signature and first chunk."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", data[:8]
+    assert data[12:16] == b"IHDR"
+    return struct.unpack(">II", data[16:24])
+
+
+def png_pixels(data):
+    """The decompressed scan lines of a PNG (filter bytes included)."""
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    return zlib.decompress(idat)
+
+
+class BatchCase(InspectorCase):
+    def write_images(self, images, directory=None, pattern="m%04d.bin"):
+        directory = directory or self.tmp
+        os.makedirs(directory, exist_ok=True)
+        paths = []
+        for i, data in enumerate(images):
+            p = os.path.join(directory, pattern % i)
+            with open(p, "wb") as f:
+                f.write(data)
+            paths.append(p)
+        return paths
+
+    def run_ok(self, *args, **kwargs):
+        result = run(*args, **kwargs)
+        self.assertClean(result)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result
+
+
+FORMS = (("text", []), ("json", ["--json"]), ("csv", ["--csv"]))
+
+
+class Csv(BatchCase):
+    def rows(self, *args):
+        result = self.run_ok("--csv", *args)
+        self.assertEqual(result.stderr, "")
+        reader = csv.DictReader(io.StringIO(result.stdout, newline=""))
+        return reader.fieldnames, list(reader)
+
+    def test_rows_hold_the_decoded_values(self):
+        files = self.write_images([sample.build_image(), image_with({0x0057: b"\x00"}),
+                                   image_with({0x0100: b"\x5A"}, fix_checksum=False)])
+        header, rows = self.rows(*files)
+        self.assertEqual(len(rows), 3)
+        self.assertEqual([r["file"] for r in rows], files)
+        r = rows[0]
+        image = sample.build_image()
+        lens = expected_lens_positions()
+        expected = {
+            "form": "host-record", "file_size": "57432", "checksum_verdict": "pass", "checksum_answers": "0",
+            "module_id": str(sample.MODULE_ID), "vendor_id": str(sample.VENDOR_ID),
+            "checksum_stored": str(sample.checksum(image)), "image_sum": str(sample.checksum(image)),
+            "eeprom_present": "true", "module_sn": sample.MODULE_SN.decode(), "module_sn_hex": sample.MODULE_SN.hex(),
+            "va_sn": sample.VA_SN.decode(), "fuse_id_hex": sample.FUSE_ID.hex(), "fuse_id_length": "30",
+            "header_0005": str(sample.HEADER_NUMBERS[0]), "header_000b": str(sample.HEADER_NUMBERS[3]),
+            "ois_value_0047": str(sample.OIS_VALUE_0047), "ois_calib_hex": sample.ois_calibration_block().hex(),
+            "af_point_count": "4", "vcm_range_start": str(lens[0]), "vcm_range_end": str(lens[2]),
+            "sun_detect_state": str(sample.SUN_DETECT), "va_calib_count": "4", "sensor_name": "default",
+            "sensor_type": "255", "golden_otp_path": "/chip_prod/etc/camera/golden_otp/K418QMZ/OTP_GOLDEN.bin",
+            "design_otp_size": str(0x7DFF), "ois_support": "true", "ois_download_fw": "false",
+        }
+        for i, (distance, _, temperature) in enumerate(sample.AF_POINTS):
+            expected.update({"af%d_distance" % i: str(distance), "af%d_lens_pos" % i: str(lens[i]),
+                             "af%d_temperature" % i: str(temperature)})
+        for i, (f, a, b, pos) in enumerate(zip(sample.VA_FNUMBERS, sample.VA_CODES_A, sample.VA_CODES_B,
+                                               sample.VA_POSITION_BYTES)):
+            expected.update({"va_calib%d_f_number" % i: "%g" % f, "va_calib%d_code_a" % i: str(a),
+                             "va_calib%d_code_b" % i: str(b), "va_calib%d_position" % i: str(pos)})
+        for i, (f, code) in enumerate(zip(sample.VIRTUAL_FNUMBERS, sample.VIRTUAL_CODES)):
+            expected.update({"virtual_va%d_f_number" % i: "%g" % f, "virtual_va%d_code" % i: str(code)})
+        self.assertEqual({k: r[k] for k in expected}, expected)
+        self.assertEqual(rows[1]["sun_detect_state"], "0")
+        self.assertEqual((rows[2]["checksum_verdict"], rows[2]["checksum_answers"]), ("fail", "-1 4"))
+        self.assertNotIn("golden_differences", header)
+
+    def test_raw_dump_leaves_no_cell_out(self):
+        header, rows = self.rows(self.write("one.bin", b"\x01"))
+        self.assertEqual(len(rows[0]), len(header))
+        self.assertNotIn(None, rows[0].values())
+        self.assertEqual((rows[0]["form"], rows[0]["file_size"]), ("raw-dump", "1"))
+
+    def test_quoting_of_commas_quotes_and_line_breaks(self):
+        name = self.write('odd, "name"\nwith a break.bin', sample.build_image())
+        _, rows = self.rows("--sensor-name", 'imx,"SUNNY"', name)
+        self.assertEqual(rows[0]["file"], name)
+        self.assertEqual(rows[0]["sensor_name"], 'imx,"SUNNY"')
+
+    def test_every_column_is_documented_in_the_readme(self):
+        header, _ = self.rows()
+        with open(os.path.join(TOOLS, "..", "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        section = readme[readme.index("### CSV columns"):]
+        section = section[:section.index("\n## ")]
+        documented = []
+        for row in re.findall(r"^\| (.*?) \|", section, re.M):
+            documented += re.findall(r"`([a-z0-9_]+)`", row)
+        expanded = list(documented)
+        # A numbered family is written once, e.g. `afN_distance` (N = 0..3).
+        families = re.findall(r"`([a-z_]*)N(_[a-z_]+)` \(N = (\d)\.\.(\d)\)", section)
+        for prefix, suffix, lo, hi in families:
+            expanded += ["%s%d%s" % (prefix, n, suffix) for n in range(int(lo), int(hi) + 1)]
+        self.assertEqual(sorted(expanded), sorted(header + ["golden_differences", "golden_fields"]))
+
+
+class Jobs(BatchCase):
+    """Any number of jobs gives the same bytes as one job, in the input order."""
+
+    def test_output_is_the_same_for_any_number_of_jobs(self):
+        files = self.write_images(varied_images(240))
+        golden = self.write("golden.bin", sample.build_image())
+        for form, args in FORMS:
+            for extra in ([], ["--golden", golden]):
+                with self.subTest(form=form, golden=bool(extra)):
+                    one = self.run_ok(*args, *extra, "--jobs", "1", *files)
+                    for jobs in (["--jobs=7"], ["-j", "64"], []):
+                        many = self.run_ok(*args, *extra, *jobs, *files)
+                        self.assertEqual(many.stdout, one.stdout, jobs)
+                        self.assertEqual(many.stderr, "")
+        # The order is the input order, and each image met a fresh module.
+        reports, summary = self.inspect_json("--jobs", "5", *files)
+        self.assertEqual([r["file"] for r in reports], files)
+        failed = [i for i, r in enumerate(reports) if r["checksum"]["verdict"] == "fail"]
+        self.assertTrue(failed)
+        for i in failed:
+            self.assertEqual(reports[i]["checksum"]["answers"], [-1, 4])
+        self.assertEqual(summary["images"], len(files))
+        self.assertEqual(summary["checksum_failed"], len(failed))
+
+    def test_crashes_are_reported_in_order_with_any_number_of_jobs(self):
+        good = sample.build_image()
+        crash = b"\xCC" + bytes(0xE057)
+        files = self.write_images([crash if i % 4 == 1 else good for i in range(12)])
+        for jobs in ("1", "3", "12"):
+            with self.subTest(jobs=jobs):
+                result = run("--json", "--jobs", jobs, "--plugin", CRASHING_PLUGIN, *files)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(lines(result.stderr),
+                                 ["k418qmz-inspect: %s: the plug-in crashed (Aborted)" % f for f in files[1::4]])
+                objects = [json.loads(line) for line in lines(result.stdout)]
+                self.assertEqual([o["file"] for o in objects[:-1]], [f for i, f in enumerate(files) if i % 4 != 1])
+                self.assertEqual(objects[-1]["summary"]["aborted"], 3)
+
+
+class FileLists(BatchCase):
+    """A directory and --files-from give what the same files as arguments give."""
+
+    def test_directory_and_lists_equal_the_arguments(self):
+        directory = os.path.join(self.tmp, "dumps")
+        files = self.write_images(varied_images(30, seed=7), directory, pattern="dump-%02d.bin")
+        # Not inspected: a dot file, a subdirectory, a FIFO.
+        self.write("dumps/.hidden", b"not an image")
+        os.makedirs(os.path.join(directory, "sub"))
+        os.mkfifo(os.path.join(directory, "fifo"))
+        shuffled = list(files)
+        random.Random(3).shuffle(shuffled)
+        listing = self.write("list.txt", "".join(p + "\n" for p in shuffled).encode())
+        for form, args in FORMS:
+            with self.subTest(form=form):
+                by_args = self.run_ok(*args, *files).stdout
+                self.assertEqual(self.run_ok(*args, directory).stdout, by_args)
+                self.assertEqual(self.run_ok(*args, directory + "/").stdout, by_args)
+                self.assertEqual(self.run_ok(*args, "--files-from", listing).stdout, self.run_ok(*args, *shuffled).stdout)
+                from_stdin = subprocess.run([INSPECTOR, *args, "--files-from", "-"], input="\n".join(files) + "\n\n",
+                                            capture_output=True, text=True, timeout=120)
+                self.assertEqual(from_stdin.returncode, 0, from_stdin.stderr)
+                self.assertEqual(from_stdin.stdout, by_args)
+
+    def test_name_order_is_byte_order(self):
+        names = ["b.bin", "B.bin", "a10.bin", "a9.bin", "_x.bin"]
+        directory = os.path.join(self.tmp, "d")
+        os.makedirs(directory)
+        for name in names:
+            self.write(os.path.join("d", name), sample.build_image())
+        reports, _ = self.inspect_json(directory)
+        self.assertEqual([os.path.basename(r["file"]) for r in reports], sorted(names, key=os.fsencode))
+
+    def test_bad_lists(self):
+        good = self.write("good.bin", sample.build_image())
+        cases = [
+            ("missing list", ["--files-from", self.path("none.txt")], ["none.txt", "No such file"]),
+            ("empty list", ["--files-from", self.write("empty.txt", b"\n\n")], ["empty.txt", "no file"]),
+            ("a bad file in the list", ["--files-from", self.write("l.txt", (good + "\n" + self.path("x") + "\n").encode())],
+             [self.path("x"), "No such file"]),
+            ("two readers of stdin", ["--files-from", "-", "-"], ["standard input"]),
+        ]
+        for name, args, needles in cases:
+            with self.subTest(name):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(len(lines(result.stderr)), 1, result.stderr)
+                for needle in needles:
+                    self.assertIn(needle, result.stderr)
+
+    def test_fifo_is_read_like_a_file(self):
+        fifo = self.path("image.fifo")
+        os.mkfifo(fifo)
+
+        def feed():
+            with open(fifo, "wb") as f:
+                f.write(sample.build_image())
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        try:
+            reports, summary = self.inspect_json(fifo)
+        finally:
+            writer.join(timeout=60)
+        self.assertEqual((reports[0]["file"], reports[0]["form"]), (fifo, "host-record"))
+        self.assertEqual(reports[0]["checksum"]["verdict"], "pass")
+        self.assertEqual(summary["images"], 1)
+
+
+    def test_file_spoiled_after_its_check_is_named_when_its_turn_comes(self):
+        # The FIFO after it holds the run between the check of the file and its reading.
+        spoiled = self.write("spoiled.bin", sample.build_image())
+        fifo = self.path("later.fifo")
+        os.mkfifo(fifo)
+        proc = subprocess.Popen([INSPECTOR, "--json", spoiled, fifo], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            with open(fifo, "wb") as f:  # opens once the inspector reads the FIFO: the file is checked
+                os.truncate(spoiled, 0)
+                f.write(sample.build_image())
+            out, err = proc.communicate(timeout=120)
+        finally:
+            proc.kill()
+        self.assertEqual(proc.returncode, 2, err)
+        self.assertEqual(lines(err.decode()), ["k418qmz-inspect: %s: empty file, not an OTP image" % spoiled])
+        objects = [json.loads(line) for line in lines(out.decode())]
+        self.assertEqual([o["file"] for o in objects[:-1]], [fifo])
+        self.assertEqual((objects[-1]["summary"]["images"], objects[-1]["summary"]["aborted"]), (2, 1))
+
+
+class GoldenComparison(BatchCase):
+    """Every decoded field that differs from the golden image, with both values."""
+
+    CHECKSUM = {"checksum_stored", "image_sum"}
+    CASES = (
+        # name, changes, fix checksum, expected fields (virtual codes aside), {field: (value, golden, difference)}
+        ("sun detect", {0x0057: b"\x00"}, True, {"sun_detect_state"} | CHECKSUM,
+         {"sun_detect_state": (0, 1, -1)}),
+        ("f/2.0 code A", {0x2B7F: struct.pack(">H", 1050)}, True, {"va_calib1_code_a"} | CHECKSUM,
+         {"va_calib1_code_a": (1050, 1000, 50)}),
+        ("focus point 2", {sample.AF_OFFSETS[2] + 2: struct.pack(">H", sample.AF_POINTS[2][1] + 40)}, True,
+         {"af2_lens_pos", "vcm_range_end"} | CHECKSUM, {"af2_lens_pos": (320, 300, 20), "vcm_range_end": (320, 300, 20)}),
+        ("VA serial number", {0x004F: b"VA7K3"}, True, {"va_sn", "va_sn_hex"} | CHECKSUM,
+         {"va_sn": ("VA7K3", "VA7K2", None)}),
+        ("bad checksum", {0x0100: b"\x5A"}, False, {"checksum_verdict", "checksum_answers", "image_sum"},
+         {"checksum_verdict": ("fail", "pass", None), "checksum_answers": ("-1 4", "0", None)}),
+    )
+
+    def setUp(self):
+        super().setUp()
+        self.golden = self.write("golden.bin", sample.build_image())
+        self.files = [self.write("same.bin", sample.build_image())]
+        for name, changes, fix, _, _ in self.CASES:
+            self.files.append(self.write(re.sub(r"[ /.]", "-", name) + ".bin", image_with(changes, fix)))
+
+    def check(self, index, names, values=None):
+        _, _, _, expected, known = self.CASES[index - 1]
+        self.assertEqual({n for n in names if not re.match(r"virtual_va\d_code$", n)}, expected)
+        if values is not None:
+            for field, (value, golden, difference) in known.items():
+                got = values[field]
+                self.assertEqual((got["value"], got["golden"], got.get("difference")), (value, golden, difference), field)
+
+    def test_json(self):
+        reports, summary = self.inspect_json("--golden", self.golden, *self.files)
+        self.assertEqual(reports[0]["golden"], {"file": self.golden, "identical": True, "differences": 0, "fields": []})
+        for i in range(1, len(self.files)):
+            with self.subTest(self.CASES[i - 1][0]):
+                g = reports[i]["golden"]
+                self.assertFalse(g["identical"])
+                self.assertEqual(g["differences"], len(g["fields"]))
+                self.check(i, [f["name"] for f in g["fields"]], {f["name"]: f for f in g["fields"]})
+        self.assertEqual((summary["golden_identical"], summary["golden_different"]), (1, len(self.CASES)))
+
+    def test_csv(self):
+        result = self.run_ok("--csv", "--golden", self.golden, *self.files)
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertEqual((rows[0]["golden_differences"], rows[0]["golden_fields"]), ("0", ""))
+        for i in range(1, len(self.files)):
+            with self.subTest(self.CASES[i - 1][0]):
+                names = rows[i]["golden_fields"].split(" ")
+                self.assertEqual(rows[i]["golden_differences"], str(len(names)))
+                self.check(i, names)
+
+    def test_text(self):
+        result = self.run_ok("--golden", self.golden, *self.files)
+        reports = result.stdout.split("K418QMZ OTP report: ")[1:]
+        same = reports[0]
+        self.assertEqual(re.findall(r"^Golden comparison.*$", same, re.M),
+                         ["Golden comparison" + " " * 40 + "identical to " + self.golden])
+        self.assertNotIn("differing fields", same)
+        sun = reports[1][reports[1].index("\nGolden comparison"):]
+        self.assertRegex(sun, r"\n  differing fields\s+%d\n" % (len(self.CASES[0][3])))
+        self.assertRegex(sun, r"\n  sun_detect_state\s+0\s+golden 1, -1\n")
+        serial = reports[4][reports[4].index("\nGolden comparison"):]
+        self.assertRegex(serial, r"\n  va_sn\s+VA7K3\s+golden VA7K2\n")
+        self.assertIn("golden: identical 1, different %d" % len(self.CASES), result.stdout)
+
+    def test_unusable_golden_is_refused(self):
+        result = run("--golden", self.write("short.bin", b""), self.files[0])
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, "")
+        self.assertIn("short.bin: empty file", result.stderr)
+
+
+class SpreadPlot(BatchCase):
+    def render(self, svg):
+        self.assertIsNotNone(shutil.which("rsvg-convert"),
+                             "rsvg-convert is missing: tools/install_deps.sh installs librsvg2-bin")
+        png = svg + ".png"
+        subprocess.run(["rsvg-convert", "-o", png, svg], check=True, timeout=120)
+        with open(png, "rb") as f:
+            data = f.read()
+        size = png_size(data)
+        self.assertGreater(len(set(png_pixels(data))), 16, "the picture is more than a blank page")
+        return size
+
+    def test_outliers_are_named_and_the_picture_renders(self):
+        images = [image_with({sample.MODULE_SN_OFFSET + 20: b"%010d" % i}) for i in range(30)]
+        images[11] = image_with({0x2B81: struct.pack(">H", 2600)})  # f/2.8 code A: the upper codes move
+        images[23] = image_with({sample.AF_OFFSETS[1] + 2: struct.pack(">H", sample.AF_POINTS[1][1] + 80)})
+        files = self.write_images(images)
+        svg = self.path("spread.svg")
+        golden = self.write("golden.bin", sample.build_image())
+        self.run_ok("--plot", svg, "--golden", golden, *files)
+        root = ET.parse(svg).getroot()
+        ns = "{http://www.w3.org/2000/svg}"
+
+        def outliers(panel):
+            group = [g for g in root.iter(ns + "g") if g.get("id") == panel][0]
+            found = {}
+            for column in group.iter(ns + "g"):
+                if column.get("class") == "column":
+                    found[column.get("data-column")] = sorted(
+                        c.get("data-file") for c in column.iter(ns + "circle") if c.get("class") == "outlier")
+            return found
+
+        va = outliers("virtual-aperture-codes")
+        self.assertEqual(list(va), ["f/%.1f" % f for f in sample.VIRTUAL_FNUMBERS])
+        self.assertTrue(any(va.values()))
+        self.assertEqual({f for names in va.values() for f in names}, {files[11]})
+        af = outliers("af-lens-positions")
+        self.assertEqual(af, {"point 0": [], "point 1": [files[23]], "point 2": [], "point 3": []})
+        self.assertEqual(len([e for e in root.iter() if e.get("class") == "golden"]), 10)
+        self.assertIn(os.path.basename(files[23]), "".join(root.itertext()))
+        self.assertEqual(self.render(svg), (1100, 620))
+
+    def test_single_image_curve_renders(self):
+        svg = self.path("one.svg")
+        self.run_ok("--plot", svg)
+        self.assertEqual(self.render(svg), (900, 560))
+
+    def test_another_build_gets_no_curve_of_this_build(self):
+        # The same plug-in with another build-id: to the inspector it is another build.
+        with open(PLUGIN, "rb") as f:
+            data = bytearray(f.read())
+        note = re.search(rb"\x04\x00\x00\x00\x14\x00\x00\x00\x03\x00\x00\x00GNU\x00", data)
+        self.assertIsNotNone(note, "the plug-in carries a GNU build-id note")
+        data[note.end()] ^= 0xFF
+        other = self.path("cam.TOV.k418qmz.so")
+        with open(other, "wb") as f:
+            f.write(data)
+        shutil.copy(PLATFORM, self.tmp)
+        for plugin, curves in ((PLUGIN, 1), (other, 0)):
+            with self.subTest(plugin=plugin):
+                svg = self.path("va-%d.svg" % curves)
+                self.run_ok("--plugin", plugin, "--plot", svg)
+                root = ET.parse(svg).getroot()
+                self.assertEqual(len([e for e in root.iter() if e.get("class") == "curve" and e.tag.endswith("polyline")]),
+                                 curves)
+                note = [e for e in root.iter() if e.get("id") == "curve-note"][0]
+                self.assertIn("No sensitivity curve" if curves == 0 else "the plug-in is the build", note.text)
+                codes = [(float(e.get("data-f-number")), int(e.get("data-code")))
+                         for e in root.iter() if e.get("class") == "virtual-aperture"]
+                self.assertEqual(codes, list(zip(sample.VIRTUAL_FNUMBERS, sample.VIRTUAL_CODES)))
+                self.render(svg)
+
+
+class ClosedOutput(BatchCase):
+    """A reader that goes away ends the run quietly, as with other tools."""
+
+    def test_head_ends_the_run_quietly(self):
+        files = self.write_images([sample.build_image()] * 40)
+        for form, args in FORMS:
+            for jobs in ("1", "4"):
+                with self.subTest(form=form, jobs=jobs):
+                    script = '"$0" "$@" | head -1; echo "status ${PIPESTATUS[0]}" >&2'
+                    result = subprocess.run(["bash", "-c", script, INSPECTOR, *args, "--jobs", jobs, *files],
+                                            capture_output=True, text=True, timeout=120)
+                    self.assertEqual(len(lines(result.stdout)), 1, result.stdout[:200])
+                    self.assertEqual(lines(result.stderr), ["status 141"])
+
+    def test_closed_stdout_is_not_a_crash_of_the_plugin(self):
+        files = self.write_images([sample.build_image()] * 40)
+        proc = subprocess.Popen([INSPECTOR, *files], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc.stdout.readline()
+        proc.stdout.close()
+        err = proc.stderr.read().decode()
+        proc.wait(timeout=120)
+        self.assertEqual(proc.returncode, -signal.SIGPIPE)
+        self.assertEqual(err, "")
+
+
+class OptionForms(BatchCase):
+    """getopt_long: --name=value, abbreviations, options after images, '--'."""
+
+    def test_equivalent_spellings(self):
+        image = self.write("a.bin", sample.build_image())
+        reference = self.run_ok("--json", "--sensor-name", "imx_SUNNY", image).stdout
+        for args in (["--json", "--sensor-name=imx_SUNNY", image], ["--js", "--sens", "imx_SUNNY", image],
+                     [image, "--json", "--sensor-name", "imx_SUNNY"], ["--json", "--sensor-name", "imx_SUNNY", "--", image]):
+            with self.subTest(args=args):
+                self.assertEqual(self.run_ok(*args).stdout, reference)
+        levels = [self.run_ok(*args).stderr for args in (["--log-level=3"], ["--log-level", "3"], ["--log-l=3"])]
+        def plain(text):  # without time, process, thread and task ids
+            return re.sub(r"T:\d+ ", "", re.sub(r"^\S+ \S+ +\d+ +\d+ ", "", text, flags=re.M))
+
+        self.assertIn("GetOTPTestResult<452>", levels[0])
+        self.assertEqual([plain(e) for e in levels[1:]], [plain(levels[0])] * 2)
+
+    def test_double_dash_ends_the_options(self):
+        self.write("-odd.bin", sample.build_image())
+        result = subprocess.run([INSPECTOR, "--json", "--", "-odd.bin"], cwd=self.tmp, capture_output=True, text=True,
+                                timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(json.loads(result.stdout.splitlines()[0])["file"], "-odd.bin")
+        refused = subprocess.run([INSPECTOR, "--json", "-odd.bin"], cwd=self.tmp, capture_output=True, text=True,
+                                 timeout=120)
+        self.assertEqual(refused.returncode, 2)
+
+
+class HostLogging(InspectorCase):
+    """The inspector receives the plug-in's HiLog calls itself and filters by level."""
+
+    LINE = re.compile(r"^\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} +\d+ +\d+ [DIWEF] D002BA[05]/(K418QMZSpec|SensorSpec): T:\d+ \S+<\d+>: ")
+
+    def test_lines_read_as_the_stand_in_writes_them_and_follow_the_level(self):
+        for level, shown, hidden in (("3", ["GetOTPTestResult<452>", "GetOTP<192>"], ["K418QMZSpec<141>", " D "]),
+                                     ("4", ["K418QMZSpec<141>", "~K418QMZSpec<150>"], ["GetOtpInfo<325>"]),
+                                     ("5", ["GetOtpInfo<325>"], []), ("0", [], ["/"])):
+            with self.subTest(level=level):
+                result = run("--log-level", level)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                for line in lines(result.stderr):
+                    self.assertRegex(line, self.LINE)
+                for needle in shown:
+                    self.assertIn(needle, result.stderr)
+                for needle in hidden:
+                    self.assertNotIn(needle, result.stderr)
 
 
 if __name__ == "__main__":

@@ -314,14 +314,65 @@ TEST_F(CalcVACodeTest, FoundRowIsLogged) {
             (std::vector<std::string>{"CalcVACode<594>: CalcVACode codeIndex:8, virtualcode:80.000000\n"}));
 }
 
-// An end row past the installed tables would be read when nothing reaches the target.
-TEST_F(CalcVACodeTest, EndRowOutsideTheTablesIsAnInvalidRange) {
+// A range that ends at or behind the last row: the rows that exist are searched; only
+// when none of them reaches the target is there no end row to take, and the range is
+// refused like an empty one.
+struct EndPastTableCase {
+  const char* name;
+  float target;
+  unsigned int start;
+  unsigned int end;
+  int codeIndex;  // -1: virtualCode stays untouched
+};
+
+const EndPastTableCase kEndPastTable[] = {
+    {"match, end at the row count", 1.5f, 0, kRows, 8},
+    {"match in the last row, end at the row count", 7.25f, 0, kRows, 100},
+    {"match, end far behind", 1.5f, 0, 5000, 8},
+    {"every row from the start matches", 0.0f, 50, kRows, 50},
+    {"no match, end at the row count", 100.0f, 0, kRows, -1},
+    {"no match, end far behind", 100.0f, 0, 5000, -1},
+    {"NaN target, end at the row count", std::numeric_limits<float>::quiet_NaN(), 0, kRows, -1},
+    {"start at the row count", 0.0f, kRows, kRows + 1, -1},
+    {"start far behind", 0.0f, 200, 300, -1},
+};
+
+void ExpectEndPastTable(CurveSpec& spec, const EndPastTableCase& c, int codeIndex) {
+  SCOPED_TRACE(c.name);
   LogLevel info(3);
-  float code = 7.0f;
-  spec.CalcVACode(100.0f, 0, kRows, code);
-  spec.CalcVACode(100.0f, 0, 5000, code);
-  EXPECT_EQ(code, 7.0f);
-  EXPECT_EQ(Texts("CalcVACode<581>").size(), 2u);
+  ClearLogs();
+  float code = 1234.5f;
+  spec.CalcVACode(c.target, c.start, c.end, code);
+  if (codeIndex < 0) {
+    EXPECT_EQ(code, 1234.5f);
+    EXPECT_EQ(Texts("CalcVACode<581>"),
+              (std::vector<std::string>{"CalcVACode<581>: CalcVACode index invalid, startIndex:" +
+                                        std::to_string(c.start) + ", endIndex:" + std::to_string(c.end) + "\n"}));
+    EXPECT_TRUE(Texts("CalcVACode<594>").empty());
+  } else {
+    EXPECT_EQ(code, static_cast<float>(10 * codeIndex));
+    EXPECT_EQ(Texts("CalcVACode<594>"),
+              (std::vector<std::string>{"CalcVACode<594>: CalcVACode codeIndex:" + std::to_string(codeIndex) +
+                                        ", virtualcode:" + std::to_string(10 * codeIndex) + ".000000\n"}));
+    EXPECT_TRUE(Texts("CalcVACode<581>").empty());
+  }
+}
+
+TEST_F(CalcVACodeTest, EndAtOrPastTheTableSearchesTheRowsThatExist) {
+  for (const EndPastTableCase& c : kEndPastTable) {
+    ExpectEndPastTable(spec, c, c.codeIndex);
+  }
+}
+
+// The same on a table that is not in order (searched row by row instead of bisected):
+// the last row no longer reaches anything above 0.5.
+TEST_F(CalcVACodeTest, EndAtOrPastAnUnorderedTable) {
+  ratio[kRows - 1] = 0.5f;
+  ASSERT_EQ(spec.SetVaCalculateData(curve.data(), kRows, ratio.data(), kRows, 7), 0);
+  for (const EndPastTableCase& c : kEndPastTable) {
+    const bool lastRowOnly = c.codeIndex == static_cast<int>(kRows - 1);
+    ExpectEndPastTable(spec, c, lastRowOnly ? -1 : c.codeIndex);
+  }
 }
 
 TEST(VaMachinery, NothingInstalledComputesNothing) {

@@ -158,5 +158,28 @@ TEST(VaTables, CodeAboveTheAxisFallsBackToRowZero) {
   EXPECT_NE(entries[2].code, 0);
 }
 
+// On the module's own tables (installed by GetOTP): a range that ends at the row count
+// finds its row near the top; when no row reaches the target there is no end row to
+// take, and the code stays as it was.
+TEST(VaTables, RangeEndingAtTheRowCount) {
+  LogLevel quiet(0);
+  auto spec = std::make_unique<HalCamera::K418QMZSpec>();
+  std::vector<uint8_t> out(HalCamera::kOtpImageSize);
+  ASSERT_EQ(spec->GetOTP(out.data()), 0);
+  unsigned int row = 800;
+  while (row < kVaCurveRows && vaSensitivityRatio[row] < 6.45f) {
+    ++row;
+  }
+  ASSERT_GT(row, 810u);
+  ASSERT_LT(row, kVaCurveRows);
+  float code = -1.0f;
+  spec->CalcVACode(6.45f, 800, kVaCurveRows, code);
+  EXPECT_EQ(code, vaCodeCurve[row]);
+
+  code = -1.0f;
+  spec->CalcVACode(7.0f, 800, kVaCurveRows, code);
+  EXPECT_EQ(code, -1.0f);
+}
+
 }  // namespace
 }  // namespace aperturetest

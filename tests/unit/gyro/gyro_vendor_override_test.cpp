@@ -1,29 +1,25 @@
 // A module class derived from K418QMZSpec that decides the gyro vendor itself: the mode
 // switch must follow the derived answer, not the driver's gyro_info. Runs against the
 // real driver paths inside a private mount namespace (tmpfs over /sys/devices/platform).
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <string.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "hal/log.h"
 #include "module/k418qmz_spec.h"
+#include "tests/support/driver_files.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/isolation.h"
-#include "tests/support/mount_sandbox.h"
 
 namespace {
 
-constexpr char kDriverDir[] = "/sys/devices/platform/velmora_sensor";
-constexpr char kGyroInfo[] = "/sys/devices/platform/velmora_sensor/gyro_info";
-constexpr char kOisCtrl[] = "/sys/devices/platform/velmora_sensor/ois_ctrl";
+using testsupport::kGyroInfo;
+using testsupport::kOisCtrl;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class FixedVendorSpec : public HalCamera::K418QMZSpec {
  public:
@@ -38,29 +34,11 @@ class FixedVendorSpec : public HalCamera::K418QMZSpec {
   HalCamera::_SharedGyroVendor vendor_;
 };
 
-void WriteFile(const char* path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  ASSERT_TRUE(out.is_open()) << path << ": " << strerror(errno);
-  out << content;
-}
-
-std::optional<std::string> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 testsupport::ChildResult InDriverSandbox(const std::function<void()>& body) {
   return testsupport::RunInChild([&] {
-    const std::string reason = testsupport::EnterSysfsSandbox();
-    if (!reason.empty()) {
-      testsupport::SkipChild(reason);
+    if (!testsupport::EnterDriverSandbox()) {
+      return;
     }
-    ASSERT_EQ(mkdir(kDriverDir, 0755), 0) << strerror(errno);
     __atomic_store_n(&gHalLogLevel, 4, __ATOMIC_RELEASE);
     body();
   });

@@ -28,6 +28,15 @@ struct ExpectedLog {
   std::string text;    // what follows "T:<task id> " once formatted
 };
 
+// A message of the module class ("K418QMZSpec") or of the framework ("SensorSpec", all
+// at ERROR here), from its site "Func<n>", its message format and its formatted text.
+inline ExpectedLog SpecLog(int level, const std::string& site, const std::string& message, const std::string& text) {
+  return {level, kSpecTag, "T:%{public}u " + site + ": " + message, site + ": " + text};
+}
+inline ExpectedLog SensorLog(const std::string& site, const std::string& message, const std::string& text) {
+  return {kError, kSensorTag, "T:%{public}u " + site + ": " + message, site + ": " + text};
+}
+
 // "Func<n>" of a format, used to find its records.
 inline std::string Site(const std::string& format) {
   const size_t start = format.find(' ') + 1;

@@ -1,0 +1,269 @@
+// Workers, children and the ordered hand-over of their output.
+#include "tools/inspector/batch.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace inspector {
+namespace {
+
+struct FrameHeader {
+  uint64_t index;
+  int32_t started;     // 0: no child could be started, `problem` says why
+  int32_t waitStatus;  // of the child, as waitpid gives it
+  ChildResult result;
+  uint32_t outLength;
+  uint32_t errLength;
+  uint32_t problemLength;
+};
+
+// Repeats `transfer(done)` (a read or a write of what is left) until `size` bytes moved.
+template <typename Transfer>
+bool Whole(size_t size, Transfer transfer) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = transfer(done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  return Whole(size, [&](size_t done) { return write(fd, p + done, size - done); });
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  return Whole(size, [&](size_t done) { return read(fd, p + done, size - done); });
+}
+
+// What the child wrote to `fd`, a memory file; then empties it for the next child.
+std::string TakeContents(int fd) {
+  struct stat st {};
+  std::string text;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+  }
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    text += "k418qmz-inspect: cannot reset a capture file\n";
+  }
+  return text;
+}
+
+// Ends this process when its parent ends, so that no orphan goes on working.
+void DieWithParent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) {
+    _exit(1);
+  }
+}
+
+[[noreturn]] void RunWorker(size_t first, size_t step, size_t count, const ChildWork& work, int frameFd) {
+  const int outFd = memfd_create("k418qmz-inspect-out", MFD_CLOEXEC);
+  const int errFd = memfd_create("k418qmz-inspect-err", MFD_CLOEXEC);
+  void* shared = mmap(nullptr, sizeof(ChildResult), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  const pid_t self = getpid();
+  for (size_t index = first; index < count; index += step) {
+    FrameHeader header{};
+    header.index = index;
+    std::string problem;
+    std::string out;
+    std::string err;
+    if (outFd < 0 || errFd < 0 || shared == MAP_FAILED) {
+      problem = std::string("cannot set up the capture of a child: ") + strerror(errno);
+    } else {
+      auto* result = new (shared) ChildResult();
+      const pid_t pid = fork();
+      if (pid < 0) {
+        problem = std::string("cannot fork: ") + strerror(errno);
+      } else if (pid == 0) {
+        DieWithParent(self);
+        close(frameFd);
+        if (dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) {
+          _exit(1);
+        }
+        const bool ok = work(index, *result);
+        if (fflush(stdout) != 0 || !ok) {
+          exit(1);
+        }
+        result->done = 1;
+        // exit, not _exit: the plug-in's exit-time destructions run as in any host process.
+        exit(0);
+      } else {
+        header.started = 1;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        header.waitStatus = status;
+        header.result = *result;
+        out = TakeContents(outFd);
+        err = TakeContents(errFd);
+      }
+    }
+    header.outLength = static_cast<uint32_t>(out.size());
+    header.errLength = static_cast<uint32_t>(err.size());
+    header.problemLength = static_cast<uint32_t>(problem.size());
+    if (!WriteAll(frameFd, &header, sizeof header) || !WriteAll(frameFd, out.data(), out.size()) ||
+        !WriteAll(frameFd, err.data(), err.size()) || !WriteAll(frameFd, problem.data(), problem.size())) {
+      _exit(1);  // the parent stopped reading
+    }
+  }
+  // _exit: the module object belongs to the parent; a worker never touched it.
+  _exit(0);
+}
+
+void Describe(const FrameHeader& header, ImageOutcome& outcome) {
+  const int status = header.waitStatus;
+  if (WIFSIGNALED(status)) {
+    outcome.problem = std::string("the plug-in crashed (") + strsignal(WTERMSIG(status)) + ")";
+  } else if (header.result.done == 0) {
+    outcome.problem = "the inspection ended early (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+  } else if (WEXITSTATUS(status) != 0) {
+    outcome.problem = "the inspection ended with exit status " + std::to_string(WEXITSTATUS(status));
+  } else {
+    outcome.finished = true;
+  }
+}
+
+bool ReadFrame(int fd, size_t index, ImageOutcome& outcome) {
+  FrameHeader header{};
+  if (!ReadAll(fd, &header, sizeof header) || header.index != index) {
+    return false;
+  }
+  outcome.out.resize(header.outLength);
+  outcome.err.resize(header.errLength);
+  std::string problem(header.problemLength, '\0');
+  if (!ReadAll(fd, outcome.out.data(), outcome.out.size()) || !ReadAll(fd, outcome.err.data(), outcome.err.size()) ||
+      !ReadAll(fd, problem.data(), problem.size())) {
+    return false;
+  }
+  outcome.result = header.result;
+  if (header.started == 0) {
+    outcome.problem = problem;
+  } else {
+    Describe(header, outcome);
+  }
+  return true;
+}
+
+}  // namespace
+
+int DefaultJobs() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return CPU_COUNT(&set);
+  }
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+bool RunBatch(size_t count, int jobs, const ChildWork& work, const Emit& emit) {
+  if (count == 0) {
+    return true;
+  }
+  // Each worker holds a pipe and a process: past a few hundred they only cost.
+  constexpr size_t kMaxWorkers = 256;
+  const size_t workers = std::min({count, static_cast<size_t>(std::max(jobs, 1)), kMaxWorkers});
+  std::vector<int> frames(workers, -1);
+  std::vector<pid_t> pids(workers, -1);
+  std::vector<std::string> startProblems(workers);
+  const pid_t parent = getpid();
+  fflush(stdout);
+  fflush(stderr);
+  for (size_t w = 0; w < workers; ++w) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      startProblems[w] = std::string("cannot create a pipe: ") + strerror(errno);
+      continue;
+    }
+    // Room for a few reports, so that a worker can run ahead of the one being read.
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    const pid_t pid = fork();
+    if (pid < 0) {
+      startProblems[w] = std::string("cannot fork: ") + strerror(errno);
+      close(fds[0]);
+      close(fds[1]);
+      continue;
+    }
+    if (pid == 0) {
+      DieWithParent(parent);
+      signal(SIGPIPE, SIG_DFL);
+      close(fds[0]);
+      for (size_t k = 0; k < w; ++k) {
+        if (frames[k] >= 0) close(frames[k]);
+      }
+      RunWorker(w, workers, count, work, fds[1]);
+    }
+    close(fds[1]);
+    frames[w] = fds[0];
+    pids[w] = pid;
+  }
+
+  bool completed = true;
+  for (size_t index = 0; index < count; ++index) {
+    const size_t w = index % workers;
+    ImageOutcome outcome;
+    if (frames[w] < 0) {
+      outcome.problem = startProblems[w];
+    } else if (!ReadFrame(frames[w], index, outcome)) {
+      outcome = ImageOutcome();
+      outcome.problem = "the inspection ended early (its worker process ended)";
+      close(frames[w]);
+      frames[w] = -1;
+      startProblems[w] = outcome.problem;
+    }
+    if (!emit(index, outcome)) {
+      completed = false;
+      break;
+    }
+  }
+  for (size_t w = 0; w < workers; ++w) {
+    if (!completed && pids[w] > 0) {
+      kill(pids[w], SIGKILL);
+    }
+    if (frames[w] >= 0) {
+      close(frames[w]);
+    }
+    if (pids[w] > 0) {
+      while (waitpid(pids[w], nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  return completed;
+}
+
+}  // namespace inspector

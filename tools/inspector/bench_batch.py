@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Throughput of k418qmz-inspect on a production-sized batch.
+
+Usage: bench_batch.py [--inspector PATH] [--images N] [--jobs J ...] [--runs R] [--form text|json|csv]
+
+Generates N images (the sample with its serial number, calibration words and focus
+positions varied), then runs the inspector over the directory once per job count,
+R times each, and prints the best wall-clock time as images per second, with the
+machine's load average before each run. The outputs of all job counts must be equal.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True
+import gen_sample_otp as sample  # noqa: E402
+
+
+def generate(directory, count, seed=418):
+    rng = random.Random(seed)
+    base = bytearray(sample.build_image())
+    for i in range(count):
+        image = bytearray(base)
+        image[sample.MODULE_SN_OFFSET + 20:sample.MODULE_SN_OFFSET + 30] = b"%010d" % i
+        image[0x2B7F:0x2B81] = struct.pack(">H", 1000 + rng.randrange(-60, 61))
+        image[0x2B81:0x2B83] = struct.pack(">H", 2000 + rng.randrange(-60, 61))
+        lens = sample.AF_POINTS[1][1] + rng.randrange(-8, 9)
+        image[sample.AF_OFFSETS[1] + 2:sample.AF_OFFSETS[1] + 4] = struct.pack(">H", lens)
+        image[sample.CHECKSUM_OFFSET:sample.CHECKSUM_OFFSET + 2] = struct.pack(">H", sample.checksum(image))
+        with open(os.path.join(directory, "m%06d.bin" % i), "wb") as f:
+            f.write(image)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--inspector", default=os.path.join(HERE, "..", "..", "build", "bin", "k418qmz-inspect"))
+    parser.add_argument("--images", type=int, default=10000)
+    parser.add_argument("--jobs", type=int, nargs="+", default=[1, len(os.sched_getaffinity(0))])
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--form", choices=("text", "json", "csv"), default="text")
+    args = parser.parse_args()
+
+    tmp = tempfile.mkdtemp(prefix="inspector-bench-")
+    try:
+        generate(tmp, args.images)
+        form = [] if args.form == "text" else ["--" + args.form]
+        outputs = {}
+        best = {}
+        for jobs in args.jobs:
+            for _ in range(args.runs):
+                load = os.getloadavg()[0]
+                start = time.monotonic()
+                result = subprocess.run([args.inspector, *form, "--jobs", str(jobs), tmp],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                elapsed = time.monotonic() - start
+                if result.returncode != 0:
+                    sys.exit("inspector failed (%d): %s" % (result.returncode, result.stderr.decode()[:500]))
+                outputs.setdefault(jobs, result.stdout)
+                if outputs[jobs] != result.stdout:
+                    sys.exit("--jobs %d: output differs between runs" % jobs)
+                print("jobs %3d: %7.3f s  %8.0f images/s  (load average before: %.2f)"
+                      % (jobs, elapsed, args.images / elapsed, load))
+                best[jobs] = min(best.get(jobs, elapsed), elapsed)
+        reference = outputs[args.jobs[0]]
+        for jobs, out in outputs.items():
+            if out != reference:
+                sys.exit("--jobs %d output differs from --jobs %d" % (jobs, args.jobs[0]))
+        first = best[args.jobs[0]]
+        for jobs in args.jobs:
+            print("best jobs %3d: %8.0f images/s, speed-up %.2f" % (jobs, args.images / best[jobs], first / best[jobs]))
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
