@@ -18,11 +18,12 @@ void ScanInt(benchmark::State& state, bool ours, const char* fmt, const char* in
 }
 
 void ScanString(benchmark::State& state, bool ours) {
-  char s[64];
+  char s[32];
   const char* input = "camera_module_token";
   for (auto _ : state) {
-    // The same format for both: the fixed input is far shorter than the buffer.
-    const int r = ours ? sscanf_s(input, "%s", s, static_cast<unsigned>(sizeof s)) : sscanf(input, "%s", s);
+    // The same safety on both sides: ours is bounded by the capacity, sscanf by the
+    // width (31 characters and the terminator).
+    const int r = ours ? sscanf_s(input, "%s", s, static_cast<unsigned>(sizeof s)) : sscanf(input, "%31s", s);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(s);
   }

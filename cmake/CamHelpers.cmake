@@ -52,8 +52,13 @@ function(cam_host_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
 endfunction()
 
+# Seconds of every fuzz smoke run instead of each target's own (FUZZ_SECONDS of
+# tools/run_tests.sh); empty: each target's own.
+set(CAM_FUZZ_SECONDS "" CACHE STRING "Seconds of each fuzz smoke run (empty: each target's own)")
+
 # cam_fuzz_target(NAME name SOURCES a.cpp ... COMPONENTS ... SECONDS n)
-# A libFuzzer program; tools/run_tests.sh runs each for SECONDS as a smoke run.
+# A libFuzzer program and its smoke run as a test: SECONDS of fuzzing from the corpus
+# kept in the build directory (corpus/<name>), so later runs start where earlier ones ended.
 function(cam_fuzz_target)
   cmake_parse_arguments(T "" "NAME;SECONDS" "SOURCES;COMPONENTS" ${ARGN})
   if(NOT CAM_FUZZ)
@@ -66,5 +71,12 @@ function(cam_fuzz_target)
   if(NOT T_SECONDS)
     set(T_SECONDS 30)
   endif()
-  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${T_NAME} ${T_SECONDS}\n")
+  if(CAM_FUZZ_SECONDS)
+    set(T_SECONDS ${CAM_FUZZ_SECONDS})
+  endif()
+  set(corpus ${CMAKE_BINARY_DIR}/corpus/${T_NAME})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} -max_total_time=${T_SECONDS} -print_final_stats=1 ${corpus})
+  math(EXPR timeout "${T_SECONDS} + 300")
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${timeout})
 endfunction()

@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build needs and the machine lacks.
+# Installs, from Debian's packages, whatever the machine lacks:
+#   tools/install_deps.sh build   what tools/build.sh needs (plug-in, platform stand-in, inspector)
+#   tools/install_deps.sh         everything: tests, sanitizers, fuzzing, the aarch64 cross
+#                                 build and its emulator, benchmarks
 set -euo pipefail
+scope=${1:-all}
 need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v g++ >/dev/null || need+=(g++)
-command -v clang++ >/dev/null || need+=(clang)
-command -v python3 >/dev/null || need+=(python3)
-command -v nm >/dev/null || need+=(binutils)
-command -v rsvg-convert >/dev/null || need+=(librsvg2-bin)  # the inspector's plot tests render SVG
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+
+# package, then a command that succeeds when it is already there
+want() {
+  local package=$1
+  shift
+  "$@" >/dev/null 2>&1 || need+=("$package")
+}
+have() { command -v "$1"; }
+exists() { compgen -G "$1"; }
+
+want cmake have cmake
+want ninja-build have ninja
+want g++ have g++
+
+if [ "$scope" != build ]; then
+  want binutils have nm
+  want python3 have python3
+  want librsvg2-bin have rsvg-convert  # the inspector's plot tests render SVG
+  want libgtest-dev exists /usr/include/gtest/gtest.h
+  want libgmock-dev exists /usr/include/gmock/gmock.h
+  want libbenchmark-dev exists /usr/include/benchmark/benchmark.h
+  want clang have clang++
+  want libclang-rt-14-dev exists '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+  # The aarch64 build: cross compiler, GoogleTest sources to build for the target, emulator.
+  want g++-aarch64-linux-gnu have aarch64-linux-gnu-g++
+  want googletest exists /usr/src/googletest/CMakeLists.txt
+  want qemu-user have qemu-aarch64
+fi
+
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   sudo_cmd=""

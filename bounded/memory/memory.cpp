@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "bounded/always_inline.h"
 #include "bounded/memory.h"
 #include "bounded/memory/small_block.h"
 
@@ -16,18 +17,12 @@ inline bool Overlaps(const void* dest, const void* src, size_t count) {
   return (s < d && s + count > d) || (d < s && d + count > s);
 }
 
-// With count >= 1 the two ranges are apart, and the addresses distinct, exactly when
-// the addresses are at least count bytes apart. Written as
-// (dest - src) + (count - 1) >= 2 * count - 1, unsigned, that is one subtraction and
-// one compare for both directions (the signed distance is far below 2^63 here).
-inline bool Apart(const void* dest, const void* src, size_t count) {
-  const auto d = reinterpret_cast<uintptr_t>(dest);
-  const auto s = reinterpret_cast<uintptr_t>(src);
-  return d - s + (count - 1) >= 2 * count - 1;
-}
-
-// Kept out of line: the fast path then needs no stack frame.
-__attribute__((noinline)) errno_t ClassifyCopyFailure(void* dest, size_t destSize, const void* src, size_t count) {
+// The failure classification of the whole copy family, in the documented order; for
+// memmove_s (kOverlapFails false) overlapping ranges are no failure. EOK means there
+// is nothing to copy (count 0, or dest == src) or, for memmove_s, that it may move.
+// Kept out of line: the fast paths then need no stack frame.
+template <bool kOverlapFails>
+__attribute__((noinline)) errno_t ClassifyCopy(void* dest, size_t destSize, const void* src, size_t count) {
   if (destSize == 0 || destSize > BOUNDED_MAX_DEST_LEN) {
     return BOUNDED_ERANGE;
   }
@@ -42,14 +37,14 @@ __attribute__((noinline)) errno_t ClassifyCopyFailure(void* dest, size_t destSiz
     memset(dest, 0, destSize);
     return BOUNDED_ERANGE_DEST_RESET;
   }
-  if (Overlaps(dest, src, count)) {
+  if (kOverlapFails && Overlaps(dest, src, count)) {
     memset(dest, 0, destSize);
     return BOUNDED_EOVERLAP_DEST_RESET;
   }
-  return BOUNDED_EOK;  // count 0, or dest == src: nothing to copy
+  return BOUNDED_EOK;
 }
 
-__attribute__((noinline)) errno_t ClassifyFillFailure(void* dest, size_t destSize, int fill) {
+__attribute__((noinline)) errno_t ClassifyFill(void* dest, size_t destSize, int fill) {
   if (destSize == 0 || destSize > BOUNDED_MAX_DEST_LEN) {
     return BOUNDED_ERANGE;
   }
@@ -59,11 +54,6 @@ __attribute__((noinline)) errno_t ClassifyFillFailure(void* dest, size_t destSiz
   memset(dest, fill, destSize);  // count > destSize: the whole destination gets the fill
   return BOUNDED_ERANGE_DEST_RESET;
 }
-
-// The entry points' bodies. Small blocks are moved inline (small_block.h) in every
-// entry: the contents are those of memcpy/memset, and a nested library call would
-// cost more than the whole move at these sizes.
-#define BOUNDED_BODY inline __attribute__((always_inline))
 
 // Blocks above the inline sizes. Out of line and with the entry points' argument
 // order, so the fast path keeps its arguments where they arrived.
@@ -77,50 +67,51 @@ __attribute__((noinline)) errno_t FillLarge(void* dest, size_t, int fill, size_t
   return BOUNDED_EOK;
 }
 
-// One predicted branch per term: cheaper than folding them with setcc. Any failed
-// term sends the call to the full classification, in the documented order.
-template <bool kSizeLimit, typename Wide>
-BOUNDED_BODY errno_t CopyBody(void* dest, size_t destSize, const void* src, size_t count) {
+// The entry points' bodies. Small blocks are moved inline (small_block.h): the
+// contents are those of memcpy/memset, and a nested library call would cost more
+// than the whole move at these sizes. One predicted branch per term: cheaper than
+// folding them with setcc. Any failed term sends the call to the full
+// classification, in the documented order.
+template <bool kSizeLimit, typename Vector32>
+BOUNDED_ALWAYS_INLINE errno_t CopyBody(void* dest, size_t destSize, const void* src, size_t count) {
   if (__builtin_expect(kSizeLimit && destSize > BOUNDED_MAX_DEST_LEN, 0)) {
-    return ClassifyCopyFailure(dest, destSize, src, count);
+    return ClassifyCopy<true>(dest, destSize, src, count);
   }
   if (__builtin_expect(count - 1 >= destSize, 0)) {  // count 0 wraps and fails here too
-    return ClassifyCopyFailure(dest, destSize, src, count);
+    return ClassifyCopy<true>(dest, destSize, src, count);
   }
   if (__builtin_expect(dest == nullptr, 0)) {
-    return ClassifyCopyFailure(dest, destSize, src, count);
+    return ClassifyCopy<true>(dest, destSize, src, count);
   }
   if (__builtin_expect(src == nullptr, 0)) {
-    return ClassifyCopyFailure(dest, destSize, src, count);
+    return ClassifyCopy<true>(dest, destSize, src, count);
   }
   if (__builtin_expect(!Apart(dest, src, count), 0)) {
-    return ClassifyCopyFailure(dest, destSize, src, count);
+    return ClassifyCopy<true>(dest, destSize, src, count);
   }
-  if (TryCopyInline<Wide>(dest, src, count)) {
+  if (TryCopyInline<Vector32>(dest, src, count)) {
     return BOUNDED_EOK;
   }
   return CopyLarge(dest, destSize, src, count);
 }
 
-template <bool kSizeLimit, typename Wide>
-BOUNDED_BODY errno_t FillBody(void* dest, size_t destSize, int fill, size_t count) {
+template <bool kSizeLimit, typename Vector32>
+BOUNDED_ALWAYS_INLINE errno_t FillBody(void* dest, size_t destSize, int fill, size_t count) {
   // As in CopyBody.
   if (__builtin_expect(count > destSize, 0)) {
-    return ClassifyFillFailure(dest, destSize, fill);
+    return ClassifyFill(dest, destSize, fill);
   }
   if (__builtin_expect(kSizeLimit && destSize > BOUNDED_MAX_DEST_LEN, 0)) {
-    return ClassifyFillFailure(dest, destSize, fill);
+    return ClassifyFill(dest, destSize, fill);
   }
   if (__builtin_expect(dest == nullptr, 0)) {
-    return ClassifyFillFailure(dest, destSize, fill);
+    return ClassifyFill(dest, destSize, fill);
   }
-  if (TryFillInline<Wide>(dest, fill, count)) {
+  if (TryFillInline<Vector32>(dest, fill, count)) {
     return BOUNDED_EOK;
   }
   return FillLarge(dest, destSize, fill, count);
 }
-
-#undef BOUNDED_BODY
 
 using CopyFn = errno_t (*)(void*, size_t, const void*, size_t);
 using FillFn = errno_t (*)(void*, size_t, int, size_t);
@@ -154,16 +145,20 @@ using namespace bounded;
 
 #if defined(__x86_64__)
 // The resolvers run while the dynamic linker relocates, before any sanitizer runtime
-// is ready, so they and what they call are left uninstrumented.
-#if defined(__clang__)
-#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage")))
+// is ready (ThreadSanitizer's crashes on its first call), so they and what they call
+// are left uninstrumented.
+#if defined(__clang__) && __has_attribute(disable_sanitizer_instrumentation)
+#define BOUNDED_UNINSTRUMENTED \
+  __attribute__((no_sanitize("address", "undefined", "coverage", "thread"), disable_sanitizer_instrumentation))
+#elif defined(__clang__)
+#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage", "thread")))
 #else
-#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
+#define BOUNDED_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "thread")))
 #endif
 #define BOUNDED_RESOLVER extern "C" __attribute__((visibility("hidden"))) BOUNDED_UNINSTRUMENTED
 
 namespace {
-BOUNDED_UNINSTRUMENTED inline __attribute__((always_inline)) bool CpuHasAvx2() {
+BOUNDED_UNINSTRUMENTED BOUNDED_ALWAYS_INLINE bool CpuHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
@@ -219,24 +214,11 @@ BOUNDED_API errno_t memset_sOptTc(void* dest, size_t destSize, int fill, size_t 
 #endif
 
 BOUNDED_API errno_t memmove_s(void* dest, size_t destSize, const void* src, size_t count) {
-  if (destSize == 0 || destSize > BOUNDED_MAX_DEST_LEN) {
-    return BOUNDED_ERANGE;
-  }
-  if (dest == nullptr) {
-    return BOUNDED_EINVAL;
-  }
-  if (src == nullptr) {
-    memset(dest, 0, destSize);
-    return BOUNDED_EINVAL_DEST_RESET;
-  }
-  if (count > destSize) {
-    memset(dest, 0, destSize);
-    return BOUNDED_ERANGE_DEST_RESET;
-  }
-  if (dest != src && count != 0) {
+  const errno_t verdict = ClassifyCopy<false>(dest, destSize, src, count);
+  if (verdict == BOUNDED_EOK && dest != src && count != 0) {
     memmove(dest, src, count);
   }
-  return BOUNDED_EOK;
+  return verdict;
 }
 
 namespace {

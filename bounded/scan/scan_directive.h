@@ -4,29 +4,32 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "bounded/always_inline.h"
+
 namespace bounded::scan {
 
 // An input or format character, or kEnd. Wide units are read as unsigned 32-bit
 // values, so no character can be mistaken for the end of input.
 using Int = int64_t;
 
-// For the few steps of the memory-string hot path that the compiler would otherwise
-// keep as calls.
-#define SCAN_HOT inline __attribute__((always_inline))
 inline constexpr Int kEnd = -1;
+
+// Whitespace of the narrow engine, and where %s stops in both engines: 0x20 and 0x09
+// to 0x0D. kEnd is none of them.
+inline bool IsBasicSpace(Int c) { return c == ' ' || static_cast<uint64_t>(c - '\t') <= '\r' - '\t'; }
 
 // Number widths: hh, h, default, l, ll/L/j/q/t/z.
 enum NumberWidth : int { kWidthChar = -1, kWidthShort = 0, kWidthInt = 1, kWidthLong = 2, kWidthLongLong = 3 };
 
 struct ScanDirective {
-  uint64_t number64 = 0;  // accumulator of the 64-bit decoders
-  uint64_t number = 0;    // accumulator of the narrow-path decoders
+  uint64_t accumulator64 = 0;  // of the 64-bit decoders
+  uint64_t accumulator = 0;    // of the decoders for int and shorter
   int width = 0;
   int beyondMax = 0;      // the magnitude overflowed 64 bits
   uint32_t conv = 0;         // lower-cased; integer parsing may change it
   uint32_t convWritten = 0;  // lower-cased, as written
   int8_t numberWidth = kWidthInt;
-  uint8_t is64 = 0;       // selects the 64-bit accumulator and decoders
+  uint8_t value64 = 0;    // a 64-bit value: its accumulator, decoders, finish and store
   uint8_t negative = 0;
   uint8_t digitSeen = 0;
   uint8_t widthGiven = 0;

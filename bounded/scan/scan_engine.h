@@ -6,8 +6,6 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#include <type_traits>
-
 #include "bounded/common.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
@@ -21,18 +19,16 @@
 namespace bounded::scan {
 
 // Walks the variable arguments: a pointer per storing conversion, and a 32-bit capacity
-// after each string destination. It reads the caller's list in place (the list a v...
-// function receives is the caller's to end, and indeterminate once the call returns),
-// which avoids copying it right after va_start wrote it.
+// after each string destination. The list is the entry point's (its copy, or its own
+// va_start), reached by pointer whatever type va_list is.
 class ArgCursor {
  public:
-  using List = std::decay_t<va_list>;
-  explicit ArgCursor(List ap) : ap_(ap) {}
-  void* Pointer() { return va_arg(ap_, void*); }
-  uint32_t Capacity() { return va_arg(ap_, unsigned int); }
+  explicit ArgCursor(va_list* args) : args_(args) {}
+  void* Pointer() { return va_arg(*args_, void*); }
+  uint32_t Capacity() { return va_arg(*args_, unsigned int); }
 
  private:
-  List ap_;
+  va_list* args_;
 };
 
 template <class Char, bool kString>
@@ -40,7 +36,7 @@ class Scanner {
   using T = ScanTraits<Char>;
 
  public:
-  Scanner(ScanSource* source, va_list ap) : in_(source), args_(ap) {}
+  Scanner(ScanSource* source, va_list* args) : in_(source), args_(args) {}
 
   void Run(const Char* format) {
     const Char* f = format;  // a local, so that it stays in a register
@@ -62,7 +58,7 @@ class Scanner {
 
  private:
   // One element of the format; false stops the scan.
-  SCAN_HOT bool Step(const Char*& f) {
+  BOUNDED_ALWAYS_INLINE bool Step(const Char*& f) {
     const Int fc = T::Unit(*f);
     if (T::IsSpace(fc)) {
       SkipInputSpace();
@@ -80,14 +76,14 @@ class Scanner {
     }
     ++f;
     ScanDirective d;
-    if (!SecDecodeScanFlag(f, d)) {
+    if (!DecodeScanFlags(f, d)) {
       formatError_ = 1;
       return false;
     }
     return Directive(d, f);
   }
 
-  SCAN_HOT bool Directive(ScanDirective& d, const Char*& f) {
+  BOUNDED_ALWAYS_INLINE bool Directive(ScanDirective& d, const Char*& f) {
     if (d.widthGiven && d.width < 1) return false;
     const Int raw = T::Unit(*f);
     d.conv = d.convWritten = static_cast<uint32_t>(raw | 0x20);
@@ -102,7 +98,7 @@ class Scanner {
         break;
       case 'p':
         d.numberWidth = kWidthInt;
-        d.is64 = 1;
+        d.value64 = 1;
         [[fallthrough]];
       case 'd': case 'i': case 'o': case 'u': case 'x':
         if (!IntegerInput(d, c)) return false;
@@ -131,7 +127,7 @@ class Scanner {
 
   // Format whitespace: input whitespace is read up to the first other character, which
   // is given back. A memory string is walked in place.
-  SCAN_HOT void SkipInputSpace() {
+  BOUNDED_ALWAYS_INLINE void SkipInputSpace() {
     if constexpr (Reader<Char, kString>::InMemory()) {
       const char* at = nullptr;
       const size_t left = in_.Contiguous(at);
@@ -144,7 +140,7 @@ class Scanner {
     }
   }
 
-  SCAN_HOT Int SkipSpace() {
+  BOUNDED_ALWAYS_INLINE Int SkipSpace() {
     Int c;
     do {
       c = in_.Get();
@@ -152,7 +148,7 @@ class Scanner {
     return c;
   }
 
-  SCAN_HOT void* TakePointer() {
+  BOUNDED_ALWAYS_INLINE void* TakePointer() {
     void* p = args_.Pointer();
     if (p == nullptr) nullArgument_ = 1;
     return p;
@@ -218,7 +214,7 @@ class Scanner {
   // Fast path for a memory string into a destination of the input's own width: the
   // run of accepted characters is measured in place and, when it fits whole, stored
   // with one block copy. Anything else is left to the character loop.
-  SCAN_HOT bool SameWidthRun(ScanDirective& d, StringDest& out) {
+  BOUNDED_ALWAYS_INLINE bool SameWidthRun(ScanDirective& d, StringDest& out) {
     if (!Reader<Char, kString>::InMemory() || d.suppress || out.Wide() != (sizeof(Char) != 1)) return false;
     const char* at = nullptr;
     const size_t left = in_.Contiguous(at);
@@ -234,7 +230,7 @@ class Scanner {
   }
 
   template <bool kSet>
-  SCAN_HOT size_t AcceptedRun(const char* at, size_t avail) const {
+  BOUNDED_ALWAYS_INLINE size_t AcceptedRun(const char* at, size_t avail) const {
     if constexpr (!kSet && sizeof(Char) == 1) return NonSpaceRun(at, avail);
     size_t n = 0;
     while (n < avail && (kSet ? set_.Match(T::Load(at + n * T::kUnit)) : !T::IsStringSpace(T::Load(at + n * T::kUnit)))) ++n;
@@ -248,7 +244,7 @@ class Scanner {
   }
 
   // %d %i %o %u %x %p.
-  SCAN_HOT bool IntegerInput(ScanDirective& d, Int c) {
+  BOUNDED_ALWAYS_INLINE bool IntegerInput(ScanDirective& d, Int c) {
     // c is the next character: given back and read again, it is the sign or not.
     if (c == '+' || c == '-') {
       d.negative = c == '-';
@@ -261,7 +257,7 @@ class Scanner {
       return StoreInteger(d, 0);  // the width ended on the leading '0'
     }
     ReadDigits(d);
-    const uint64_t value = d.is64 ? SecFinishNumber64(d) : SecFinishNumber(d);
+    const uint64_t value = d.value64 ? FinishNumber64(d) : FinishNumber(d);
     if (!d.digitSeen) return false;
     return StoreInteger(d, value);
   }
@@ -295,10 +291,10 @@ class Scanner {
   // and it works on a local copy of the accumulators so that they stay in registers.
   // A memory string is measured in place; other sources go character by character.
   template <DecodeNumber kDecode, bool (*kIsDigit)(Int)>
-  SCAN_HOT void DigitLoop(ScanDirective& d) {
+  BOUNDED_ALWAYS_INLINE void DigitLoop(ScanDirective& d) {
     ScanDirective acc;
-    acc.number = d.number;
-    acc.number64 = d.number64;
+    acc.accumulator = d.accumulator;
+    acc.accumulator64 = d.accumulator64;
     acc.beyondMax = d.beyondMax;
     int width = d.width;
     const bool limited = d.widthGiven != 0;
@@ -329,8 +325,8 @@ class Scanner {
         seen = true;
       }
     }
-    d.number = acc.number;
-    d.number64 = acc.number64;
+    d.accumulator = acc.accumulator;
+    d.accumulator64 = acc.accumulator64;
     d.beyondMax = acc.beyondMax;
     d.width = width;
     d.digitSeen |= seen;
@@ -338,23 +334,23 @@ class Scanner {
 
   // The decoder of the base and the 64-bit flag, from the decoder tables; each loop is
   // its own instantiation so that the decoder inlines.
-  SCAN_HOT void ReadDigits(ScanDirective& d) {
-    const bool wide = d.is64 != 0;
+  BOUNDED_ALWAYS_INLINE void ReadDigits(ScanDirective& d) {
+    const bool value64 = d.value64 != 0;
     if (d.conv == 'x' || d.conv == 'p') {
-      wide ? DigitLoop<secDecodeNumberHex[1], IsHexDigit>(d) : DigitLoop<secDecodeNumberHex[0], IsHexDigit>(d);
+      value64 ? DigitLoop<kHexDecoders[1], IsHexDigit>(d) : DigitLoop<kHexDecoders[0], IsHexDigit>(d);
     } else if (d.conv == 'o') {
-      wide ? DigitLoop<secDecodeNumberOctal[1], IsOctalDigit>(d) : DigitLoop<secDecodeNumberOctal[0], IsOctalDigit>(d);
+      value64 ? DigitLoop<kOctalDecoders[1], IsOctalDigit>(d) : DigitLoop<kOctalDecoders[0], IsOctalDigit>(d);
     } else {
-      wide ? DigitLoop<secDecodeNumberDecimal[1], IsDecimalDigit>(d)
-           : DigitLoop<secDecodeNumberDecimal[0], IsDecimalDigit>(d);
+      value64 ? DigitLoop<kDecimalDecoders[1], IsDecimalDigit>(d)
+              : DigitLoop<kDecimalDecoders[0], IsDecimalDigit>(d);
     }
   }
 
-  SCAN_HOT bool StoreInteger(const ScanDirective& d, uint64_t value) {
+  BOUNDED_ALWAYS_INLINE bool StoreInteger(const ScanDirective& d, uint64_t value) {
     if (d.suppress) return true;
     void* p = TakePointer();
     if (p == nullptr) return false;
-    StoreUnsigned(p, value, d.is64 ? 8 : NumberWidthBytes(d.numberWidth));
+    StoreUnsigned(p, value, d.value64 ? 8 : NumberWidthBytes(d.numberWidth));
     ++stored_;
     return true;
   }
@@ -446,7 +442,7 @@ class Scanner {
 // SecClearDestBuf: the first directive of the format, when it is a string conversion
 // that would have stored, gets an empty string.
 template <class Char>
-void ClearFirstDest(const Char* buffer, const Char* format, va_list ap) {
+void ClearFirstDest(const Char* buffer, const Char* format, va_list* args) {
   using T = ScanTraits<Char>;
   if (format == nullptr) return;
   const Char* f = format;
@@ -454,33 +450,33 @@ void ClearFirstDest(const Char* buffer, const Char* format, va_list ap) {
   if (*f == 0) return;
   ++f;
   ScanDirective d;
-  if (!SecDecodeScanFlag(f, d)) return;
+  if (!DecodeScanFlags(f, d)) return;
   const Int raw = T::Unit(*f);
   if (d.wideDest == 0) d.wideDest = (raw == 'C' || raw == 'S') ? 1 : -1;
   if (d.suppress) return;
   if (raw != 'c' && raw != 's' && raw != 'C' && raw != 'S' && raw != '[') return;
   if (raw == '[' && !ScanSetClosed(f)) return;
   if (buffer != nullptr && *buffer != 0 && raw != 's' && raw != 'S') return;
-  ArgCursor args(ap);
-  void* p = args.Pointer();
-  const uint32_t capacity = args.Capacity();
+  ArgCursor cursor(args);
+  void* p = cursor.Pointer();
+  const uint32_t capacity = cursor.Capacity();
   if (capacity == 0 || p == nullptr) return;
   StringDest(p, capacity, d.wideDest > 0, true).Clear();
 }
 
 template <class Char, bool kString>
-SCAN_HOT int Scan(ScanSource* source, const Char* format, va_list ap) {
-  Scanner<Char, kString> scanner(source, ap);
+BOUNDED_ALWAYS_INLINE int Scan(ScanSource* source, const Char* format, va_list* args) {
+  Scanner<Char, kString> scanner(source, args);
   scanner.Run(format);
   scanner.SyncSource();
   return scanner.Outcome();
 }  // text buffers cleared, scan-set table released
 
 template <class Char>
-int RunScan(ScanSource* source, const Char* format, va_list ap) {
+int RunScan(ScanSource* source, const Char* format, va_list* args) {
   if (source == nullptr || format == nullptr) return -1;
-  const int outcome = source->mode == SCAN_SOURCE_STRING ? Scan<Char, true>(source, format, ap)
-                                                        : Scan<Char, false>(source, format, ap);
+  const int outcome = source->mode == SCAN_SOURCE_STRING ? Scan<Char, true>(source, format, args)
+                                                        : Scan<Char, false>(source, format, args);
   FinishSource(source);
   return outcome;
 }

@@ -37,14 +37,14 @@ class FloatTextBuffer {
   // Keeps room for the terminator: the text grows when it fills its capacity.
   bool Append(Char c) {
     text_[used_++] = c;
-    return used_ < capacity_ || SecExtendFloatLen();
+    return used_ < capacity_ || Grow();
   }
   void Terminate() { text_[used_] = 0; }
   const Char* Text() const { return text_; }
   size_t Length() const { return used_; }
 
  private:
-  bool SecExtendFloatLen() {
+  bool Grow() {
     const size_t oldBytes = capacity_ * sizeof(Char);
     if (oldBytes * 2 >= kFloatTextBytesLimit) return false;
     const size_t newCapacity = capacity_ * 2 + 1;

@@ -8,9 +8,6 @@ namespace bounded::scan {
 
 inline constexpr int kMaxWidthBeforeDigit = 21474836;
 
-// Walks the flags, width and size prefixes after '%'; on success `f` points at the
-// conversion character (the terminator when the format ends first, which then never
-// matches any input). Fails on an oversized width.
 // Characters that can come between '%' and the conversion.
 struct FlagClass {
   bool flag[128] = {};
@@ -20,8 +17,11 @@ struct FlagClass {
 };
 inline constexpr FlagClass kFlagClass;
 
+// Walks the flags, width and size prefixes after '%'; on success `f` points at the
+// conversion character (the terminator when the format ends first, which then never
+// matches any input). Fails on an oversized width.
 template <class Char>
-SCAN_HOT bool SecDecodeScanFlag(const Char*& f, ScanDirective& d) {
+BOUNDED_ALWAYS_INLINE bool DecodeScanFlags(const Char*& f, ScanDirective& d) {
   using T = ScanTraits<Char>;
   if (T::Unit(*f) >= 128 || !kFlagClass.flag[T::Unit(*f)]) return true;  // the usual "%d"
   for (;; ++f) {
@@ -48,19 +48,18 @@ SCAN_HOT bool SecDecodeScanFlag(const Char*& f, ScanDirective& d) {
         d.wideDest = -1;
         break;
       case 'l':
+        d.value64 = 1;
         if (f[1] == 'l') {
           ++f;
           d.numberWidth = kWidthLongLong;
-          d.is64 = 1;
         } else {
           d.numberWidth = kWidthLong;
-          d.is64 = 1;
           d.wideDest = 1;
         }
         break;
       case 'L': case 'j': case 'q': case 't': case 'z':
         d.numberWidth = kWidthLongLong;
-        d.is64 = 1;
+        d.value64 = 1;
         break;
       case 'w':
         d.wideDest = 1;
@@ -68,13 +67,12 @@ SCAN_HOT bool SecDecodeScanFlag(const Char*& f, ScanDirective& d) {
       case 'I':
         if (f[1] == '3' && f[2] == '2') {
           f += 2;
-        } else if (f[1] == '6' && f[2] == '4') {
+          break;
+        }
+        d.value64 = 1;
+        if (f[1] == '6' && f[2] == '4') {
           f += 2;
-          d.is64 = 1;
-        } else if (f[1] == 'd' || f[1] == 'i' || f[1] == 'o' || f[1] == 'x' || f[1] == 'X') {
-          d.is64 = 1;
-        } else {
-          d.is64 = 1;
+        } else if (f[1] != 'd' && f[1] != 'i' && f[1] != 'o' && f[1] != 'x' && f[1] != 'X') {
           return true;  // a bare 'I' is itself the conversion
         }
         break;

@@ -30,26 +30,26 @@ inline void DecimalStep(uint64_t& a, Int c, int& over) {
   a += static_cast<uint64_t>(c - '0');
 }
 
-inline void SecDecodeNumberHex(ScanDirective& d, Int c) { HexStep(d.number, c, d.beyondMax); }
-inline void SecDecodeNumber64Hex(ScanDirective& d, Int c) { HexStep(d.number64, c, d.beyondMax); }
-inline void SecDecodeNumberOctal(ScanDirective& d, Int c) { OctalStep(d.number, c, d.beyondMax); }
-inline void SecDecodeNumber64Octal(ScanDirective& d, Int c) { OctalStep(d.number64, c, d.beyondMax); }
-inline void SecDecodeNumberDecimal(ScanDirective& d, Int c) { DecimalStep(d.number, c, d.beyondMax); }
-inline void SecDecodeNumber64Decimal(ScanDirective& d, Int c) { DecimalStep(d.number64, c, d.beyondMax); }
+inline void DecodeHex(ScanDirective& d, Int c) { HexStep(d.accumulator, c, d.beyondMax); }
+inline void DecodeHex64(ScanDirective& d, Int c) { HexStep(d.accumulator64, c, d.beyondMax); }
+inline void DecodeOctal(ScanDirective& d, Int c) { OctalStep(d.accumulator, c, d.beyondMax); }
+inline void DecodeOctal64(ScanDirective& d, Int c) { OctalStep(d.accumulator64, c, d.beyondMax); }
+inline void DecodeDecimal(ScanDirective& d, Int c) { DecimalStep(d.accumulator, c, d.beyondMax); }
+inline void DecodeDecimal64(ScanDirective& d, Int c) { DecimalStep(d.accumulator64, c, d.beyondMax); }
 
 using DecodeNumber = void (*)(ScanDirective&, Int);
 // Indexed by the 64-bit flag.
-inline constexpr DecodeNumber secDecodeNumberHex[2] = {SecDecodeNumberHex, SecDecodeNumber64Hex};
-inline constexpr DecodeNumber secDecodeNumberOctal[2] = {SecDecodeNumberOctal, SecDecodeNumber64Octal};
-inline constexpr DecodeNumber secDecodeNumberDecimal[2] = {SecDecodeNumberDecimal, SecDecodeNumber64Decimal};
+inline constexpr DecodeNumber kHexDecoders[2] = {DecodeHex, DecodeHex64};
+inline constexpr DecodeNumber kOctalDecoders[2] = {DecodeOctal, DecodeOctal64};
+inline constexpr DecodeNumber kDecimalDecoders[2] = {DecodeDecimal, DecodeDecimal64};
 
 inline constexpr uint64_t kAllOnes = ~uint64_t{0};
 inline constexpr uint64_t kSignBit = uint64_t{1} << 63;
 
 inline bool IsSignedConversion(const ScanDirective& d) { return d.convWritten == 'd' || d.convWritten == 'i'; }
 
-inline uint64_t SecFinishNumber64(const ScanDirective& d) {
-  const uint64_t n = d.number64;
+inline uint64_t FinishNumber64(const ScanDirective& d) {
+  const uint64_t n = d.accumulator64;
   const bool over = d.beyondMax != 0;
   if (IsSignedConversion(d)) {
     if (!d.negative) return (n < kSignBit && !over) ? n : 0x7FFFFFFFFFFFFFFFULL;
@@ -60,8 +60,8 @@ inline uint64_t SecFinishNumber64(const ScanDirective& d) {
 }
 
 // The result is cut to the number width by the store.
-inline uint64_t SecFinishNumber(const ScanDirective& d) {
-  const uint64_t n = d.number;
+inline uint64_t FinishNumber(const ScanDirective& d) {
+  const uint64_t n = d.accumulator;
   const bool over = d.beyondMax != 0;
   const bool intWidth = d.numberWidth >= kWidthInt;
   if (IsSignedConversion(d)) {

@@ -5,14 +5,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "bounded/scan/scan_directive.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace bounded::scan {
-
-// Whitespace of a %s: 0x20 and 0x09 to 0x0D.
-inline bool IsStringSpaceByte(unsigned char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
 inline size_t NonSpaceRun(const char* p, size_t avail) {
   size_t n = 0;
@@ -27,7 +26,7 @@ inline size_t NonSpaceRun(const char* p, size_t avail) {
     if (stops != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
   }
 #endif
-  while (n < avail && !IsStringSpaceByte(static_cast<unsigned char>(p[n]))) ++n;
+  while (n < avail && !IsBasicSpace(static_cast<unsigned char>(p[n]))) ++n;
   return n;
 }
 

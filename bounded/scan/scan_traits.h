@@ -34,8 +34,8 @@ struct ScanTraits<char> {
   static Int Unit(char c) { return static_cast<unsigned char>(c); }
   static Int Load(const char* p) { return static_cast<unsigned char>(*p); }
   static bool IsMark(const unsigned char* b) { return b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF; }
-  static bool IsSpace(Int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-  static bool IsStringSpace(Int c) { return IsSpace(c); }
+  static bool IsSpace(Int c) { return IsBasicSpace(c); }
+  static bool IsStringSpace(Int c) { return IsBasicSpace(c); }
   static Int StreamGet(FILE* f) { return fgetc(f); }
   static void StreamUnget(Int c, FILE* f) { ungetc(static_cast<int>(c), f); }
 
@@ -88,7 +88,7 @@ struct ScanTraits<wchar_t> {
   }
   static bool IsMark(const unsigned char* b) { return (b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE); }
   static bool IsSpace(Int c) { return iswspace(static_cast<wint_t>(c)) != 0; }
-  static bool IsStringSpace(Int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+  static bool IsStringSpace(Int c) { return IsBasicSpace(c); }
   static Int StreamGet(FILE* f) {
     const wint_t c = fgetwc(f);
     return c == WEOF ? kEnd : static_cast<Int>(static_cast<uint32_t>(c));

@@ -1,13 +1,18 @@
 // The twelve public entry points: set up the source, run an engine, and report any
-// negative engine outcome as -1.
+// negative engine outcome as -1. The bodies take the argument list by pointer: a v...
+// form copies its list once, a variadic form passes its own.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 
+#include "bounded/always_inline.h"
 #include "bounded/scan.h"
+#include "bounded/scan/scan_entry.h"
 
 namespace {
+
+using namespace bounded::scan;
 
 int Public(int outcome) { return outcome < 0 ? -1 : outcome; }
 
@@ -26,70 +31,94 @@ ScanSource StreamSource(FILE* stream, unsigned int mode) {
   return s;
 }
 
-}  // namespace
-
-int vsscanf_s(const char* buffer, const char* format, va_list argList) {
+BOUNDED_ALWAYS_INLINE int Sscanf(const char* buffer, const char* format, va_list* args) {
   if (buffer == nullptr || format == nullptr) return -1;
   const size_t len = strnlen(buffer, BOUNDED_MAX_DEST_LEN + 1);
   if (len == 0 || len > BOUNDED_MAX_DEST_LEN) {
-    SecClearDestBuf(buffer, format, argList);
+    ClearNarrow(buffer, format, args);
     return -1;
   }
   ScanSource s = StringSource(buffer, len);
-  return Public(SecInputS(&s, format, argList));
+  return Public(ScanNarrow(&s, format, args));
 }
 
-int vswscanf_s(const wchar_t* buffer, const wchar_t* format, va_list argList) {
+BOUNDED_ALWAYS_INLINE int Swscanf(const wchar_t* buffer, const wchar_t* format, va_list* args) {
   if (buffer == nullptr || format == nullptr) return -1;
   const size_t len = wcsnlen(buffer, BOUNDED_MAX_WIDE_DEST_LEN + 1);
   if (len == 0 || len > BOUNDED_MAX_WIDE_DEST_LEN) {
-    SecClearDestBufW(buffer, format, argList);
+    ClearWide(buffer, format, args);
     return -1;
   }
   ScanSource s = StringSource(buffer, len * sizeof(wchar_t));
-  return Public(SecInputSW(&s, format, argList));
+  return Public(ScanWide(&s, format, args));
 }
 
-int vscanf_s(const char* format, va_list argList) {
+BOUNDED_ALWAYS_INLINE int Scanf(const char* format, va_list* args) {
   if (format == nullptr || stdin == nullptr) return -1;
   ScanSource s = StreamSource(stdin, SCAN_SOURCE_STREAM);
-  return Public(SecInputS(&s, format, argList));
+  return Public(ScanNarrow(&s, format, args));
 }
 
-int vwscanf_s(const wchar_t* format, va_list argList) {
+BOUNDED_ALWAYS_INLINE int Wscanf(const wchar_t* format, va_list* args) {
   if (format == nullptr || stdin == nullptr) return -1;
   ScanSource s = StreamSource(stdin, SCAN_SOURCE_STREAM);
-  return Public(SecInputSW(&s, format, argList));
+  return Public(ScanWide(&s, format, args));
 }
 
-int vfscanf_s(FILE* stream, const char* format, va_list argList) {
+BOUNDED_ALWAYS_INLINE int Fscanf(FILE* stream, const char* format, va_list* args) {
   if (stream == nullptr || format == nullptr) return -1;
-  if (stream == stdin) return vscanf_s(format, argList);
+  if (stream == stdin) return Scanf(format, args);
   ScanSource s = StreamSource(stream, SCAN_SOURCE_FILE);
-  return Public(SecInputS(&s, format, argList));
+  return Public(ScanNarrow(&s, format, args));
 }
 
-int vfwscanf_s(FILE* stream, const wchar_t* format, va_list argList) {
+BOUNDED_ALWAYS_INLINE int Fwscanf(FILE* stream, const wchar_t* format, va_list* args) {
   if (stream == nullptr || format == nullptr) return -1;
-  if (stream == stdin) return vwscanf_s(format, argList);
+  if (stream == stdin) return Wscanf(format, args);
   ScanSource s = StreamSource(stream, SCAN_SOURCE_FILE);
-  return Public(SecInputSW(&s, format, argList));
+  return Public(ScanWide(&s, format, args));
 }
 
-#define BOUNDED_FORWARD(call, last)   \
-  va_list ap;                         \
-  va_start(ap, last);                 \
-  const int r = call;                 \
-  va_end(ap);                         \
+}  // namespace
+
+// A v... form: one copy of the caller's list, walked by pointer.
+#define BOUNDED_WITH_COPY(call) \
+  va_list args;                 \
+  va_copy(args, argList);       \
+  const int r = call;           \
+  va_end(args);                 \
   return r
 
-int sscanf_s(const char* buffer, const char* format, ...) { BOUNDED_FORWARD(vsscanf_s(buffer, format, ap), format); }
-int swscanf_s(const wchar_t* buffer, const wchar_t* format, ...) {
-  BOUNDED_FORWARD(vswscanf_s(buffer, format, ap), format);
+// A variadic form: its own list, walked by pointer.
+#define BOUNDED_WITH_OWN(call, last) \
+  va_list args;                      \
+  va_start(args, last);              \
+  const int r = call;                \
+  va_end(args);                      \
+  return r
+
+int vsscanf_s(const char* buffer, const char* format, va_list argList) {
+  BOUNDED_WITH_COPY(Sscanf(buffer, format, &args));
 }
-int scanf_s(const char* format, ...) { BOUNDED_FORWARD(vscanf_s(format, ap), format); }
-int wscanf_s(const wchar_t* format, ...) { BOUNDED_FORWARD(vwscanf_s(format, ap), format); }
-int fscanf_s(FILE* stream, const char* format, ...) { BOUNDED_FORWARD(vfscanf_s(stream, format, ap), format); }
+int vswscanf_s(const wchar_t* buffer, const wchar_t* format, va_list argList) {
+  BOUNDED_WITH_COPY(Swscanf(buffer, format, &args));
+}
+int vscanf_s(const char* format, va_list argList) { BOUNDED_WITH_COPY(Scanf(format, &args)); }
+int vwscanf_s(const wchar_t* format, va_list argList) { BOUNDED_WITH_COPY(Wscanf(format, &args)); }
+int vfscanf_s(FILE* stream, const char* format, va_list argList) {
+  BOUNDED_WITH_COPY(Fscanf(stream, format, &args));
+}
+int vfwscanf_s(FILE* stream, const wchar_t* format, va_list argList) {
+  BOUNDED_WITH_COPY(Fwscanf(stream, format, &args));
+}
+
+int sscanf_s(const char* buffer, const char* format, ...) { BOUNDED_WITH_OWN(Sscanf(buffer, format, &args), format); }
+int swscanf_s(const wchar_t* buffer, const wchar_t* format, ...) {
+  BOUNDED_WITH_OWN(Swscanf(buffer, format, &args), format);
+}
+int scanf_s(const char* format, ...) { BOUNDED_WITH_OWN(Scanf(format, &args), format); }
+int wscanf_s(const wchar_t* format, ...) { BOUNDED_WITH_OWN(Wscanf(format, &args), format); }
+int fscanf_s(FILE* stream, const char* format, ...) { BOUNDED_WITH_OWN(Fscanf(stream, format, &args), format); }
 int fwscanf_s(FILE* stream, const wchar_t* format, ...) {
-  BOUNDED_FORWARD(vfwscanf_s(stream, format, ap), format);
+  BOUNDED_WITH_OWN(Fwscanf(stream, format, &args), format);
 }

@@ -8,14 +8,15 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "bounded/always_inline.h"
 #include "bounded/common.h"
 #include "bounded/memory/small_block.h"
+#include "bounded/string/bounded_length.h"
 
 namespace bounded {
 
-// Each body below backs exactly one exported function per character type.
-#define BOUNDED_ENTRY_BODY inline __attribute__((always_inline))
-
+// The bodies marked BOUNDED_ALWAYS_INLINE each back exactly one exported function per
+// character type.
 template <typename Char>
 struct CharTraits;
 
@@ -27,7 +28,11 @@ struct CharTraits<char> {
   // strcpy_s moves strings of up to this many bytes (terminator included) itself:
   // below it a nested memcpy call costs more than the move.
   static constexpr size_t kInlineCopyBytes = 64;
-  static size_t BoundedLength(const char* s, size_t bound) { return strnlen(s, bound); }
+  static size_t BoundedLength(const char* s, size_t bound) { return bounded::BoundedLength(s, bound); }
+  static size_t PlatformLength(const char* s, size_t bound) { return strnlen(s, bound); }
+  static bool TryShortLength(const char* s, size_t bound, size_t& length) {
+    return bounded::TryShortLength(s, bound, length);
+  }
 };
 
 template <>
@@ -36,6 +41,8 @@ struct CharTraits<wchar_t> {
   static constexpr bool kTruncateInPlace = false;
   static constexpr size_t kInlineCopyBytes = 0;
   static size_t BoundedLength(const wchar_t* s, size_t bound) { return wcsnlen(s, bound); }
+  static size_t PlatformLength(const wchar_t* s, size_t bound) { return wcsnlen(s, bound); }
+  static bool TryShortLength(const wchar_t*, size_t, size_t&) { return false; }
 };
 
 template <typename Char>
@@ -99,24 +106,17 @@ inline void CopyChars(Char* dest, const Char* src, size_t chars) {
   memcpy(dest, src, chars * sizeof(Char));
 }
 
+// Steps 4 to 7 of strcpy_s once the bounded length n of src is known.
 template <typename Char>
-BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
-  using Traits = CharTraits<Char>;
-  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
-    return code;
-  }
-  const size_t n = Traits::BoundedLength(src, destSize);
+BOUNDED_ALWAYS_INLINE errno_t CopyMeasured(Char* dest, size_t destSize, const Char* src, size_t n) {
   if (n == destSize) {
     return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
   }
-  if (dest == src) {
-    return BOUNDED_EOK;
-  }
-  if (CopyOverlaps(dest, src, n)) {
-    return Reset(dest, BOUNDED_EOVERLAP_DEST_RESET);
-  }
   const size_t bytes = (n + 1) * sizeof(Char);
-  if (bytes <= Traits::kInlineCopyBytes) {
+  if (!Apart(dest, src, bytes)) {  // the same test as CopyOverlaps, dest == src included
+    return dest == src ? BOUNDED_EOK : Reset(dest, BOUNDED_EOVERLAP_DEST_RESET);
+  }
+  if (bytes <= CharTraits<Char>::kInlineCopyBytes) {
     TryCopyInline<block::Sse32>(dest, src, bytes);
   } else {
     memcpy(dest, src, bytes);
@@ -124,8 +124,27 @@ BOUNDED_ENTRY_BODY errno_t CopyString(Char* dest, size_t destSize, const Char* s
   return BOUNDED_EOK;
 }
 
+// Strings that are not measured inline. Out of line, so that the short path makes no
+// call and needs no stack frame.
 template <typename Char>
-BOUNDED_ENTRY_BODY errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
+__attribute__((noinline)) errno_t CopyLongString(Char* dest, size_t destSize, const Char* src) {
+  return CopyMeasured(dest, destSize, src, CharTraits<Char>::PlatformLength(src, destSize));
+}
+
+template <typename Char>
+BOUNDED_ALWAYS_INLINE errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
+  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
+    return code;
+  }
+  size_t n;
+  if (!CharTraits<Char>::TryShortLength(src, destSize, n)) {
+    return CopyLongString(dest, destSize, src);
+  }
+  return CopyMeasured(dest, destSize, src, n);
+}
+
+template <typename Char>
+BOUNDED_ALWAYS_INLINE errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
   if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
     return code;
@@ -174,7 +193,7 @@ inline int ConcatVerdict(Char* dest, size_t destSize, const Char* src, size_t m,
 }
 
 template <typename Char>
-BOUNDED_ENTRY_BODY errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
+BOUNDED_ALWAYS_INLINE errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
   using Traits = CharTraits<Char>;
   if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
     return code;
@@ -190,7 +209,7 @@ BOUNDED_ENTRY_BODY errno_t ConcatString(Char* dest, size_t destSize, const Char*
 }
 
 template <typename Char>
-BOUNDED_ENTRY_BODY errno_t ConcatStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
+BOUNDED_ALWAYS_INLINE errno_t ConcatStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
   if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
     return code;
@@ -220,7 +239,7 @@ inline bool IsDelimiter(Char c, const Char* delimiters) {
 }
 
 template <typename Char>
-BOUNDED_ENTRY_BODY Char* Tokenize(Char* str, const Char* delimiters, Char** context) {
+BOUNDED_ALWAYS_INLINE Char* Tokenize(Char* str, const Char* delimiters, Char** context) {
   if (delimiters == nullptr || context == nullptr) {
     return nullptr;
   }
@@ -246,7 +265,5 @@ BOUNDED_ENTRY_BODY Char* Tokenize(Char* str, const Char* delimiters, Char** cont
   *context = p;
   return token;
 }
-
-#undef BOUNDED_ENTRY_BODY
 
 }  // namespace bounded

@@ -1,9 +1,12 @@
-// The inline block moves on their own, in the build for the x86-64 baseline (the
-// AVX2 build is what the exported functions run on an AVX2 machine, tested through
-// them): exactly memcpy/memset, not a byte beyond, at every size class edge.
+// The inline block moves on their own, with both 32-byte units: Sse32 in the x86-64
+// baseline build, Avx32 in code built for AVX2 (run where the CPU has it). Exactly
+// memcpy/memset, not a byte beyond, at every size from 0 past the largest inline
+// class, at every alignment of destination and source within 16 bytes.
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "bounded/memory/small_block.h"
@@ -11,48 +14,94 @@
 namespace {
 
 using bounded::kInlineBlockMax;
+using bounded::block::Avx32;
+using bounded::block::Sse32;
 
-TEST(SmallBlock, BaselineCopyMatchesMemcpy) {
-  constexpr size_t kGuard = 40;
-  for (size_t count = 1; count <= kInlineBlockMax; ++count) {
-    for (size_t destAlign = 0; destAlign < 8; destAlign += 3) {
-      for (size_t srcAlign = 0; srcAlign < 8; srcAlign += 5) {
-        std::vector<unsigned char> src(srcAlign + count);
-        for (size_t i = 0; i < src.size(); ++i) {
-          src[i] = static_cast<unsigned char>(i * 7 + 1);
-        }
-        std::vector<unsigned char> dest(kGuard + destAlign + count + kGuard, 0xEE);
-        std::vector<unsigned char> expected = dest;
-        memcpy(expected.data() + kGuard + destAlign, src.data() + srcAlign, count);
-        ASSERT_TRUE(bounded::TryCopyInline<bounded::block::Sse32>(dest.data() + kGuard + destAlign,
-                                                                   src.data() + srcAlign, count));
-        ASSERT_TRUE(dest == expected) << "count " << count << " dest+" << destAlign << " src+" << srcAlign;
+constexpr size_t kMaxCount = 300;  // past kInlineBlockMax: those must be left alone
+constexpr size_t kAligns = 16;
+constexpr size_t kGuard = 48;
+constexpr size_t kBufferSize = kGuard + kAligns + kMaxCount + kGuard;
+
+using CopyFn = bool (*)(void*, const void*, size_t);
+using FillFn = bool (*)(void*, int, size_t);
+
+bool CopySse(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Sse32>(d, s, n); }
+bool FillSse(void* d, int fill, size_t n) { return bounded::TryFillInline<Sse32>(d, fill, n); }
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool CopyAvx(void* d, const void* s, size_t n) {
+  return bounded::TryCopyInline<Avx32>(d, s, n);
+}
+__attribute__((target("avx2"))) bool FillAvx(void* d, int fill, size_t n) {
+  return bounded::TryFillInline<Avx32>(d, fill, n);
+}
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+bool CopyAvx(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx32>(d, s, n); }
+bool FillAvx(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx32>(d, fill, n); }
+bool HasAvx2() { return true; }  // the generic vector code runs everywhere else
+#endif
+
+struct Unit {
+  const char* name;
+  CopyFn copy;
+  FillFn fill;
+  bool (*available)();
+};
+
+void PrintTo(const Unit& unit, std::ostream* os) { *os << unit.name; }
+
+bool Always() { return true; }
+
+class SmallBlock : public ::testing::TestWithParam<Unit> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().available()) GTEST_SKIP() << "no AVX2 on this CPU";
+  }
+};
+
+TEST_P(SmallBlock, CopyMatchesMemcpyAndTouchesNothingElse) {
+  static unsigned char dest[kBufferSize];
+  static unsigned char expected[kBufferSize];
+  for (size_t count = 0; count <= kMaxCount; ++count) {
+    for (size_t srcAlign = 0; srcAlign < kAligns; ++srcAlign) {
+      // Exactly as long as the block: a sanitizer build sees any read beyond it.
+      std::vector<unsigned char> source(srcAlign + count);
+      for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + 1);
+      const unsigned char* src = source.data() + srcAlign;
+      for (size_t destAlign = 0; destAlign < kAligns; ++destAlign) {
+        memset(dest, 0xEE, sizeof dest);
+        memset(expected, 0xEE, sizeof expected);
+        const bool inlined = count <= kInlineBlockMax;
+        if (inlined && count != 0) memcpy(expected + kGuard + destAlign, src, count);
+        ASSERT_EQ(GetParam().copy(dest + kGuard + destAlign, src, count), inlined) << "count " << count;
+        ASSERT_EQ(memcmp(dest, expected, sizeof dest), 0)
+            << "count " << count << " dest+" << destAlign << " src+" << srcAlign;
       }
     }
   }
 }
 
-TEST(SmallBlock, BaselineFillMatchesMemset) {
-  constexpr size_t kGuard = 40;
+TEST_P(SmallBlock, FillMatchesMemsetAndTouchesNothingElse) {
+  static unsigned char dest[kBufferSize];
+  static unsigned char expected[kBufferSize];
   for (int fill : {0, 255, -1, 0x1A5, int{'x'}}) {
-    for (size_t count = 0; count <= kInlineBlockMax; ++count) {
-      for (size_t destAlign = 0; destAlign < 8; destAlign += 3) {
-        std::vector<unsigned char> dest(kGuard + destAlign + count + kGuard, 0x11);
-        std::vector<unsigned char> expected = dest;
-        memset(expected.data() + kGuard + destAlign, fill, count);
-        ASSERT_TRUE(bounded::TryFillInline<bounded::block::Sse32>(dest.data() + kGuard + destAlign, fill, count));
-        ASSERT_TRUE(dest == expected) << "fill " << fill << " count " << count << " dest+" << destAlign;
+    for (size_t count = 0; count <= kMaxCount; ++count) {
+      for (size_t destAlign = 0; destAlign < kAligns; ++destAlign) {
+        memset(dest, 0x11, sizeof dest);
+        memset(expected, 0x11, sizeof expected);
+        const bool inlined = count <= kInlineBlockMax;
+        if (inlined) memset(expected + kGuard + destAlign, fill, count);
+        ASSERT_EQ(GetParam().fill(dest + kGuard + destAlign, fill, count), inlined) << "count " << count;
+        ASSERT_EQ(memcmp(dest, expected, sizeof dest), 0)
+            << "fill " << fill << " count " << count << " dest+" << destAlign;
       }
     }
   }
 }
 
-TEST(SmallBlock, LeavesLargerBlocksAlone) {
-  std::vector<unsigned char> src(kInlineBlockMax + 1, 0x5A);
-  std::vector<unsigned char> dest(kInlineBlockMax + 1, 0x11);
-  EXPECT_FALSE(bounded::TryCopyInline<bounded::block::Sse32>(dest.data(), src.data(), dest.size()));
-  EXPECT_FALSE(bounded::TryFillInline<bounded::block::Sse32>(dest.data(), 0x5A, dest.size()));
-  EXPECT_EQ(dest, std::vector<unsigned char>(kInlineBlockMax + 1, 0x11));
-}
+INSTANTIATE_TEST_SUITE_P(Units, SmallBlock,
+                         ::testing::Values(Unit{"Sse32", CopySse, FillSse, Always},
+                                           Unit{"Avx32", CopyAvx, FillAvx, HasAvx2}),
+                         [](const ::testing::TestParamInfo<Unit>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,18 @@
+// The engines as the entry points call them: the argument list by pointer, so that it
+// is walked the same way whether va_list is an array (x86-64) or a struct (aarch64),
+// and a variadic entry point hands over its own list without copying it.
+#pragma once
+
+#include <stdarg.h>
+#include <wchar.h>
+
+#include "bounded/scan.h"
+
+namespace bounded::scan {
+
+int ScanNarrow(ScanSource* source, const char* format, va_list* args);
+int ScanWide(ScanSource* source, const wchar_t* format, va_list* args);
+void ClearNarrow(const char* buffer, const char* format, va_list* args);
+void ClearWide(const wchar_t* buffer, const wchar_t* format, va_list* args);
+
+}  // namespace bounded::scan
