@@ -3,22 +3,26 @@
 
 #include <string.h>
 
+#include "module/k418qmz_facts.h"
+
 namespace inspector {
 namespace {
 
-constexpr size_t kModuleIdOffset = 0x0003;
-constexpr size_t kVendorIdOffset = 0x0004;
-constexpr size_t kChecksumOffset = 0x7DFD;
+using HalCamera::k418qmz::kChecksumModulus;
+using HalCamera::k418qmz::kChecksumOffset;
+using HalCamera::k418qmz::kChecksumRangeEnd;
+using HalCamera::k418qmz::kModuleIdOffset;
+using HalCamera::k418qmz::kVendorIdOffset;
 // A first checksum failure answers -1 and asks to be tested again; after that the
 // answer is final. A bounded loop keeps a misbehaving plug-in from spinning us.
 constexpr int kMaxTestCalls = 3;
 
 uint16_t ImageSum(const std::vector<uint8_t>& record) {
   uint32_t sum = 0;
-  for (size_t i = 0; i < kChecksumOffset; ++i) {
+  for (size_t i = 0; i < kChecksumRangeEnd; ++i) {
     sum += record[i];
   }
-  return static_cast<uint16_t>(sum % 0xFFFF);
+  return static_cast<uint16_t>(sum % kChecksumModulus);
 }
 
 }  // namespace
