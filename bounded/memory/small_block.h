@@ -150,13 +150,22 @@ struct FillMove {
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { FillTiny(d, byte, count); }
 };
 
-// The size classes form a tree, in one of two shapes. Copies test the 32-byte
-// classes first (two compares up to 64, four up to kInlineBlockMax), fills the short
-// classes first: each shape measured faster for its own family. False, with nothing
-// done, above kInlineBlockMax.
-template <typename Move>
-BOUNDED_ALWAYS_INLINE void MoveShort(const Move& move, size_t count) {  // 0 to 32 bytes
-  if (count > 16) {
+// The size classes form one tree for copies and fills: the 32-byte classes first (two
+// compares up to 64, four up to kInlineBlockMax), then the short ones (up to four).
+// False, with nothing done, above kInlineBlockMax.
+template <typename Vector32, typename Move>
+BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
+  if (count >= 32) {
+    if (count <= 64) {
+      move.template Ends<Vector32, 1>(count);
+    } else if (count <= 128) {
+      move.template Ends<Vector32, 2>(count);
+    } else if (count <= kInlineBlockMax) {
+      move.template Ends<Vector32, 4>(count);
+    } else {
+      return false;
+    }
+  } else if (count > 16) {
     move.template Ends<V16, 1>(count);
   } else if (count >= 8) {
     move.template Ends<uint64_t, 1>(count);
@@ -165,28 +174,6 @@ BOUNDED_ALWAYS_INLINE void MoveShort(const Move& move, size_t count) {  // 0 to 
   } else {
     move.Tiny(count);
   }
-}
-template <typename Vector32, typename Move>
-BOUNDED_ALWAYS_INLINE bool MoveLong(const Move& move, size_t count) {  // from 32 bytes
-  if (count <= 64) {
-    move.template Ends<Vector32, 1>(count);
-  } else if (count <= 128) {
-    move.template Ends<Vector32, 2>(count);
-  } else if (count <= kInlineBlockMax) {
-    move.template Ends<Vector32, 4>(count);
-  } else {
-    return false;
-  }
-  return true;
-}
-template <typename Vector32, bool kLongFirst, typename Move>
-BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
-  if constexpr (kLongFirst) {
-    if (count >= 32) return MoveLong<Vector32>(move, count);
-  } else {
-    if (count > 32) return MoveLong<Vector32>(move, count);
-  }
-  MoveShort(move, count);
   return true;
 }
 
@@ -207,14 +194,14 @@ BOUNDED_ALWAYS_INLINE bool Apart(const void* dest, const void* src, size_t count
 // Callers have already refused overlapping ranges. Vector32 is the 32-byte unit.
 template <typename Vector32>
 BOUNDED_ALWAYS_INLINE bool TryCopyInline(void* dest, const void* src, size_t count) {
-  return block::MoveBySize<Vector32, true>(
+  return block::MoveBySize<Vector32>(
       block::CopyMove{static_cast<unsigned char*>(dest), static_cast<const unsigned char*>(src)}, count);
 }
 
 // As TryCopyInline, for a fill with the low byte of `fill`.
 template <typename Vector32>
 BOUNDED_ALWAYS_INLINE bool TryFillInline(void* dest, int fill, size_t count) {
-  return block::MoveBySize<Vector32, false>(block::FillMove{static_cast<unsigned char*>(dest), static_cast<unsigned char>(fill)},
+  return block::MoveBySize<Vector32>(block::FillMove{static_cast<unsigned char*>(dest), static_cast<unsigned char>(fill)},
                                      count);
 }
 
