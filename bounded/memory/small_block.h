@@ -130,6 +130,53 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
   }
 }
 
+// The two moves, for the one size-class tree below.
+struct CopyMove {
+  unsigned char* d;
+  const unsigned char* s;
+  template <typename T, size_t kUnits>
+  BOUNDED_ALWAYS_INLINE void Ends(size_t count) const {
+    CopyEnds<T, kUnits>(d, s, count);
+  }
+  BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { CopyTiny(d, s, count); }
+};
+struct FillMove {
+  unsigned char* d;
+  unsigned char byte;
+  template <typename T, size_t kUnits>
+  BOUNDED_ALWAYS_INLINE void Ends(size_t count) const {
+    FillEnds<T, kUnits>(d, byte, count);
+  }
+  BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { FillTiny(d, byte, count); }
+};
+
+// The size classes form one tree for copies and fills: the 32-byte classes first (two
+// compares up to 64, four up to kInlineBlockMax), then the short ones (up to four).
+// False, with nothing done, above kInlineBlockMax.
+template <typename Vector32, typename Move>
+BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
+  if (count >= 32) {
+    if (count <= 64) {
+      move.template Ends<Vector32, 1>(count);
+    } else if (count <= 128) {
+      move.template Ends<Vector32, 2>(count);
+    } else if (count <= kInlineBlockMax) {
+      move.template Ends<Vector32, 4>(count);
+    } else {
+      return false;
+    }
+  } else if (count > 16) {
+    move.template Ends<V16, 1>(count);
+  } else if (count >= 8) {
+    move.template Ends<uint64_t, 1>(count);
+  } else if (count >= 4) {
+    move.template Ends<uint32_t, 1>(count);
+  } else {
+    move.Tiny(count);
+  }
+  return true;
+}
+
 }  // namespace block
 
 // With count >= 1 the two ranges of count bytes are apart, and the addresses
@@ -145,61 +192,17 @@ BOUNDED_ALWAYS_INLINE bool Apart(const void* dest, const void* src, size_t count
 // Moves 0 <= count <= kInlineBlockMax bytes and answers true; answers false, having
 // done nothing, for larger counts, which are the caller's to hand to the platform.
 // Callers have already refused overlapping ranges. Vector32 is the 32-byte unit.
-// The size classes form a tree: two compares up to 64 bytes from 17 on, three below
-// 17 and up to 128, four up to kInlineBlockMax.
 template <typename Vector32>
 BOUNDED_ALWAYS_INLINE bool TryCopyInline(void* dest, const void* src, size_t count) {
-  using namespace block;
-  auto* d = static_cast<unsigned char*>(dest);
-  const auto* s = static_cast<const unsigned char*>(src);
-  if (count <= 32) {
-    if (count > 16) {
-      CopyEnds<V16>(d, s, count);
-    } else if (count >= 8) {
-      CopyEnds<uint64_t>(d, s, count);
-    } else if (count >= 4) {
-      CopyEnds<uint32_t>(d, s, count);
-    } else {
-      CopyTiny(d, s, count);
-    }
-  } else if (count <= 64) {
-    CopyEnds<Vector32>(d, s, count);
-  } else if (count <= 128) {
-    CopyEnds<Vector32, 2>(d, s, count);
-  } else if (count <= kInlineBlockMax) {
-    CopyEnds<Vector32, 4>(d, s, count);
-  } else {
-    return false;
-  }
-  return true;
+  return block::MoveBySize<Vector32>(
+      block::CopyMove{static_cast<unsigned char*>(dest), static_cast<const unsigned char*>(src)}, count);
 }
 
 // As TryCopyInline, for a fill with the low byte of `fill`.
 template <typename Vector32>
 BOUNDED_ALWAYS_INLINE bool TryFillInline(void* dest, int fill, size_t count) {
-  using namespace block;
-  auto* d = static_cast<unsigned char*>(dest);
-  const auto byte = static_cast<unsigned char>(fill);
-  if (count <= 32) {
-    if (count > 16) {
-      FillEnds<V16>(d, byte, count);
-    } else if (count >= 8) {
-      FillEnds<uint64_t>(d, byte, count);
-    } else if (count >= 4) {
-      FillEnds<uint32_t>(d, byte, count);
-    } else {
-      FillTiny(d, byte, count);
-    }
-  } else if (count <= 64) {
-    FillEnds<Vector32>(d, byte, count);
-  } else if (count <= 128) {
-    FillEnds<Vector32, 2>(d, byte, count);
-  } else if (count <= kInlineBlockMax) {
-    FillEnds<Vector32, 4>(d, byte, count);
-  } else {
-    return false;
-  }
-  return true;
+  return block::MoveBySize<Vector32>(block::FillMove{static_cast<unsigned char*>(dest), static_cast<unsigned char>(fill)},
+                                     count);
 }
 
 }  // namespace bounded

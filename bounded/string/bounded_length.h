@@ -30,9 +30,9 @@
 
 namespace bounded {
 
-// Bytes scanned in registers before strnlen takes over: strings that strcpy_s copies
-// inline (up to 64 bytes with the terminator) are measured without a call.
-inline constexpr size_t kInlineLengthScan = 64;
+// Bytes scanned in registers before strnlen takes over: strings of up to 32
+// characters, at any alignment, are measured without a call.
+inline constexpr size_t kInlineLengthScan = 48;
 
 #if defined(__SSE2__) && !defined(BOUNDED_SANITIZED_BUILD)
 // One bit per null byte of the aligned block at `address`.
@@ -42,38 +42,42 @@ BOUNDED_ALWAYS_INLINE unsigned NullBits(uintptr_t address) {
 }
 #endif
 
-// strnlen(s, bound) into `length` when the terminator or the bound lies within about
-// the first kInlineLengthScan bytes; false, with nothing decided, for a longer string.
+// strnlen(s, bound) into `length` when the terminator or the bound lies within the
+// first kInlineLengthScan bytes or so (three aligned blocks, spelled out). Otherwise
+// false, with `length` the number of leading bytes found to be neither null nor at
+// the bound, for strnlen to go on from.
 BOUNDED_ALWAYS_INLINE bool TryShortLength(const char* s, size_t bound, size_t& length) {
 #if defined(__SSE2__) && !defined(BOUNDED_SANITIZED_BUILD)
   const uintptr_t start = reinterpret_cast<uintptr_t>(s);
-  uintptr_t block = start & ~uintptr_t{15};
-  unsigned nulls = NullBits(block) >> (start - block);  // none of the bytes before s
+  const uintptr_t first = start & ~uintptr_t{15};
   size_t base = 0;  // index in s of the byte that bit 0 of nulls stands for
-  for (;;) {
+  unsigned nulls = NullBits(first) >> (start - first);  // none of the bytes before s
+  for (size_t next = 1; next <= kInlineLengthScan / 16; ++next) {
     if (nulls != 0) {
       const size_t n = base + static_cast<size_t>(__builtin_ctz(nulls));
       length = n < bound ? n : bound;
       return true;
     }
-    block += 16;
-    base = block - start;
+    base = first + 16 * next - start;
     if (base >= bound) {
       length = bound;
       return true;
     }
-    if (base >= kInlineLengthScan) return false;
-    nulls = NullBits(block);
+    if (next == kInlineLengthScan / 16) break;
+    nulls = NullBits(first + 16 * next);
   }
+  length = base;
+  return false;
 #else
-  (void)s, (void)bound, (void)length;
+  (void)s, (void)bound;
+  length = 0;
   return false;
 #endif
 }
 
 BOUNDED_ALWAYS_INLINE size_t BoundedLength(const char* s, size_t bound) {
   size_t length;
-  return TryShortLength(s, bound, length) ? length : strnlen(s, bound);
+  return TryShortLength(s, bound, length) ? length : length + strnlen(s + length, bound - length);
 }
 
 }  // namespace bounded

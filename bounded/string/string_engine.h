@@ -42,7 +42,10 @@ struct CharTraits<wchar_t> {
   static constexpr size_t kInlineCopyBytes = 0;
   static size_t BoundedLength(const wchar_t* s, size_t bound) { return wcsnlen(s, bound); }
   static size_t PlatformLength(const wchar_t* s, size_t bound) { return wcsnlen(s, bound); }
-  static bool TryShortLength(const wchar_t*, size_t, size_t&) { return false; }
+  static bool TryShortLength(const wchar_t*, size_t, size_t& scanned) {
+    scanned = 0;
+    return false;
+  }
 };
 
 template <typename Char>
@@ -124,11 +127,13 @@ BOUNDED_ALWAYS_INLINE errno_t CopyMeasured(Char* dest, size_t destSize, const Ch
   return BOUNDED_EOK;
 }
 
-// Strings that are not measured inline. Out of line, so that the short path makes no
-// call and needs no stack frame.
+// Strings that are not measured inline; the first `scanned` characters are known to
+// be neither null nor at the bound. Out of line, so that the short path makes no call
+// and needs no stack frame.
 template <typename Char>
-__attribute__((noinline)) errno_t CopyLongString(Char* dest, size_t destSize, const Char* src) {
-  return CopyMeasured(dest, destSize, src, CharTraits<Char>::PlatformLength(src, destSize));
+__attribute__((noinline)) errno_t CopyLongString(Char* dest, size_t destSize, const Char* src, size_t scanned) {
+  const size_t n = scanned + CharTraits<Char>::PlatformLength(src + scanned, destSize - scanned);
+  return CopyMeasured(dest, destSize, src, n);
 }
 
 template <typename Char>
@@ -138,7 +143,7 @@ BOUNDED_ALWAYS_INLINE errno_t CopyString(Char* dest, size_t destSize, const Char
   }
   size_t n;
   if (!CharTraits<Char>::TryShortLength(src, destSize, n)) {
-    return CopyLongString(dest, destSize, src);
+    return CopyLongString(dest, destSize, src, n);
   }
   return CopyMeasured(dest, destSize, src, n);
 }
