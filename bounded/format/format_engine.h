@@ -57,17 +57,20 @@ class Engine {
     conv_.Reset();
     CharT ch = *f++;
     State state = NextStateOn(NextState(kNormal, kClassPercent), ch);
-    // Thin front for the usual shape (%d, %02d, %-5s, %8x): a flag and a width step
-    // by the same table and actions as below, without the dispatch of the loop.
-    if (state == kFlag) {
-      conv_.flags |= FlagBitOf(ch);
-      ch = *f++;
-      state = NextStateOn(kFlag, ch);
-    }
-    if (state == kWidth && ch != CharT('*')) {
-      if (!TakeDigits(ch, f, conv_.width)) return false;
-      ch = *f++;
-      state = NextStateOn(kWidth, ch);
+    // Thin front for the usual shapes (%d, %s, %02d, %-5s, %8x): a bare conversion
+    // goes straight to its type; a flag and a width step by the same table and actions
+    // as below, without the dispatch of the loop.
+    if (state != kType) {
+      if (state == kFlag) {
+        conv_.flags |= FlagBitOf(ch);
+        ch = *f++;
+        state = NextStateOn(kFlag, ch);
+      }
+      if (state == kWidth && ch != CharT('*')) {
+        if (!TakeDigits(ch, f, conv_.width)) return false;
+        ch = *f++;
+        state = NextStateOn(kWidth, ch);
+      }
     }
     for (;;) {
       if (state == kType) {  // every conversion ends here: no jump table for it

@@ -19,38 +19,44 @@ inline constexpr uint32_t kAnyIntegerSize = kModLong | kModShort | kModChar | kM
 // Takes the next integer argument as the size modifiers say and leaves its magnitude;
 // a negative signed value sets kNegative.
 inline uint64_t TakeInteger(Conversion& c, ArgList& args) {
-  const bool isSigned = c.Has(kSigned);
+  // Flags read once: taking an argument writes the argument list, which may alias them.
+  const uint32_t flags = c.flags;
+  const bool isSigned = (flags & kSigned) != 0;
+  if ((flags & kAnyIntegerSize) == 0) {
+    // A plain int, the usual case: its magnitude always fits 32 bits.
+    const int v = args.Next<int>();
+    if (!isSigned || v >= 0) return static_cast<uint32_t>(v);
+    c.flags = flags | kNegative;
+    return 0u - static_cast<uint32_t>(v);
+  }
   uint64_t bits;
-  if (!c.Has(kAnyIntegerSize)) {
-    int v = args.Next<int>();
-    bits = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint32_t>(v);
-  } else if (c.Has(kPointer)) {
+  if ((flags & kPointer) != 0) {
     bits = reinterpret_cast<uintptr_t>(args.Next<void*>());
-  } else if (c.Has(kModLongLong | kModInt64)) {
+  } else if ((flags & (kModLongLong | kModInt64)) != 0) {
     bits = static_cast<uint64_t>(args.Next<long long>());
-  } else if (c.Has(kModLong)) {
+  } else if ((flags & kModLong) != 0) {
     bits = static_cast<uint64_t>(args.Next<long>());
-  } else if (c.Has(kModChar)) {
+  } else if ((flags & kModChar) != 0) {
     int v = args.Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int8_t>(v)) : static_cast<uint8_t>(v);
-  } else if (c.Has(kModShort)) {
+  } else if ((flags & kModShort) != 0) {
     int v = args.Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int16_t>(v)) : static_cast<uint16_t>(v);
-  } else if (c.Has(kModPtrDiff)) {
+  } else if ((flags & kModPtrDiff) != 0) {
     bits = static_cast<uint64_t>(args.Next<ptrdiff_t>());
-  } else if (c.Has(kModSize)) {
+  } else if ((flags & kModSize) != 0) {
     bits = args.Next<size_t>();
-  } else if (c.Has(kModIntMax)) {
+  } else if ((flags & kModIntMax) != 0) {
     bits = static_cast<uint64_t>(args.Next<intmax_t>());
   } else {
     int v = args.Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint32_t>(v);
   }
   if (isSigned && static_cast<int64_t>(bits) < 0) {
-    c.flags |= kNegative;
+    c.flags = flags | kNegative;
     bits = 0 - bits;
   }
-  if (!c.Has(k64BitModifiers)) bits &= 0xffffffffu;
+  if ((flags & k64BitModifiers) == 0) bits &= 0xffffffffu;
   return bits;
 }
 

@@ -33,9 +33,11 @@ BOUNDED_ALWAYS_INLINE bool ConvertChar(Conversion& c, ArgList& args, bool upper,
 // the argument's width. Never zero-padded.
 template <typename Traits, typename EmitText>
 BOUNDED_ALWAYS_INLINE bool ConvertString(Conversion& c, ArgList& args, bool upper, EmitText emit) {
-  c.flags &= ~kZeroPad;
+  // Each branch clears zero-pad after taking its argument: taking it writes the
+  // argument list, which may alias the flags, and the layout would read them again.
   if (Traits::StringIsWide(c, upper)) {
     const wchar_t* text = args.Next<const wchar_t*>();
+    c.flags &= ~kZeroPad;
     if (text == nullptr) text = kNullWideString;
     size_t len = 0;
     if (c.precision != 0) {
@@ -46,6 +48,7 @@ BOUNDED_ALWAYS_INLINE bool ConvertString(Conversion& c, ArgList& args, bool uppe
     return emit(TextRun<wchar_t>{text, len});
   }
   const char* text = args.Next<const char*>();
+  c.flags &= ~kZeroPad;
   if (text == nullptr) text = kNullString;
   size_t len = 0;
   if (c.precision == -1) {
