@@ -16,7 +16,7 @@ namespace bounded::format {
 // Short moves inline (this code is not dispatched by CPU, hence the baseline unit).
 template <typename CharT>
 BOUNDED_ALWAYS_INLINE void CopyChars(CharT* dest, const CharT* src, size_t n) {
-  if (n != 0 && !TryCopyInline<block::Sse32>(dest, src, n * sizeof(CharT))) memcpy(dest, src, n * sizeof(CharT));
+  if (!TryCopyInline<block::Sse32>(dest, src, n * sizeof(CharT))) memcpy(dest, src, n * sizeof(CharT));
 }
 
 template <typename CharT>
