@@ -55,6 +55,7 @@ BOUNDED_ALWAYS_INLINE void Store(unsigned char* p, const Sse32& v) {
 // inserts (this header is not compiled for AVX2, only inlined into such code).
 BOUNDED_ALWAYS_INLINE void Splat(uint64_t& v, unsigned char byte) { v = 0x0101010101010101ull * byte; }
 BOUNDED_ALWAYS_INLINE void Splat(uint32_t& v, unsigned char byte) { v = 0x01010101u * byte; }
+BOUNDED_ALWAYS_INLINE void Splat(uint16_t& v, unsigned char byte) { v = static_cast<uint16_t>(0x0101u * byte); }
 BOUNDED_ALWAYS_INLINE void Splat(V16& v, unsigned char byte) {
   typedef uint32_t Lanes __attribute__((vector_size(16)));
   const uint32_t p = 0x01010101u * byte;
@@ -111,22 +112,20 @@ BOUNDED_ALWAYS_INLINE void FillEnds(unsigned char* d, unsigned char byte, size_t
   }
 }
 
-// 0 to 3 bytes without a further branch: first, middle and last byte cover them all.
+// 0 to 3 bytes: two 16-bit moves from the ends for 2 and 3, one byte for 1, nothing
+// for 0. Fewer instructions for the single byte than three byte moves would take.
 BOUNDED_ALWAYS_INLINE void CopyTiny(unsigned char* d, const unsigned char* s, size_t count) {
-  if (count != 0) {
-    const unsigned char first = s[0];
-    const unsigned char middle = s[count / 2];
-    const unsigned char last = s[count - 1];
-    d[0] = first;
-    d[count / 2] = middle;
-    d[count - 1] = last;
+  if (count >= 2) {
+    CopyEnds<uint16_t>(d, s, count);
+  } else if (count != 0) {
+    *d = *s;
   }
 }
 BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t count) {
-  if (count != 0) {
-    d[0] = byte;
-    d[count / 2] = byte;
-    d[count - 1] = byte;
+  if (count >= 2) {
+    FillEnds<uint16_t>(d, byte, count);
+  } else if (count != 0) {
+    *d = byte;
   }
 }
 
