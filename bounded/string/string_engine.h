@@ -11,7 +11,6 @@
 #include "bounded/always_inline.h"
 #include "bounded/common.h"
 #include "bounded/memory/small_block.h"
-#include "bounded/string/bounded_length.h"
 
 namespace bounded {
 
@@ -28,11 +27,7 @@ struct CharTraits<char> {
   // strcpy_s moves strings of up to this many bytes (terminator included) itself:
   // below it a nested memcpy call costs more than the move.
   static constexpr size_t kInlineCopyBytes = 64;
-  static size_t BoundedLength(const char* s, size_t bound) { return bounded::BoundedLength(s, bound); }
-  static size_t PlatformLength(const char* s, size_t bound) { return strnlen(s, bound); }
-  static bool TryShortLength(const char* s, size_t bound, size_t& length) {
-    return bounded::TryShortLength(s, bound, length);
-  }
+  static size_t BoundedLength(const char* s, size_t bound) { return strnlen(s, bound); }
 };
 
 template <>
@@ -41,11 +36,6 @@ struct CharTraits<wchar_t> {
   static constexpr bool kTruncateInPlace = false;
   static constexpr size_t kInlineCopyBytes = 0;
   static size_t BoundedLength(const wchar_t* s, size_t bound) { return wcsnlen(s, bound); }
-  static size_t PlatformLength(const wchar_t* s, size_t bound) { return wcsnlen(s, bound); }
-  static bool TryShortLength(const wchar_t*, size_t, size_t& scanned) {
-    scanned = 0;
-    return false;
-  }
 };
 
 template <typename Char>
@@ -127,25 +117,12 @@ BOUNDED_ALWAYS_INLINE errno_t CopyMeasured(Char* dest, size_t destSize, const Ch
   return BOUNDED_EOK;
 }
 
-// Strings that are not measured inline; the first `scanned` characters are known to
-// be neither null nor at the bound. Out of line, so that the short path makes no call
-// and needs no stack frame.
-template <typename Char>
-__attribute__((noinline)) errno_t CopyLongString(Char* dest, size_t destSize, const Char* src, size_t scanned) {
-  const size_t n = scanned + CharTraits<Char>::PlatformLength(src + scanned, destSize - scanned);
-  return CopyMeasured(dest, destSize, src, n);
-}
-
 template <typename Char>
 BOUNDED_ALWAYS_INLINE errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
   if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
     return code;
   }
-  size_t n;
-  if (!CharTraits<Char>::TryShortLength(src, destSize, n)) {
-    return CopyLongString(dest, destSize, src, n);
-  }
-  return CopyMeasured(dest, destSize, src, n);
+  return CopyMeasured(dest, destSize, src, CharTraits<Char>::BoundedLength(src, destSize));
 }
 
 template <typename Char>
