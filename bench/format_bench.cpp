@@ -19,10 +19,10 @@ struct LogLine {
 // The format reaches both functions as an opaque pointer, so that the compiler cannot
 // turn the C library call into a string copy (which it does for a literal "%s").
 template <typename Format>
-void Run(benchmark::State& state, const char* spec, Format format) {
+void Run(benchmark::State& state, const char* formatText, Format format) {
   char buffer[kSize];
   for (auto _ : state) {
-    const char* f = spec;
+    const char* f = formatText;
     benchmark::DoNotOptimize(f);
     benchmark::DoNotOptimize(buffer);
     benchmark::DoNotOptimize(format(buffer, f));

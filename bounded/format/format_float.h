@@ -34,13 +34,13 @@ class HeapOrStack {
 };
 
 template <typename Value>
-int FormatFloatValue(char* buffer, size_t size, const char* spec, const Conversion& c,
+int FormatFloatValue(char* buffer, size_t size, const char* directive, const Conversion& c,
                      int precision, Value value) {
   const int width = c.Has(kLeft) ? -c.width : c.width;
-  if (c.widthFromArg && c.precisionFromArg) return PlatformFormat(buffer, size, spec, width, precision, value);
-  if (c.widthFromArg) return PlatformFormat(buffer, size, spec, width, value);
-  if (c.precisionFromArg) return PlatformFormat(buffer, size, spec, precision, value);
-  return PlatformFormat(buffer, size, spec, value);
+  if (c.widthFromArg && c.precisionFromArg) return PlatformFormat(buffer, size, directive, width, precision, value);
+  if (c.widthFromArg) return PlatformFormat(buffer, size, directive, width, value);
+  if (c.precisionFromArg) return PlatformFormat(buffer, size, directive, precision, value);
+  return PlatformFormat(buffer, size, directive, value);
 }
 
 // [specBegin, specEnd) runs from the '%' through the conversion character. Returns
@@ -68,19 +68,19 @@ bool ConvertFloat(Writer<CharT>& out, const Conversion& c, ArgList& args, const 
 
   const size_t specLen = static_cast<size_t>(specEnd - specBegin);
   char specStack[kSpecBufferSize];
-  HeapOrStack spec(specStack, sizeof specStack, specLen + 1);
-  if (spec.get() == nullptr) return true;
-  for (size_t i = 0; i < specLen; ++i) spec.get()[i] = EngineTraits<CharT>::SpecChar(specBegin[i]);
-  spec.get()[specLen] = '\0';
+  HeapOrStack directive(specStack, sizeof specStack, specLen + 1);
+  if (directive.get() == nullptr) return true;
+  for (size_t i = 0; i < specLen; ++i) directive.get()[i] = EngineTraits<CharT>::SpecChar(specBegin[i]);
+  directive.get()[specLen] = '\0';
 
   // The platform reads a long double after L, q and ll alike; 'll' alone leaves the
   // caller's argument a double, so it is widened for the call.
   int n;
   if (c.Has(kModLongLong)) {
-    n = FormatFloatValue(buffer.get(), size, spec.get(), c, precision,
+    n = FormatFloatValue(buffer.get(), size, directive.get(), c, precision,
                          longDouble ? longValue : static_cast<long double>(value));
   } else {
-    n = FormatFloatValue(buffer.get(), size, spec.get(), c, precision, value);
+    n = FormatFloatValue(buffer.get(), size, directive.get(), c, precision, value);
   }
   if (n < 0 || static_cast<size_t>(n) >= size) return true;
   return EngineTraits<CharT>::WriteNarrow(out, buffer.get(), static_cast<size_t>(n));
