@@ -33,6 +33,15 @@ if [ "$scope" != build ]; then
   want g++-aarch64-linux-gnu have aarch64-linux-gnu-g++
   want googletest exists /usr/src/googletest/CMakeLists.txt
   want qemu-user have qemu-aarch64
+  # The inspector's --xlsx output, and the reader its test checks it with.
+  want libxlsxwriter-dev exists /usr/include/xlsxwriter.h
+  want python3-openpyxl /usr/bin/python3 -c 'import openpyxl'
+  # The benchmark's peers.
+  want libstb-dev exists /usr/include/stb/stb_sprintf.h
+  want libfmt-dev exists /usr/include/fmt/format.h
+  # The lint stage.
+  want clang-tidy have clang-tidy
+  want clang-format have clang-format
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

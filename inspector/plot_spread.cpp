@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/inspector/report.h"
+#include "inspector/report.h"
 
 namespace inspector {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "hal/otp_image.h"
 #include "hal/otp_records.h"
-#include "tools/inspector/image_file.h"
-#include "tools/inspector/plugin_loader.h"
+#include "inspector/image_file.h"
+#include "inspector/plugin_loader.h"
 
 namespace inspector {
 

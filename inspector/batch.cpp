@@ -1,5 +1,5 @@
 // Workers, children and the ordered hand-over of their output.
-#include "tools/inspector/batch.h"
+#include "inspector/batch.h"
 
 #include <errno.h>
 #include <fcntl.h>

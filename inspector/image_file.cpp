@@ -1,5 +1,5 @@
 // Reading OTP image files and the built-in sample.
-#include "tools/inspector/image_file.h"
+#include "inspector/image_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "hal/otp_image.h"
-#include "tools/inspector/sample_image.h"
+#include "inspector/sample_image.h"
 
 namespace inspector {
 namespace {

@@ -1,5 +1,5 @@
 // Driving the plug-in through its interface for one image.
-#include "tools/inspector/inspection.h"
+#include "inspector/inspection.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // Gathering the images of a run.
-#include "tools/inspector/image_list.h"
+#include "inspector/image_list.h"
 
 #include <dirent.h>
 #include <errno.h>

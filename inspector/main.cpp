@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/inspector/batch.h"
-#include "tools/inspector/fields.h"
-#include "tools/inspector/image_file.h"
-#include "tools/inspector/image_list.h"
-#include "tools/inspector/inspection.h"
-#include "tools/inspector/plugin_loader.h"
-#include "tools/inspector/report.h"
+#include "inspector/batch.h"
+#include "inspector/fields.h"
+#include "inspector/image_file.h"
+#include "inspector/image_list.h"
+#include "inspector/inspection.h"
+#include "inspector/plugin_loader.h"
+#include "inspector/report.h"
 
 namespace {
 

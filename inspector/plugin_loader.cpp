@@ -1,5 +1,5 @@
 // Plug-in loading for the inspector.
-#include "tools/inspector/plugin_loader.h"
+#include "inspector/plugin_loader.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "tools/inspector/host_log.h"
+#include "inspector/host_log.h"
 
 namespace inspector {
 namespace {

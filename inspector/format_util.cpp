@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "tools/inspector/report.h"
+#include "inspector/report.h"
 
 namespace inspector {
 

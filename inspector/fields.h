@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/inspector/inspection.h"
+#include "inspector/inspection.h"
 
 namespace inspector {
 

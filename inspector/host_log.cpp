@@ -1,6 +1,6 @@
 // HiLogPrintDict as the inspector defines it: the stand-in's line, on stderr, filtered
 // by the level the user chose.
-#include "tools/inspector/host_log.h"
+#include "inspector/host_log.h"
 
 #include <errno.h>
 #include <stdarg.h>

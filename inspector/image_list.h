@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/inspector/image_file.h"
+#include "inspector/image_file.h"
 
 namespace inspector {
 

@@ -1,12 +1,12 @@
 // Flattening an inspection into named scalars, comparing two of them, and the CSV.
-#include "tools/inspector/fields.h"
+#include "inspector/fields.h"
 
 #include <string.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/inspector/report.h"
+#include "inspector/report.h"
 
 namespace inspector {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "module/va_tables.h"
-#include "tools/inspector/report.h"
+#include "inspector/report.h"
 
 namespace inspector {
 namespace {

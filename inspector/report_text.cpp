@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tools/inspector/report.h"
+#include "inspector/report.h"
 
 namespace inspector {
 namespace {

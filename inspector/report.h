@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/inspector/fields.h"
-#include "tools/inspector/inspection.h"
+#include "inspector/fields.h"
+#include "inspector/inspection.h"
 
 namespace inspector {
 
