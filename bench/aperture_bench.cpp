@@ -11,7 +11,7 @@
 #include "hal/log.h"
 #include "hal/otp_image.h"
 #include "hal/plugin.h"
-#include "hal/sensor_spec.h"
+#include "hal/sensor_interface.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "hal/otp_image.h"
-#include "hal/sensor_spec.h"
+#include "hal/sensor_interface.h"
 
 namespace HalCamera {
 

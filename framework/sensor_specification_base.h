@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hal/sensor_spec.h"
+#include "hal/sensor_interface.h"
 
 namespace HalCamera {
 

@@ -9,7 +9,7 @@
 
 #include "hal/log.h"
 #include "module/k418qmz_facts.h"
-#include "module/k418qmz_spec.h"
+#include "module/k418qmz_specification.h"
 
 namespace HalCamera {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "hal/imaging_param.h"
-#include "hal/sensor_spec.h"
+#include "hal/sensor_interface.h"
 
 extern "C" {
 __attribute__((visibility("default"))) void GetSpec(std::shared_ptr<HalCamera::ISensorSpec>& spec);

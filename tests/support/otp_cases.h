@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hal/sensor_spec.h"
+#include "hal/sensor_interface.h"
 #include "tests/support/otp_image_builder.h"
 
 namespace otptest {

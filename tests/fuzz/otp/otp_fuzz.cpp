@@ -11,8 +11,8 @@
 
 #include "hal/log.h"
 #include "hal/otp_image.h"
-#include "hal/sensor_spec.h"
-#include "module/k418qmz_spec.h"
+#include "hal/sensor_interface.h"
+#include "module/k418qmz_specification.h"
 #include "tests/support/hilog_capture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "hal/sensor_spec.h"
+#include "hal/sensor_interface.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/isolation.h"
 #include "tests/support/otp_cases.h"

@@ -15,7 +15,7 @@
 #include "framework/sensor_specification.h"
 #include "hal/log.h"
 #include "hal/otp_image.h"
-#include "module/k418qmz_spec.h"
+#include "module/k418qmz_specification.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/otp_image_builder.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "hal/log.h"
-#include "module/k418qmz_spec.h"
+#include "module/k418qmz_specification.h"
 #include "tests/support/driver_files.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/isolation.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hal/log.h"
-#include "module/k418qmz_spec.h"
+#include "module/k418qmz_specification.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/otp_cases.h"
 #include "tests/unit/otp/unit_fixture.h"

@@ -1,6 +1,6 @@
 // K418QMZSpec: construction, the OTP image store, the module's constant answers,
 // and the singleton that GetSpec hands out.
-#include "module/k418qmz_spec.h"
+#include "module/k418qmz_specification.h"
 
 #include <memory>
 
