@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "hal/log.h"
 #include "hal/otp_image.h"
 #include "hal/plugin.h"
 #include "hal/sensor_interface.h"
+#include "logging/hilog_log.h"
 
 namespace {
 

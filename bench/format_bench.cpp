@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 
-#include "bounded/format.h"
+#include "bounded_api/format.h"
 
 namespace {
 

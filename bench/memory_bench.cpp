@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
-#include "bounded/memory.h"
+#include "bounded_api/memory.h"
 
 namespace {
 

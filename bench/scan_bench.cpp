@@ -4,7 +4,7 @@
 
 #include <stdio.h>
 
-#include "bounded/scan.h"
+#include "bounded_api/scan.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string.h>
 
 
-#include "bounded/string.h"
+#include "bounded_api/string.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // GetTime: the local time as "YYYY-MM-DD hh:mm:ss" (19 characters).
 #include <time.h>
 
-#include "bounded/format.h"
+#include "bounded_api/format.h"
 #include "framework/sensor_specification.h"
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 
 namespace HalCamera {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "bounded/memory.h"
+#include "bounded_api/memory.h"
 #include "framework/otp_image_fetch.h"
 #include "framework/sensor_specification.h"
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 
 namespace HalCamera {
 namespace {

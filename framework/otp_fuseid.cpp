@@ -5,9 +5,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "bounded/memory.h"
+#include "bounded_api/memory.h"
 #include "framework/sensor_specification.h"
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 
 namespace HalCamera {
 namespace {

@@ -1,6 +1,6 @@
 // SensorSpecification: the OTP lengths the module class declared.
 #include "framework/sensor_specification.h"
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 
 namespace HalCamera {
 namespace {

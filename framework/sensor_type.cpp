@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/sensor_specification.h"
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 
 namespace HalCamera {
 namespace {

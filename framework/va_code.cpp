@@ -8,7 +8,7 @@
 
 #include "framework/sensor_specification.h"
 #include "framework/va_row_search.h"
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 
 namespace HalCamera {
 namespace {

@@ -2,8 +2,8 @@
 // capacity of its destination and reports failure by result code.
 #pragma once
 
-#include "bounded/common.h"
-#include "bounded/memory.h"
-#include "bounded/string.h"
-#include "bounded/format.h"
-#include "bounded/scan.h"
+#include "bounded_api/common.h"
+#include "bounded_api/format.h"
+#include "bounded_api/memory.h"
+#include "bounded_api/scan.h"
+#include "bounded_api/string.h"

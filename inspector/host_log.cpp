@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/hilog.h"
-#include "platform/hilog_text.h"
+#include "platform_api/hilog.h"
+#include "platform_api/hilog_text.h"
 
 namespace inspector {
 namespace {

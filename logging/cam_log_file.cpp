@@ -9,7 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "bounded/format.h"
+#include "bounded_api/format.h"
 #include "hal/plugin.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 
 extern "C" {
 __attribute__((visibility("default"))) int gHalLogLevel = 4;

@@ -1,7 +1,7 @@
 // K418QMZSpec::GetVirtualVaInfo: installs the module's curve tables, sets up the six
 // virtual f-numbers and the four calibration points, and lets the framework compute
 // the codes.
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_facts.h"
 #include "module/k418qmz_specification.h"
 

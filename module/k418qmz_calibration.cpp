@@ -4,8 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "bounded/memory.h"
-#include "hal/log.h"
+#include "bounded_api/memory.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_facts.h"
 #include "module/k418qmz_specification.h"
 

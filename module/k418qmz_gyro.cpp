@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_facts.h"
 #include "module/k418qmz_specification.h"
 

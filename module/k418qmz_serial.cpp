@@ -2,8 +2,8 @@
 // the serial number lie in the buffers the host hands to the framework services.
 #include <stddef.h>
 
-#include "bounded/memory.h"
-#include "hal/log.h"
+#include "bounded_api/memory.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_facts.h"
 #include "module/k418qmz_specification.h"
 

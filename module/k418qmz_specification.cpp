@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "bounded/memory.h"
-#include "hal/log.h"
+#include "bounded_api/memory.h"
 #include "hal/plugin.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_facts.h"
 
 namespace HalCamera {

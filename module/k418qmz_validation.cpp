@@ -3,7 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_facts.h"
 #include "module/k418qmz_specification.h"
 

@@ -2,7 +2,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/hilog.h"
+#include "platform_api/hilog.h"
 
 extern "C" uint64_t ffrt_this_task_get_id(void) {
   return static_cast<uint64_t>(syscall(SYS_gettid));

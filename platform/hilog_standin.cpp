@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/hilog.h"
-#include "platform/hilog_text.h"
+#include "platform_api/hilog.h"
+#include "platform_api/hilog_text.h"
 
 extern "C" int HiLogPrintDict(int /*type*/, int level, unsigned int domain, const char* tag,
                               const uint32_t* /*dict*/, const char* fmt, ...) {

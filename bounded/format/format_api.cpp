@@ -4,8 +4,8 @@
 #include <stdarg.h>
 
 #include "bounded/always_inline.h"
-#include "bounded/format.h"
 #include "bounded/format/format_entry.h"
+#include "bounded_api/format.h"
 
 namespace {
 

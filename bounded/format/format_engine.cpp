@@ -2,8 +2,8 @@
 // the two exported engines.
 #include "bounded/format/format_engine.h"
 
-#include "bounded/format.h"
 #include "bounded/format/format_entry.h"
+#include "bounded_api/format.h"
 
 namespace bounded::format {
 

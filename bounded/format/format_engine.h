@@ -12,7 +12,6 @@
 #include <type_traits>
 
 #include "bounded/always_inline.h"
-#include "bounded/common.h"
 #include "bounded/format/format_conversion.h"
 #include "bounded/format/format_float.h"
 #include "bounded/format/format_integer.h"
@@ -20,6 +19,7 @@
 #include "bounded/format/format_tables.h"
 #include "bounded/format/format_traits.h"
 #include "bounded/format/format_writer.h"
+#include "bounded_api/common.h"
 
 namespace bounded::format {
 

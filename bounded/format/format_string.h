@@ -9,9 +9,9 @@
 #include <wchar.h>
 
 #include "bounded/always_inline.h"
-#include "bounded/common.h"
 #include "bounded/format/format_conversion.h"
 #include "bounded/format/format_tables.h"
+#include "bounded_api/common.h"
 
 namespace bounded::format {
 

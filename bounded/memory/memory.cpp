@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "bounded/always_inline.h"
-#include "bounded/memory.h"
 #include "bounded/memory/small_block.h"
+#include "bounded_api/memory.h"
 
 namespace bounded {
 namespace {

@@ -1,8 +1,8 @@
 // The two exported engines and the destination clearing for rejected input strings.
 // The exported forms take the list by value: each copies it once and walks the copy.
-#include "bounded/scan.h"
 #include "bounded/scan/scan_engine.h"
 #include "bounded/scan/scan_entry.h"
+#include "bounded_api/scan.h"
 
 namespace bounded::scan {
 

@@ -6,7 +6,6 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#include "bounded/common.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_float.h"
@@ -15,6 +14,7 @@
 #include "bounded/scan/scan_run.h"
 #include "bounded/scan/scan_format.h"
 #include "bounded/scan/scan_traits.h"
+#include "bounded_api/common.h"
 
 namespace bounded::scan {
 

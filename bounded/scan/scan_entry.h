@@ -6,7 +6,7 @@
 #include <stdarg.h>
 #include <wchar.h>
 
-#include "bounded/scan.h"
+#include "bounded_api/scan.h"
 
 namespace bounded::scan {
 

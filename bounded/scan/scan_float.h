@@ -4,9 +4,9 @@
 
 #include <stdlib.h>
 
-#include "bounded/memory.h"
-#include "bounded/scan.h"
 #include "bounded/scan/scan_traits.h"
+#include "bounded_api/memory.h"
+#include "bounded_api/scan.h"
 
 namespace bounded::scan {
 

@@ -9,9 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "bounded/scan.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_traits.h"
+#include "bounded_api/scan.h"
 
 namespace bounded::scan {
 

@@ -10,10 +10,10 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include "bounded/scan.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_set.h"
+#include "bounded_api/scan.h"
 
 namespace bounded::scan {
 

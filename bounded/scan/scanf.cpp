@@ -7,8 +7,8 @@
 #include <wchar.h>
 
 #include "bounded/always_inline.h"
-#include "bounded/scan.h"
 #include "bounded/scan/scan_entry.h"
+#include "bounded_api/scan.h"
 
 namespace {
 

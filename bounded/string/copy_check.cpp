@@ -1,8 +1,8 @@
 // strcpy_error and strncpy_error: the verdict of strcpy_s / strncpy_s on their
 // arguments (with the same reset), for callers that only want to know; they never
 // copy and skip the overlap test.
-#include "bounded/string.h"
 #include "bounded/string/string_engine.h"
+#include "bounded_api/string.h"
 
 using namespace bounded;
 

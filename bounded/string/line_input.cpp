@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "bounded/string.h"
+#include "bounded_api/string.h"
 
 BOUNDED_API char* gets_s(char* dest, size_t destSize) {
   if (dest == nullptr || destSize == 0 || destSize > BOUNDED_MAX_DEST_LEN) {

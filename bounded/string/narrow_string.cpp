@@ -1,6 +1,6 @@
 // The narrow-character copy, concatenation and tokenising functions.
-#include "bounded/string.h"
 #include "bounded/string/string_engine.h"
+#include "bounded_api/string.h"
 
 using namespace bounded;
 

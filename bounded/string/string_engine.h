@@ -9,8 +9,8 @@
 #include <wchar.h>
 
 #include "bounded/always_inline.h"
-#include "bounded/common.h"
 #include "bounded/memory/small_block.h"
+#include "bounded_api/common.h"
 
 namespace bounded {
 

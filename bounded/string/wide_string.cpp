@@ -1,7 +1,7 @@
 // The wide-character copy, concatenation and tokenising functions: the narrow
 // steps over wchar_t, with the wide size limit.
-#include "bounded/string.h"
 #include "bounded/string/string_engine.h"
+#include "bounded_api/string.h"
 
 using namespace bounded;
 

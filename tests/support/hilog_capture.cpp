@@ -7,8 +7,8 @@
 
 #include <mutex>
 
-#include "platform/hilog.h"
-#include "platform/hilog_text.h"
+#include "platform_api/hilog.h"
+#include "platform_api/hilog_text.h"
 
 namespace testsupport {
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "hal/log.h"
 #include "hal/otp_image.h"
 #include "hal/sensor_interface.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_specification.h"
 #include "tests/support/hilog_capture.h"
 

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "bounded/scan.h"
+#include "bounded_api/scan.h"
 
 namespace scanfuzz {
 

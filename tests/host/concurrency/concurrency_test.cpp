@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "bounded/format.h"
-#include "bounded/scan.h"
+#include "bounded_api/format.h"
+#include "bounded_api/scan.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/isolation.h"
 #include "tests/support/mount_sandbox.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bounded/format.h"
-#include "bounded/scan.h"
-#include "bounded/string.h"
+#include "bounded_api/format.h"
+#include "bounded_api/scan.h"
+#include "bounded_api/string.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bounded/format.h"
-#include "bounded/scan.h"
+#include "bounded_api/format.h"
+#include "bounded_api/scan.h"
 
 namespace {
 

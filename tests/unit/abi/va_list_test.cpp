@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "bounded/format.h"
-#include "bounded/scan.h"
+#include "bounded_api/format.h"
+#include "bounded_api/scan.h"
 
 namespace {
 

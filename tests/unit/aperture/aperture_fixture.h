@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/sensor_specification.h"
-#include "hal/log.h"
 #include "hal/otp_image.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_specification.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/otp_image_builder.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bounded/format.h"
+#include "bounded_api/format.h"
 
 namespace {
 

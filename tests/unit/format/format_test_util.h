@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bounded/format.h"
+#include "bounded_api/format.h"
 
 namespace formattest {
 

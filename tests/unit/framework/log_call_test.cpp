@@ -2,7 +2,7 @@
 // compile time, the record passed to the platform.
 #include <gtest/gtest.h>
 
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 #include "tests/support/hilog_capture.h"
 
 namespace {

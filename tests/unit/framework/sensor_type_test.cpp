@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/sensor_specification.h"
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 #include "tests/support/hilog_capture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_specification.h"
 #include "tests/support/driver_files.h"
 #include "tests/support/hilog_capture.h"

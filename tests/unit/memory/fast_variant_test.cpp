@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bounded/memory.h"
+#include "bounded_api/memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "bounded/memory.h"
+#include "bounded_api/memory.h"
 
 namespace {
 

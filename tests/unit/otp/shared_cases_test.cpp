@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_specification.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/otp_cases.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hal/log.h"
+#include "logging/hilog_log.h"
 #include "module/k418qmz_specification.h"
 #include "tests/support/hilog_capture.h"
 #include "tests/support/otp_image_builder.h"

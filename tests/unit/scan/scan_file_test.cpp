@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "bounded/scan.h"
+#include "bounded_api/scan.h"
 #include "tests/support/isolation.h"
 
 namespace {

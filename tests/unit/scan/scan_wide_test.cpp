@@ -6,7 +6,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "bounded/scan.h"
+#include "bounded_api/scan.h"
 #include "tests/support/isolation.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bounded/scan.h"
+#include "bounded_api/scan.h"
 #include "tests/unit/scan/scan_call.h"
 
 using namespace scantest;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bounded/string.h"
+#include "bounded_api/string.h"
 #include "tests/support/isolation.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "bounded/string.h"
+#include "bounded_api/string.h"
 
 namespace stringtest {
 

@@ -5,7 +5,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
-#include "bounded/common.h"
+#include "bounded_api/common.h"
 
 /* Block size of the private file buffer and the initial floating-point text size. */
 #define SCAN_READ_BLOCK 1024

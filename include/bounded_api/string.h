@@ -1,7 +1,7 @@
 // Bounds-checked string copy, concatenation, tokenising and line input.
 #pragma once
 
-#include "bounded/common.h"
+#include "bounded_api/common.h"
 
 BOUNDED_API errno_t strcpy_s(char* dest, size_t destSize, const char* src);
 BOUNDED_API errno_t strncpy_s(char* dest, size_t destSize, const char* src, size_t count);

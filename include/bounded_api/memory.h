@@ -1,7 +1,7 @@
 // Bounds-checked memory copy, move and fill.
 #pragma once
 
-#include "bounded/common.h"
+#include "bounded_api/common.h"
 
 BOUNDED_API errno_t memcpy_s(void* dest, size_t destSize, const void* src, size_t count);
 BOUNDED_API errno_t memmove_s(void* dest, size_t destSize, const void* src, size_t count);

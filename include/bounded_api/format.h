@@ -3,7 +3,7 @@
 #pragma once
 
 #include <stdarg.h>
-#include "bounded/common.h"
+#include "bounded_api/common.h"
 
 BOUNDED_API int sprintf_s(char* dest, size_t destSize, const char* format, ...);
 BOUNDED_API int snprintf_s(char* dest, size_t destSize, size_t count, const char* format, ...);

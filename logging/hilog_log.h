@@ -18,7 +18,7 @@
 
 #include <atomic>
 
-#include "platform/hilog.h"
+#include "platform_api/hilog.h"
 
 extern "C" __attribute__((visibility("default"))) int gHalLogLevel;
 
