@@ -1,29 +1,6 @@
-# Shared build helpers. Each component is an OBJECT library over the .cpp files of
-# one directory; the plug-in is linked from all of them, a unit test from the few it needs.
-
-set(CAM_COMPONENT_OBJECTS "" CACHE INTERNAL "")
-set(CAM_COMPONENTS "" CACHE INTERNAL "")
-
-function(cam_add_component name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  if(NOT srcs)
-    return()
-  endif()
-  add_library(${name} OBJECT ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
-  set(CAM_COMPONENT_OBJECTS ${CAM_COMPONENT_OBJECTS} $<TARGET_OBJECTS:${name}> CACHE INTERNAL "")
-  set(CAM_COMPONENTS ${CAM_COMPONENTS} ${name} CACHE INTERNAL "")
-endfunction()
-
-# Links the named components (those that exist) into a target.
-function(cam_link_components target)
-  foreach(c ${ARGN})
-    if(TARGET ${c})
-      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${c}>)
-    endif()
-  endforeach()
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
-endfunction()
+# Shared build helpers. Each room of the plug-in is an OBJECT library (its own
+# CMakeLists.txt lists its sources); the plug-in links all of them, a unit test or a fuzz
+# target the few it needs (COMPONENTS), with target_link_libraries either way.
 
 # cam_unit_test(NAME name SOURCES a.cpp ... COMPONENTS bounded_memory ...)
 # A GoogleTest program that links the library's objects statically. The HiLog and
@@ -31,8 +8,7 @@ endfunction()
 function(cam_unit_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;COMPONENTS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  cam_link_components(${T_NAME} ${T_COMPONENTS})
-  target_link_libraries(${T_NAME} PRIVATE cam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_COMPONENTS} cam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_link_options(${T_NAME} PRIVATE -Wl,--build-id=sha1)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
 endfunction()
@@ -44,8 +20,7 @@ endfunction()
 function(cam_host_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${T_NAME} PRIVATE cam_test_support GTest::gtest GTest::gmock GTest::gtest_main ${CMAKE_DL_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE cam_headers cam_test_support GTest::gtest GTest::gmock GTest::gtest_main ${CMAKE_DL_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE CAM_PLUGIN_PATH="$<TARGET_FILE:cam_plugin>")
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(${T_NAME} cam_plugin)
@@ -65,8 +40,7 @@ function(cam_fuzz_target)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  cam_link_components(${T_NAME} ${T_COMPONENTS})
-  target_link_libraries(${T_NAME} PRIVATE cam_test_support)
+  target_link_libraries(${T_NAME} PRIVATE ${T_COMPONENTS} cam_test_support)
   target_link_options(${T_NAME} PRIVATE -fsanitize=fuzzer)
   if(NOT T_SECONDS)
     set(T_SECONDS 30)
