@@ -17,6 +17,37 @@ const ElfSection* ElfFile::Find(const std::string& name) const {
   return nullptr;
 }
 
+const ElfSegment* ElfFile::FindSegment(uint32_t type) const {
+  for (const ElfSegment& segment : segments) {
+    if (segment.type == type) {
+      return &segment;
+    }
+  }
+  return nullptr;
+}
+
+uint64_t ElfFile::DynamicValue(int64_t tag) const {
+  for (const ElfDynamicEntry& entry : dynamic) {
+    if (entry.tag == tag) {
+      return entry.value;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+template <typename Record>
+std::vector<Record> ReadRecords(const std::vector<uint8_t>& bytes) {
+  std::vector<Record> out(bytes.size() / sizeof(Record));
+  if (!out.empty()) {
+    memcpy(out.data(), bytes.data(), out.size() * sizeof(Record));
+  }
+  return out;
+}
+
+}  // namespace
+
 ElfFile ReadElfFile(const std::string& path) {
   ElfFile out;
   std::ifstream in(path, std::ios::binary);
@@ -64,6 +95,34 @@ ElfFile ReadElfFile(const std::string& path) {
       }
     }
     out.sections.push_back(std::move(s));
+  }
+  if (eh.e_phoff != 0 && eh.e_phoff + static_cast<uint64_t>(eh.e_phnum) * sizeof(Elf64_Phdr) <= file.size()) {
+    std::vector<Elf64_Phdr> programHeaders(eh.e_phnum);
+    memcpy(programHeaders.data(), file.data() + eh.e_phoff, eh.e_phnum * sizeof(Elf64_Phdr));
+    for (const Elf64_Phdr& ph : programHeaders) {
+      out.segments.push_back({ph.p_type, ph.p_flags, ph.p_vaddr, ph.p_memsz});
+    }
+  }
+  for (size_t i = 0; i < out.sections.size(); ++i) {
+    const ElfSection& section = out.sections[i];
+    if (section.type == SHT_DYNAMIC) {
+      for (const Elf64_Dyn& d : ReadRecords<Elf64_Dyn>(section.bytes)) {
+        if (d.d_tag == DT_NULL) {
+          break;
+        }
+        out.dynamic.push_back({d.d_tag, d.d_un.d_val});
+      }
+    } else if (section.type == SHT_DYNSYM && headers[i].sh_link < out.sections.size()) {
+      const std::vector<uint8_t>& strings = out.sections[headers[i].sh_link].bytes;
+      for (const Elf64_Sym& sym : ReadRecords<Elf64_Sym>(section.bytes)) {
+        if (sym.st_name == 0 || sym.st_name >= strings.size()) {
+          continue;
+        }
+        const char* name = reinterpret_cast<const char*>(strings.data() + sym.st_name);
+        out.dynamicSymbols.push_back({std::string(name, strnlen(name, strings.size() - sym.st_name)),
+                                      sym.st_shndx != SHN_UNDEF});
+      }
+    }
   }
   out.ok = true;
   return out;
