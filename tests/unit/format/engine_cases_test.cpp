@@ -7,6 +7,7 @@
 #include <wchar.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/unit/format/format_generator.h"
 #include "tests/unit/format/format_test_util.h"
@@ -23,9 +24,13 @@ struct Case {
   formattest::Args args;
 };
 
+Case Row(const char* format, const char* text, size_t length, bool formatError, formattest::Args args) {
+  return {format, {std::string(text, length), formatError}, std::move(args)};
+}
+
 // OK: the whole text (a literal, may hold '\0'); ERR: the text written before the error.
-#define OK(text, fmt, ...) Case{fmt, {std::string(text, sizeof(text) - 1), false}, {__VA_ARGS__}}
-#define ERR(text, fmt, ...) Case{fmt, {std::string(text, sizeof(text) - 1), true}, {__VA_ARGS__}}
+#define OK(text, fmt, ...) Row(fmt, text, sizeof(text) - 1, false, {__VA_ARGS__})
+#define ERR(text, fmt, ...) Row(fmt, text, sizeof(text) - 1, true, {__VA_ARGS__})
 
 void RunTable(const std::vector<Case>& cases) {
   for (const Case& c : cases) {

@@ -49,8 +49,8 @@ int Apply(const Args& args, F call) {
     }
   }
   if (longDoubles == 0 && integers <= kIntegerSlots && doubles <= kDoubleSlots) {
-    return call(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7],
-                s[8], s[9], s[10], s[11], s[12], s[13], s[14], s[15]);
+    return call(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8],
+                s[9], s[10], s[11], s[12], s[13], s[14], s[15]);
   }
   if (doubles == 0 && integers <= kIntegersBesideLongDoubles && longDoubles <= kLongDoubleSlots) {
     return call(s[0], s[1], s[2], l[0], l[1], l[2], l[3]);
@@ -87,7 +87,9 @@ int CallSwprintfS(wchar_t* dest, size_t size, const wchar_t* format, const Args&
   return Apply(args, [&](auto... a) { return swprintf_s(dest, size, format, a...); });
 }
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Widen(const std::string& text) {
+  return std::wstring(text.begin(), text.end());
+}
 
 namespace {
 
@@ -123,9 +125,13 @@ struct Generator::Conversion {
   Arg value = 0;
 };
 
-int Generator::Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+int Generator::Uniform(int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng_);
+}
 
-bool Generator::Chance(int percent) { return Uniform(1, 100) <= percent; }
+bool Generator::Chance(int percent) {
+  return Uniform(1, 100) <= percent;
+}
 
 template <typename T, size_t N>
 T Generator::Pick(const T (&items)[N]) {
@@ -165,11 +171,14 @@ void Generator::WidthAndPrecision(Conversion& c, bool precisionAllowed) {
 }
 
 long long Generator::Edge(bool isInt) {
-  static const long long kIntEdges[] = {0, 1, -1, INT_MIN, INT_MAX, 127, 128, 255, 256, -128, -129,
-                                        32767, 32768, 65535, 65536, -32768, -32769, 1000000};
-  static const long long kWideEdges[] = {0, 1, -1, LLONG_MIN, LLONG_MAX, INT_MIN, INT_MAX,
-                                         0xffffffffLL, 0x100000000LL, -0x100000000LL,
-                                         1234567890123456789LL, 0x7fffffffffffLL};
+  static const long long kIntEdges[] = {0,    1,    -1,    INT_MIN, INT_MAX, 127,   128,    255,    256,
+                                        -128, -129, 32767, 32768,   65535,   65536, -32768, -32769, 1000000};
+  // clang-format off
+  static const long long kWideEdges[] = {
+      0, 1, -1, LLONG_MIN, LLONG_MAX, INT_MIN, INT_MAX,  // the ends of both widths
+      0xffffffffLL, 0x100000000LL, -0x100000000LL,       // around 32 bits
+      1234567890123456789LL, 0x7fffffffffffLL};          // many digits
+  // clang-format on
   if (Chance(15)) return static_cast<long long>(rng_());
   return isInt ? Pick(kIntEdges) : Pick(kWideEdges);
 }
@@ -181,9 +190,9 @@ Generator::Conversion Generator::Integer() {
     ArgType type;
   };
   static const Modifier kModifiers[] = {
-      {"", ArgType::kInt},   {"", ArgType::kInt},      {"hh", ArgType::kInt},   {"h", ArgType::kInt},
-      {"l", ArgType::kLong}, {"ll", ArgType::kLongLong}, {"z", ArgType::kSize}, {"j", ArgType::kIntMax},
-      {"t", ArgType::kPtrDiff},
+      {"", ArgType::kInt},   {"", ArgType::kInt},     {"hh", ArgType::kInt},
+      {"h", ArgType::kInt},  {"l", ArgType::kLong},   {"ll", ArgType::kLongLong},
+      {"z", ArgType::kSize}, {"j", ArgType::kIntMax}, {"t", ArgType::kPtrDiff},
   };
   const char conv = Pick(kConversions);
   const bool octalOrHex = conv == 'o' || conv == 'x' || conv == 'X';
@@ -235,8 +244,7 @@ Generator::Conversion Generator::Any() {
     c.text += "p";
     c.type = ArgType::kPointer;
     static void* const kPointers[] = {nullptr, reinterpret_cast<void*>(1), reinterpret_cast<void*>(0x1234),
-                                      reinterpret_cast<void*>(UINTPTR_MAX),
-                                      reinterpret_cast<void*>(0x7ffd12345678)};
+                                      reinterpret_cast<void*>(UINTPTR_MAX), reinterpret_cast<void*>(0x7ffd12345678)};
     c.value = static_cast<const void*>(Pick(kPointers));
   }
   return c;
@@ -263,9 +271,13 @@ FormatCall Generator::Format() {
 
 FormatCall Generator::FloatFormat() {
   static const char kConversions[] = {'e', 'E', 'f', 'F', 'g', 'G'};
-  static const double kValues[] = {0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 2.5, 123.456, -987654.321, 1e-5, 1e300,
-                                   -1e-300, 1.7976931348623157e308, 2.2250738585072014e-308, 4.9e-324,
-                                   HUGE_VAL, -HUGE_VAL, NAN, 9.9999999, 1e15, 1e16};
+  // clang-format off
+  static const double kValues[] = {
+      0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 2.5, 123.456, -987654.321, 1e-5, 1e300, -1e-300,
+      1.7976931348623157e308, 2.2250738585072014e-308, 4.9e-324,  // largest, smallest normal, smallest
+      HUGE_VAL, -HUGE_VAL, NAN,
+      9.9999999, 1e15, 1e16};  // rounding carries, digit counts
+  // clang-format on
   Conversion c;
   c.text = "%" + Flags("-+ #0");
   WidthAndPrecision(c, true);

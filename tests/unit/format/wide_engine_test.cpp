@@ -7,6 +7,7 @@
 #include <wchar.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/support/isolation.h"
 #include "tests/unit/format/format_generator.h"
@@ -63,9 +64,13 @@ struct Case {
   Args args;
 };
 
+Case Row(const wchar_t* format, const wchar_t* text, size_t length, bool formatError, Args args) {
+  return {format, {std::wstring(text, length), formatError}, std::move(args)};
+}
+
 // OK: the whole text (a literal, may hold '\0'); ERR: the text written before the error.
-#define OK(text, fmt, ...) Case{fmt, {std::wstring(text, sizeof(text) / sizeof(wchar_t) - 1), false}, {__VA_ARGS__}}
-#define ERR(text, fmt, ...) Case{fmt, {std::wstring(text, sizeof(text) / sizeof(wchar_t) - 1), true}, {__VA_ARGS__}}
+#define OK(text, fmt, ...) Row(fmt, text, sizeof(text) / sizeof(wchar_t) - 1, false, {__VA_ARGS__})
+#define ERR(text, fmt, ...) Row(fmt, text, sizeof(text) / sizeof(wchar_t) - 1, true, {__VA_ARGS__})
 
 std::string Label(const wchar_t* format) {
   std::string s;
