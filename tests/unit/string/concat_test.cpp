@@ -80,6 +80,8 @@ TEST(StringConcat, Table) {
   RunNarrowAndWide(kConcatCases, "strcat_s", IgnoringCount(strcat_s), "wcscat_s", IgnoringCount(wcscat_s));
 }
 
-TEST(StringConcatN, Table) { RunNarrowAndWide(kConcatNCases, "strncat_s", strncat_s, "wcsncat_s", wcsncat_s); }
+TEST(StringConcatN, Table) {
+  RunNarrowAndWide(kConcatNCases, "strncat_s", strncat_s, "wcsncat_s", wcsncat_s);
+}
 
 }  // namespace

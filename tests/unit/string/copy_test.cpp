@@ -81,7 +81,9 @@ TEST(StringCopy, Table) {
   RunNarrowAndWide(kCopyCases, "strcpy_s", IgnoringCount(strcpy_s), "wcscpy_s", IgnoringCount(wcscpy_s));
 }
 
-TEST(StringCopyN, Table) { RunNarrowAndWide(kCopyNCases, "strncpy_s", strncpy_s, "wcsncpy_s", wcsncpy_s); }
+TEST(StringCopyN, Table) {
+  RunNarrowAndWide(kCopyNCases, "strncpy_s", strncpy_s, "wcsncpy_s", wcsncpy_s);
+}
 
 // Short strings are copied inline and longer ones by memcpy; either way exactly the
 // characters up to the terminator are read and written. The source is a heap block
