@@ -33,10 +33,10 @@ class SensorSpecification : public SensorSpecificationBase {
   // Variable-aperture machinery.
   int SetVaCalculateData(float* codeCurve, unsigned int codeCurveSize, float* sensitivityRatio,
                          unsigned int ratioSize, unsigned char param);
-  int VaCodeInterpolate(_CalibVAInfo* calib, _VirtualVaInfo* items, unsigned char count);
+  int VaCodeInterpolate(_CalibVAInfo* calib, _VirtualVaInfo* items, unsigned char count) const;
   int CalcVaCodeInterpolate(_CalibVAInfo* calib, float fNumber, unsigned char vaCalibLowerIndex,
-                            unsigned char vaCalibUpperIndex, float& virtualCode);
-  void CalcVACode(float virtualVaIndexSi, unsigned int startIndex, unsigned int endIndex, float& virtualCode);
+                            unsigned char vaCalibUpperIndex, float& virtualCode) const;
+  void CalcVACode(float virtualVaIndexSi, unsigned int startIndex, unsigned int endIndex, float& virtualCode) const;
 
  protected:
   OtpImage otpImage{};

@@ -63,7 +63,7 @@ int SensorSpecification::SetVaCalculateData(float* codeCurve, unsigned int codeC
   return 0;
 }
 
-int SensorSpecification::VaCodeInterpolate(_CalibVAInfo* calib, _VirtualVaInfo* items, unsigned char count) {
+int SensorSpecification::VaCodeInterpolate(_CalibVAInfo* calib, _VirtualVaInfo* items, unsigned char count) const {
   if (calib == nullptr || items == nullptr) {
     HAL_LOG(kInterpolateInvalid, "VaCodeInterpolate");
     return -1;
@@ -101,7 +101,7 @@ int SensorSpecification::VaCodeInterpolate(_CalibVAInfo* calib, _VirtualVaInfo* 
 }
 
 int SensorSpecification::CalcVaCodeInterpolate(_CalibVAInfo* calib, float fNumber, unsigned char vaCalibLowerIndex,
-                                               unsigned char vaCalibUpperIndex, float& virtualCode) {
+                                               unsigned char vaCalibUpperIndex, float& virtualCode) const {
   if (calib == nullptr || vaCalibLowerIndex >= kCalibCapacity || vaCalibUpperIndex >= kCalibCapacity) {
     return -1;  // no such point in the record
   }
@@ -151,7 +151,7 @@ int SensorSpecification::CalcVaCodeInterpolate(_CalibVAInfo* calib, float fNumbe
 }
 
 void SensorSpecification::CalcVACode(float virtualVaIndexSi, unsigned int startIndex, unsigned int endIndex,
-                                     float& virtualCode) {
+                                     float& virtualCode) const {
   if (startIndex >= endIndex) {
     HAL_LOG(kIndexInvalid, "CalcVACode", startIndex, endIndex);
     return;

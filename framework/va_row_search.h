@@ -16,19 +16,16 @@ namespace HalCamera::va {
 inline bool IsNonDecreasing(const float* table, uint32_t size) {
   typedef float Floats __attribute__((vector_size(16)));
   typedef int32_t Masks __attribute__((vector_size(16)));
+  const auto rows = [table](uint32_t first) {  // four rows from `first`, unaligned
+    Floats v;
+    memcpy(&v, table + first, sizeof v);
+    return v;
+  };
   Masks ordered = {-1, -1, -1, -1};
   uint32_t r = 1;
-  for (; r + 16 <= size; r += 16) {
-    Floats p0, p1, p2, p3, n0, n1, n2, n3;  // rows r-1.. and r.., four at a time
-    memcpy(&p0, table + r - 1, sizeof p0);
-    memcpy(&p1, table + r + 3, sizeof p1);
-    memcpy(&p2, table + r + 7, sizeof p2);
-    memcpy(&p3, table + r + 11, sizeof p3);
-    memcpy(&n0, table + r, sizeof n0);
-    memcpy(&n1, table + r + 4, sizeof n1);
-    memcpy(&n2, table + r + 8, sizeof n2);
-    memcpy(&n3, table + r + 12, sizeof n3);
-    ordered &= (p0 <= n0) & (p1 <= n1) & (p2 <= n2) & (p3 <= n3);
+  for (; r + 16 <= size; r += 16) {  // each row r-1.. against the row after it
+    ordered &= (rows(r - 1) <= rows(r)) & (rows(r + 3) <= rows(r + 4)) & (rows(r + 7) <= rows(r + 8)) &
+               (rows(r + 11) <= rows(r + 12));
   }
   bool all = (ordered[0] & ordered[1] & ordered[2] & ordered[3]) != 0;
   for (; r < size; ++r) {

@@ -59,7 +59,9 @@ int FindBuildId(dl_phdr_info* info, size_t, void* data) {
     if (ph.p_type != PT_NOTE) {
       continue;
     }
-    auto* p = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
+    // The loader hands the segment's address as a number: there is no pointer to derive it from.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    const auto* p = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
     const unsigned char* end = p + ph.p_memsz;
     while (p + sizeof(ElfW(Nhdr)) <= end) {
       const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);

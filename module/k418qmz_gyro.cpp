@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "logging/hilog_log.h"
@@ -26,7 +28,7 @@ constexpr size_t kErrorTextSize = 64;
 // strerror_r comes in two flavours: the GNU one returns the text (which may be a static
 // string rather than the buffer), the POSIX one returns a code and fills the buffer.
 // Overloading on the result picks whichever this libc declares.
-[[maybe_unused]] const char* ErrorTextResult(char* gnuText, const char*) { return gnuText; }
+[[maybe_unused]] const char* ErrorTextResult(const char* gnuText, const char*) { return gnuText; }
 [[maybe_unused]] const char* ErrorTextResult(int posixResult, const char* buffer) {
   return posixResult == 0 ? buffer : "Unknown error";
 }
@@ -40,16 +42,11 @@ const char* ErrorText(int error, char (&buffer)[kErrorTextSize]) {
 
 // The digit the driver expects for the mode; 0 for a mode it does not take.
 char ModeDigit(unsigned char mode) {
-  return mode < sizeof k418qmz::kOisCtrlDigits ? k418qmz::kOisCtrlDigits[mode] : 0;
+  return mode < sizeof k418qmz::kOisCtrlDigits ? k418qmz::kOisCtrlDigits[mode] : '\0';
 }
 
 bool ModeSwitchSkipped(_SharedGyroVendor vendor) {
-  for (const _SharedGyroVendor skipped : k418qmz::kModeSwitchSkipped) {
-    if (vendor == skipped) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::find(k418qmz::kModeSwitchSkipped, vendor) != std::end(k418qmz::kModeSwitchSkipped);
 }
 
 }  // namespace

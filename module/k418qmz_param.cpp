@@ -24,6 +24,9 @@ void K418QMZParam::GetFlashSetting(void** setting) {
 
 namespace {
 
+// Created at load in one throwing allocation, with no fallback: by design there is no
+// caller to report a failure to.
+// NOLINTNEXTLINE(cert-err58-cpp)
 __attribute__((init_priority(1001))) const std::shared_ptr<HalCamera::IImagingParam> g_paramHandle =
     std::make_shared<HalCamera::K418QMZParam>();
 

@@ -88,7 +88,9 @@ int K418QMZSpec::GetDesignOtpSize() { return static_cast<int>(k418qmz::kDesignOt
 namespace {
 
 // Created at load, after the imaging parameters (see k418qmz_param.cpp), and
-// released at unload before them: priorities order the two units' initialisers.
+// released at unload before them: priorities order the two units' initialisers. One
+// throwing allocation with no fallback, as for the parameters.
+// NOLINTNEXTLINE(cert-err58-cpp)
 __attribute__((init_priority(1002))) const std::shared_ptr<HalCamera::ISensorSpec> g_specHandle =
     std::make_shared<HalCamera::K418QMZSpec>();
 

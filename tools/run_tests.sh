@@ -1,94 +1,91 @@
 #!/usr/bin/env bash
-# Builds and runs every test, one stage per preset (CMakePresets.json):
+# Builds and runs every test, one stage per CMake workflow preset of CMakePresets.json
+# (cmake --workflow --preset STAGE: configure, build, test):
 #   default  unit and host tests in the normal build (build/)
 #   asan     the same under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan     the same under ThreadSanitizer
 #   aarch64  the same cross-built for the device and run under qemu-aarch64, and the
 #            cross-built inspector's report against the native one
 #   fuzz     a short libFuzzer run of every fuzz target
-# Two builds run at a time, each on half the machine, and the fuzz build beside them
-# (a few test sources of the format engine need about 3 GB and two minutes each to
-# compile, so more builds at once would only run out of memory); each stage's tests
-# run as soon as its build is done. Every stage logs to build-logs/<stage>.log.
-#   tools/run_tests.sh                    every stage
+#   lint     clang-tidy over the product sources and clang-format over every C++ file
+#            (tools/lint.sh on the lint preset's compile commands); only when named
+# The stages run at once, each building with an equal share of the cores and testing
+# with all of them; every stage logs to build-logs/<stage>.log.
+#   tools/run_tests.sh                    every stage but lint
 #   tools/run_tests.sh tsan aarch64       only these
 #   FUZZ_SECONDS=300 tools/run_tests.sh   longer fuzz runs (seconds per target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+cores=$(nproc 2>/dev/null || echo 2)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(default asan tsan aarch64 fuzz)
+for stage in "${stages[@]}"; do
+  case $stage in
+    default | asan | tsan | aarch64 | fuzz | lint) ;;
+    *) echo "unknown stage: $stage (default asan tsan aarch64 fuzz lint)" >&2 && exit 2 ;;
+  esac
+done
 
 tools/install_deps.sh
 
 logs=build-logs
 mkdir -p "$logs"
 started=$EPOCHREALTIME
+# Read by cmake --build and ctest where a preset sets no number of jobs. One job more
+# than the share keeps a core busy while another compile waits on the disk.
+export CMAKE_BUILD_PARALLEL_LEVEL=$((cores / ${#stages[@]} + 1))
+export CTEST_PARALLEL_LEVEL=$cores
 
 seconds_since() {  # start time -> elapsed seconds, one decimal
   awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'
 }
 
-# Runs one stage's tests; writes <stage>.test-seconds and <stage>.test-status.
-run_tests() {
-  local stage=$1 log=$logs/$1.log begin=$EPOCHREALTIME status=0
-  if [ "$stage" = fuzz ]; then
-    ctest --preset fuzz -j "$jobs" -V >>"$log" 2>&1 || status=$?
-  else
-    ctest --preset "$stage" -j "$jobs" >>"$log" 2>&1 || status=$?
-  fi
-  seconds_since "$begin" >"$logs/$stage.test-seconds"
-  echo "$status" >"$logs/$stage.test-status"
+# Copies the stage's output to its log and notes when its test step begins.
+log_steps() {
+  local stage=$1 line
+  while IFS= read -r line; do
+    case $line in
+      "Executing workflow step "*"test preset"*) echo "$EPOCHREALTIME" >"$logs/$stage.test-begin" ;;
+    esac
+    printf '%s\n' "$line"
+  done >"$logs/$stage.log"
 }
 
-# One stage: configure, build, then its tests. Writes <stage>.build-seconds when the
-# build is over (the scheduler's sign that its slot is free), then <stage>.test-status.
+# One stage. Writes <stage>.start-seconds, .build-seconds (configure and build),
+# .test-seconds and .status.
 run_stage() {
-  local stage=$1 build_jobs=$2 log=$logs/$1.log begin=$EPOCHREALTIME configure=()
+  local stage=$1 begin=$EPOCHREALTIME status=0
   seconds_since "$started" >"$logs/$stage.start-seconds"
-  [ "$stage" != fuzz ] || configure=(-DCAM_FUZZ_SECONDS="${FUZZ_SECONDS:-}")
-  if cmake --preset "$stage" "${configure[@]}" >"$log" 2>&1 &&
-    cmake --build --preset "$stage" -j "$build_jobs" >>"$log" 2>&1; then
-    seconds_since "$begin" >"$logs/$stage.build-seconds"
-    echo "== $stage: built in $(cat "$logs/$stage.build-seconds") s, testing"
-    run_tests "$stage"
+  if [ "$stage" = lint ]; then
+    {
+      cmake --preset lint && echo "$EPOCHREALTIME" >"$logs/lint.test-begin" && tools/lint.sh build-lint
+    } 2>&1 | log_steps lint || status=$?
   else
-    echo "build failed" >>"$log"
-    echo 0 >"$logs/$stage.test-seconds"
-    echo 1 >"$logs/$stage.test-status"
+    cmake --workflow --preset "$stage" 2>&1 | log_steps "$stage" || status=$?
+  fi
+  local end=$EPOCHREALTIME
+  if [ -f "$logs/$stage.test-begin" ]; then
+    local tests=$(<"$logs/$stage.test-begin")
+    awk -v a="$begin" -v b="$tests" 'BEGIN { printf "%.1f", b - a }' >"$logs/$stage.build-seconds"
+    awk -v a="$tests" -v b="$end" 'BEGIN { printf "%.1f", b - a }' >"$logs/$stage.test-seconds"
+  else
     seconds_since "$begin" >"$logs/$stage.build-seconds"
-    echo "== $stage: build FAILED"
+    echo - >"$logs/$stage.test-seconds"
+  fi
+  echo "$status" >"$logs/$stage.status"
+  if [ "$status" = 0 ]; then
+    echo "== $stage: passed"
+  else
+    echo "== $stage: FAILED"
   fi
 }
 
-building() {  # how many of the started stages have not finished building
-  local n=0 stage
-  for stage in "${started_stages[@]}"; do
-    [ -f "$logs/$stage.build-seconds" ] || n=$((n + 1))
-  done
-  echo $n
-}
-
-half=$((jobs / 2 + 1))
 pids=()
-started_stages=()
 for stage in "${stages[@]}"; do
-  rm -f "$logs/$stage".*-*
-  if [ "$stage" = fuzz ]; then  # beside the others from the start: it builds no unit tests
-    echo "== fuzz: building"
-    run_stage fuzz "$((jobs / 4 + 1))" &
-    pids+=($!)
-  fi
-done
-for stage in "${stages[@]}"; do
-  [ "$stage" != fuzz ] || continue
-  while [ "$(building)" -ge 2 ]; do
-    sleep 1
-  done
+  rm -f "$logs/$stage".*-* "$logs/$stage.status"
   echo "== $stage: building"
-  run_stage "$stage" "$half" &
+  run_stage "$stage" &
   pids+=($!)
-  started_stages+=("$stage")
 done
 for pid in "${pids[@]}"; do
   wait "$pid" || true
@@ -99,29 +96,35 @@ echo
 printf '%-8s %10s %9s %9s  %s\n' stage "start (s)" "build (s)" "tests (s)" result
 for stage in "${stages[@]}"; do
   result=passed
-  if [ "$(cat "$logs/$stage.test-status")" != 0 ]; then
+  if [ "$(cat "$logs/$stage.status")" != 0 ]; then
     result="FAILED (build-logs/$stage.log)"
     status=1
   fi
-  printf '%-8s %10s %9s %9s  %s\n' "$stage" "$(cat "$logs/$stage.start-seconds")" "$(cat "$logs/$stage.build-seconds")" \
-    "$(cat "$logs/$stage.test-seconds")" "$result"
+  printf '%-8s %10s %9s %9s  %s\n' "$stage" "$(cat "$logs/$stage.start-seconds")" \
+    "$(cat "$logs/$stage.build-seconds")" "$(cat "$logs/$stage.test-seconds")" "$result"
 done
-echo "wall time $(seconds_since "$started") s"
+echo "wall time $(seconds_since "$started") s on $cores cores"
 
 for stage in "${stages[@]}"; do
   log=$logs/$stage.log
   echo
-  if [ "$(cat "$logs/$stage.test-status")" != 0 ]; then
+  if [ "$(cat "$logs/$stage.status")" != 0 ]; then
     echo "== $stage FAILED; the end of $log:"
     tail -n 80 "$log"
     continue
   fi
   echo "== $stage"
-  if [ "$stage" = fuzz ]; then
-    # Executions per target, from libFuzzer's final statistics.
-    awk '/^[0-9]+: Test command: / { split($4, p, "/"); name[$1] = p[length(p)] }
-         /^[0-9]+: stat::number_of_executed_units: / { print "  " name[$1] ": " $3 " runs" }' "$log"
-  fi
+  case $stage in
+    fuzz)
+      # Executions per target, from libFuzzer's final statistics.
+      awk '/^[0-9]+: Test command: / { split($4, p, "/"); name[$1] = p[length(p)] }
+           /^[0-9]+: stat::number_of_executed_units: / { print "  " name[$1] ": " $3 " runs" }' "$log"
+      ;;
+    lint)
+      sed -n '/^clang-tidy over/,$p' "$log"
+      continue
+      ;;
+  esac
   sed -n '/tests passed/,$p' "$log"
 done
 exit $status

@@ -44,7 +44,9 @@ namespace platform {
 inline std::string StandInLine(int level, unsigned int domain, const char* tag, const char* fmt, va_list args) {
   const std::string plain = PlainFormat(fmt);
   char message[1024];
-  vsnprintf(message, sizeof message, plain.c_str(), args);
+  if (vsnprintf(message, sizeof message, plain.c_str(), args) < 0) {
+    message[0] = '\0';  // the buffer is unspecified after an encoding error
+  }
   std::string text(message);
   while (!text.empty() && text.back() == '\n') {
     text.pop_back();
@@ -63,9 +65,11 @@ inline std::string StandInLine(int level, unsigned int domain, const char* tag, 
   tm local{};
   localtime_r(&tv.tv_sec, &local);
   char stamp[32];
-  strftime(stamp, sizeof stamp, "%m-%d %H:%M:%S", &local);
+  if (strftime(stamp, sizeof stamp, "%m-%d %H:%M:%S", &local) == 0) {
+    stamp[0] = '\0';  // the buffer is unspecified when the text does not fit
+  }
   char head[128];
-  snprintf(head, sizeof head, "%s.%03ld %5d %5ld %c %X/", stamp, static_cast<long>(tv.tv_usec / 1000),
+  (void)snprintf(head, sizeof head, "%s.%03ld %5d %5ld %c %X/", stamp, static_cast<long>(tv.tv_usec / 1000),
            static_cast<int>(getpid()), static_cast<long>(syscall(SYS_gettid)), letter, domain);
   return std::string(head) + (tag != nullptr ? tag : "") + ": " + text + "\n";
 }

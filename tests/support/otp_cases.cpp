@@ -343,6 +343,21 @@ void OisRecordFollowsTheUseCaseFlag(OtpCaseContext& ctx) {
   ExpectNoLogs();
 }
 
+// Use case 2 alone marks the OIS record: neither its neighbours nor a value that shares
+// its bits do.
+void OnlyUseCaseTwoSetsTheOisFlag(OtpCaseContext& ctx) {
+  const OtpImageBuilder image = OisImage();
+  ctx.Store(image);
+  for (const unsigned char type : {0, 1, 3, 0x82, 0xFF}) {
+    SCOPED_TRACE(testing::Message() << "use case " << static_cast<int>(type));
+    ctx.spec.SetOtpUseCaseType(type);
+    ExpectOisRecord(ctx.spec, image, 0);
+  }
+  ctx.spec.SetOtpUseCaseType(2);
+  ExpectOisRecord(ctx.spec, image, 1);
+  ExpectNoLogs();
+}
+
 struct AfCase {
   uint8_t driverIc;
   uint16_t storedLens;
@@ -657,6 +672,7 @@ std::vector<OtpCase> BuildCases() {
       {"GateFiveMessagesStayQuiet", GateFiveMessagesStayQuiet},
       {"ModuleIdAndApertureCalibrationRecords", ModuleIdAndApertureCalibrationRecords},
       {"OisRecordFollowsTheUseCaseFlag", OisRecordFollowsTheUseCaseFlag},
+      {"OnlyUseCaseTwoSetsTheOisFlag", OnlyUseCaseTwoSetsTheOisFlag},
       {"VoiceCoilRangeNeedsARecordButNoImage", VoiceCoilRangeNeedsARecordButNoImage},
       {"SunDetectState", SunDetectState},
       {"FirstFailureResetsTheIndexAndAsksAgainThenFourForGood", FirstFailureResetsTheIndexAndAsksAgainThenFourForGood},

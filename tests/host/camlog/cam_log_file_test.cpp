@@ -206,6 +206,34 @@ TEST(CamLogFile, CallsInOneMinuteAppendHeaderedEntriesToOneFile) {
   }));
 }
 
+// The header's microseconds keep their leading zeros: an entry logged just after a
+// second boundary has fewer than six digits of them, and ParseEntries compares each
+// header with the logger's format rebuilt. A call held up past the first 100 ms of its
+// second would prove nothing, so it is made again.
+TEST(CamLogFile, MicrosecondsJustAfterASecondKeepTheirLeadingZeros) {
+  EXPECT_CHILD_PASSES(InLogSandbox([] {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      struct timeval before;
+      gettimeofday(&before, nullptr);
+      usleep(static_cast<useconds_t>(1000000 - before.tv_usec + 1000));
+      gettimeofday(&before, nullptr);
+      CamLog()("just after a second");
+      struct timeval after;
+      gettimeofday(&after, nullptr);
+      const std::string content = TakeLogs();
+      if (after.tv_sec != before.tv_sec || after.tv_usec >= 100000) {
+        continue;
+      }
+      const std::vector<Entry> entries = ParseEntries(content);
+      ASSERT_EQ(entries.size(), 1u);
+      EXPECT_LT(entries[0].micros, 100000);
+      EXPECT_EQ(entries[0].message, "just after a second");
+      return;
+    }
+    FAIL() << "no call landed within 100 ms of a second boundary in five tries";
+  }));
+}
+
 TEST(CamLogFile, CallsInTwoMinutesWriteTwoFiles) {
   // The file name follows local time, so two time zones one minute apart put two
   // consecutive calls into two different minutes without waiting for the clock.

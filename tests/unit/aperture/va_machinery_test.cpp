@@ -236,6 +236,18 @@ TEST_F(LinearTableTest, RefusedTablesLeaveTheInstalledOnes) {
   EXPECT_EQ(Run({2.0f, 4.0f}), (std::vector<uint16_t>{80, 570}));
 }
 
+// With no curve rows to search, interpolating between two calibration points still
+// succeeds and yields code 0.
+void ExpectInterpolationYieldsCodeZero(CurveSpec& spec) {
+  _CalibVAInfo calib{};
+  calib.vaCalibCount = 2;
+  calib.vaCalib[0] = {1.0f, 0, 0};
+  calib.vaCalib[1] = {2.0f, 100, 100};
+  _VirtualVaInfo item{1.5f, 0xBEEF, 0};
+  EXPECT_EQ(spec.VaCodeInterpolate(&calib, &item, 1), 0);
+  EXPECT_EQ(item.code, 0);
+}
+
 TEST(VaCalculateData, ModuleSizesEightHundredTwentyAndEightHundredNineteen) {
   LogLevel quiet(0);
   std::vector<float> a(820, 0.0f), b(820, 0.0f), c(820, 1.0f);
@@ -249,13 +261,7 @@ TEST(VaCalculateData, ModuleSizesEightHundredTwentyAndEightHundredNineteen) {
   // Zero rows are accepted; every search then yields row 0 and every range is empty.
   EXPECT_EQ(spec.SetVaCalculateData(c.data(), 0, c.data(), 0, 2), 0);
   EXPECT_EQ(spec.vaCurveData.curveSize, 0u);
-  _CalibVAInfo calib{};
-  calib.vaCalibCount = 2;
-  calib.vaCalib[0] = {1.0f, 0, 0};
-  calib.vaCalib[1] = {2.0f, 100, 100};
-  _VirtualVaInfo item{1.5f, 0xBEEF, 0};
-  EXPECT_EQ(spec.VaCodeInterpolate(&calib, &item, 1), 0);
-  EXPECT_EQ(item.code, 0);
+  ExpectInterpolationYieldsCodeZero(spec);
 }
 
 class CalcVACodeTest : public LinearTableTest {};
@@ -381,13 +387,7 @@ TEST(VaMachinery, NothingInstalledComputesNothing) {
   float code = 3.0f;
   spec.CalcVACode(1.0f, 0, 10, code);
   EXPECT_EQ(code, 3.0f);
-  _CalibVAInfo calib{};
-  calib.vaCalibCount = 2;
-  calib.vaCalib[0] = {1.0f, 0, 0};
-  calib.vaCalib[1] = {2.0f, 100, 100};
-  _VirtualVaInfo item{1.5f, 0xBEEF, 0};
-  EXPECT_EQ(spec.VaCodeInterpolate(&calib, &item, 1), 0);
-  EXPECT_EQ(item.code, 0);
+  ExpectInterpolationYieldsCodeZero(spec);
 }
 
 // Point indices past the record's ten points are refused instead of read.

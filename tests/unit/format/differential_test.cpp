@@ -21,26 +21,30 @@
 
 namespace {
 
+using formattest::CallLibc;
+using formattest::CallNarrow;
 using formattest::CheckEveryCapacity;
 using formattest::Expected;
-using formattest::Bind;
+using formattest::FormatCall;
 using formattest::Generator;
 using formattest::Narrow;
-using formattest::Pair;
 
-void CompareWithLibc(const Pair& p) {
+formattest::Call<char> Ours(const FormatCall& c) {
+  return [&c](char* d, int n) { return CallNarrow(d, n, c.format.c_str(), c.args); };
+}
+
+void CompareWithLibc(const FormatCall& c) {
   char reference[1024];
-  const int n = p.libc(reference, sizeof reference);
-  ASSERT_GE(n, 0) << p.format;
-  ASSERT_LT(n, static_cast<int>(sizeof reference)) << p.format;
-  CheckEveryCapacity<char>({std::string(reference, static_cast<size_t>(n)), false}, p.ours, p.format);
+  const int n = CallLibc(reference, sizeof reference, c.format.c_str(), c.args);
+  ASSERT_GE(n, 0) << c.format;
+  ASSERT_LT(n, static_cast<int>(sizeof reference)) << c.format;
+  CheckEveryCapacity<char>({std::string(reference, static_cast<size_t>(n)), false}, Ours(c), c.format);
 }
 
 TEST(FormatDifferential, IntegerCharacterStringAndPointerConversions) {
   Generator g(0x5EC0F0A7);
   for (int i = 0; i < 6000; ++i) {
-    const Pair p = g.Format();
-    CompareWithLibc(p);
+    CompareWithLibc(g.Format());
     if (HasFatalFailure()) return;
   }
 }
@@ -48,22 +52,19 @@ TEST(FormatDifferential, IntegerCharacterStringAndPointerConversions) {
 TEST(FormatDifferential, FloatingPointConversions) {
   Generator g(0xF10A7);
   for (int i = 0; i < 3000; ++i) {
-    const Pair p = g.FloatFormat();
-    CompareWithLibc(p);
+    CompareWithLibc(g.FloatFormat());
     if (HasFatalFailure()) return;
   }
 }
 
 TEST(FormatDifferential, TheLogLineFormat) {
-  const Pair p = Bind(std::string("\n%02d-%02d %02d:%02d:%02d.%06ld  %d %d %s"), 3, 7, 9, 5, 2, 42L, 1234,
-                      5678, "message text");
-  CompareWithLibc(p);
+  CompareWithLibc({"\n%02d-%02d %02d:%02d:%02d.%06ld  %d %d %s", {3, 7, 9, 5, 2, 42L, 1234, 5678, "message text"}});
 }
 
 // Where the engine differs from the C library on purpose: both texts side by side.
 struct Difference {
   const char* what;
-  Pair pair;
+  FormatCall call;
   const char* ours;
   const char* libc;
 };
@@ -71,34 +72,34 @@ struct Difference {
 TEST(FormatDifferential, KnownDifferences) {
   const Difference kDifferences[] = {
       {"a null string under a short precision prints part of (null)",
-       Bind("%.3s", static_cast<const char*>(nullptr)), "(nu", ""},
-      {"the precision of %p is forced to 0", Bind("%.8p", reinterpret_cast<void*>(0x1234)), "0x1234",
+       {"%.3s", {static_cast<const char*>(nullptr)}}, "(nu", ""},
+      {"the precision of %p is forced to 0", {"%.8p", {reinterpret_cast<void*>(0x1234)}}, "0x1234",
        "0x00001234"},
-      {"%p takes no sign", Bind("%+p", reinterpret_cast<void*>(0x1234)), "0x1234", "+0x1234"},
-      {"%p takes no space", Bind("% p", reinterpret_cast<void*>(0x1234)), "0x1234", " 0x1234"},
-      {"integer precision is capped at 512", Bind("%.513d", 1), nullptr, nullptr},
-      {"a flag after width digits restarts the width", Bind("%5-3d|", 7), "7  |", "%5-3d|"},
-      {"digits after a '*' width are ignored", Bind("%*5d|", 3, 7), "  7|", "%35d|"},
-      {"I64 is a 64-bit modifier", Bind("%I64d", 1LL << 40), "1099511627776", nullptr},
-      {"I32 is a 32-bit modifier", Bind("%I32d", -5), "-5", nullptr},
-      {"I not followed by a modifier or an integer conversion is text", Bind("%Iq"), "Iq", nullptr},
-      {"q is long long", Bind("%qd", -7LL), "-7", "-7"},
-      {"w and N are accepted", Bind("%wd %Nd", 1, 2), "1 2", nullptr},
-      {"ll before a floating-point conversion keeps a double argument", Bind("%llf", 2.5), "2.500000",
+      {"%p takes no sign", {"%+p", {reinterpret_cast<void*>(0x1234)}}, "0x1234", "+0x1234"},
+      {"%p takes no space", {"% p", {reinterpret_cast<void*>(0x1234)}}, "0x1234", " 0x1234"},
+      {"integer precision is capped at 512", {"%.513d", {1}}, nullptr, nullptr},
+      {"a flag after width digits restarts the width", {"%5-3d|", {7}}, "7  |", "%5-3d|"},
+      {"digits after a '*' width are ignored", {"%*5d|", {3, 7}}, "  7|", "%35d|"},
+      {"I64 is a 64-bit modifier", {"%I64d", {1LL << 40}}, "1099511627776", nullptr},
+      {"I32 is a 32-bit modifier", {"%I32d", {-5}}, "-5", nullptr},
+      {"I not followed by a modifier or an integer conversion is text", {"%Iq", {}}, "Iq", nullptr},
+      {"q is long long", {"%qd", {-7LL}}, "-7", "-7"},
+      {"w and N are accepted", {"%wd %Nd", {1, 2}}, "1 2", nullptr},
+      {"ll before a floating-point conversion keeps a double argument", {"%llf", {2.5}}, "2.500000",
        nullptr},
   };
   for (const Difference& d : kDifferences) {
     SCOPED_TRACE(d.what);
     char ours[1024];
-    const int r = d.pair.ours(ours, sizeof ours);
+    const int r = CallNarrow(ours, sizeof ours, d.call.format.c_str(), d.call.args);
     if (d.ours != nullptr) {
       EXPECT_EQ(r, static_cast<int>(strlen(d.ours)));
       EXPECT_STREQ(ours, d.ours);
-      CheckEveryCapacity<char>({d.ours, false}, d.pair.ours, d.pair.format);
+      CheckEveryCapacity<char>({d.ours, false}, Ours(d.call), d.call.format);
     }
     if (d.libc != nullptr) {
       char libc[1024];
-      d.pair.libc(libc, sizeof libc);
+      CallLibc(libc, sizeof libc, d.call.format.c_str(), d.call.args);
       EXPECT_STREQ(libc, d.libc) << "the C library changed";
     }
   }

@@ -7,7 +7,9 @@
 #include <wchar.h>
 
 #include <string>
+#include <utility>
 
+#include "tests/unit/format/format_generator.h"
 #include "tests/unit/format/format_test_util.h"
 
 namespace {
@@ -19,17 +21,22 @@ using formattest::Narrow;
 struct Case {
   const char* format;
   Expected<char> want;
-  formattest::Call<char> call;
+  formattest::Args args;
 };
 
+Case Row(const char* format, const char* text, size_t length, bool formatError, formattest::Args args) {
+  return {format, {std::string(text, length), formatError}, std::move(args)};
+}
+
 // OK: the whole text (a literal, may hold '\0'); ERR: the text written before the error.
-#define OK(text, fmt, ...) \
-  Case{fmt, {std::string(text, sizeof(text) - 1), false}, [](char* d, int n) { return Narrow(d, n, fmt, ##__VA_ARGS__); }}
-#define ERR(text, fmt, ...) \
-  Case{fmt, {std::string(text, sizeof(text) - 1), true}, [](char* d, int n) { return Narrow(d, n, fmt, ##__VA_ARGS__); }}
+#define OK(text, fmt, ...) Row(fmt, text, sizeof(text) - 1, false, {__VA_ARGS__})
+#define ERR(text, fmt, ...) Row(fmt, text, sizeof(text) - 1, true, {__VA_ARGS__})
 
 void RunTable(const std::vector<Case>& cases) {
-  for (const Case& c : cases) CheckEveryCapacity(c.want, c.call, c.format);
+  for (const Case& c : cases) {
+    CheckEveryCapacity<char>(
+        c.want, [&c](char* d, int n) { return formattest::CallNarrow(d, n, c.format, c.args); }, c.format);
+  }
 }
 
 TEST(FormatEngine, RejectsWhatTheStateTableRejects) {

@@ -7,6 +7,7 @@
 #include <wchar.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/support/isolation.h"
 #include "tests/unit/format/format_generator.h"
@@ -14,25 +15,31 @@
 
 namespace {
 
+using formattest::Args;
+using formattest::CallNarrow;
+using formattest::CallSwprintfS;
+using formattest::CallWide;
 using formattest::CheckEveryCapacity;
 using formattest::Expected;
+using formattest::FormatCall;
 using formattest::Generator;
-using formattest::Pair;
 using formattest::Wide;
 
-void CompareWithNarrow(const Pair& p) {
+void CompareWithNarrow(const FormatCall& c) {
   char narrow[1024];
-  const int n = p.ours(narrow, sizeof narrow);
-  ASSERT_GE(n, 0) << p.format;
+  const int n = CallNarrow(narrow, sizeof narrow, c.format.c_str(), c.args);
+  ASSERT_GE(n, 0) << c.format;
   std::wstring widened;
   for (int i = 0; i < n; ++i) {
-    ASSERT_LT(static_cast<unsigned char>(narrow[i]), 0x80) << p.format;
+    ASSERT_LT(static_cast<unsigned char>(narrow[i]), 0x80) << c.format;
     widened += static_cast<wchar_t>(narrow[i]);
   }
-  CheckEveryCapacity<wchar_t>({widened, false}, p.wide, p.format);
+  const std::wstring format = formattest::Widen(c.format);
+  CheckEveryCapacity<wchar_t>(
+      {widened, false}, [&](wchar_t* d, int count) { return CallWide(d, count, format.c_str(), c.args); }, c.format);
   wchar_t wide[1024];
-  ASSERT_EQ(p.wideApi(wide, 1024), n) << p.format;
-  ASSERT_EQ(std::wstring(wide, static_cast<size_t>(n)), widened) << p.format;
+  ASSERT_EQ(CallSwprintfS(wide, 1024, format.c_str(), c.args), n) << c.format;
+  ASSERT_EQ(std::wstring(wide, static_cast<size_t>(n)), widened) << c.format;
 }
 
 TEST(WideEngine, GeneratedFormatsGiveTheNarrowTextWidened) {
@@ -54,15 +61,16 @@ TEST(WideEngine, FloatingPointGivesTheNarrowTextWidened) {
 struct Case {
   const wchar_t* format;
   Expected<wchar_t> want;
-  formattest::Call<wchar_t> call;
+  Args args;
 };
 
-#define OK(text, fmt, ...)                                                         \
-  Case{fmt, {std::wstring(text, sizeof(text) / sizeof(wchar_t) - 1), false}, \
-       [](wchar_t* d, int n) { return Wide(d, n, fmt, ##__VA_ARGS__); }}
-#define ERR(text, fmt, ...)                                                       \
-  Case{fmt, {std::wstring(text, sizeof(text) / sizeof(wchar_t) - 1), true}, \
-       [](wchar_t* d, int n) { return Wide(d, n, fmt, ##__VA_ARGS__); }}
+Case Row(const wchar_t* format, const wchar_t* text, size_t length, bool formatError, Args args) {
+  return {format, {std::wstring(text, length), formatError}, std::move(args)};
+}
+
+// OK: the whole text (a literal, may hold '\0'); ERR: the text written before the error.
+#define OK(text, fmt, ...) Row(fmt, text, sizeof(text) / sizeof(wchar_t) - 1, false, {__VA_ARGS__})
+#define ERR(text, fmt, ...) Row(fmt, text, sizeof(text) / sizeof(wchar_t) - 1, true, {__VA_ARGS__})
 
 std::string Label(const wchar_t* format) {
   std::string s;
@@ -112,7 +120,10 @@ TEST(WideEngine, WhereTheEnginesDiffer) {
       OK(L"   1.250|", L"%*.*f|", 8, 3, 1.25),
       OK(L"|7", L"%.214748012f|%d", 1.0, 7),
   };
-  for (const Case& c : kCases) CheckEveryCapacity(c.want, c.call, Label(c.format));
+  for (const Case& c : kCases) {
+    CheckEveryCapacity<wchar_t>(
+        c.want, [&c](wchar_t* d, int n) { return CallWide(d, n, c.format, c.args); }, Label(c.format));
+  }
 }
 
 TEST(WideEngine, NarrowTextIsDecodedInAMultibyteLocale) {

@@ -76,32 +76,12 @@ const Case kConcatNCases[] = {
     {"above the wide limit", kWide, {0, "abc"}, kWideMax + 1, {24, "de"}, 1, 34, kU, nullptr},
 };
 
-template <typename Char>
-errno_t Concat(Char* d, size_t n, const Char* s, size_t) {
-  if constexpr (sizeof(Char) == 1) {
-    return strcat_s(d, n, s);
-  } else {
-    return wcscat_s(d, n, s);
-  }
-}
-
-template <typename Char>
-errno_t ConcatN(Char* d, size_t n, const Char* s, size_t count) {
-  if constexpr (sizeof(Char) == 1) {
-    return strncat_s(d, n, s, count);
-  } else {
-    return wcsncat_s(d, n, s, count);
-  }
-}
-
 TEST(StringConcat, Table) {
-  RunTable<char>("strcat_s", kConcatCases, std::size(kConcatCases), Concat<char>);
-  RunTable<wchar_t>("wcscat_s", kConcatCases, std::size(kConcatCases), Concat<wchar_t>);
+  RunNarrowAndWide(kConcatCases, "strcat_s", IgnoringCount(strcat_s), "wcscat_s", IgnoringCount(wcscat_s));
 }
 
 TEST(StringConcatN, Table) {
-  RunTable<char>("strncat_s", kConcatNCases, std::size(kConcatNCases), ConcatN<char>);
-  RunTable<wchar_t>("wcsncat_s", kConcatNCases, std::size(kConcatNCases), ConcatN<wchar_t>);
+  RunNarrowAndWide(kConcatNCases, "strncat_s", strncat_s, "wcsncat_s", wcsncat_s);
 }
 
 }  // namespace

@@ -77,39 +77,19 @@ const Case kCopyNCases[] = {
     {"src below dest, adjacent", kBoth, {4, nullptr}, 10, {0, "abcdef"}, 3, 0, kOk, "abc"},
 };
 
-template <typename Char>
-errno_t Copy(Char* d, size_t n, const Char* s, size_t) {
-  if constexpr (sizeof(Char) == 1) {
-    return strcpy_s(d, n, s);
-  } else {
-    return wcscpy_s(d, n, s);
-  }
-}
-
-template <typename Char>
-errno_t CopyN(Char* d, size_t n, const Char* s, size_t count) {
-  if constexpr (sizeof(Char) == 1) {
-    return strncpy_s(d, n, s, count);
-  } else {
-    return wcsncpy_s(d, n, s, count);
-  }
-}
-
 TEST(StringCopy, Table) {
-  RunTable<char>("strcpy_s", kCopyCases, std::size(kCopyCases), Copy<char>);
-  RunTable<wchar_t>("wcscpy_s", kCopyCases, std::size(kCopyCases), Copy<wchar_t>);
+  RunNarrowAndWide(kCopyCases, "strcpy_s", IgnoringCount(strcpy_s), "wcscpy_s", IgnoringCount(wcscpy_s));
 }
 
 TEST(StringCopyN, Table) {
-  RunTable<char>("strncpy_s", kCopyNCases, std::size(kCopyNCases), CopyN<char>);
-  RunTable<wchar_t>("wcsncpy_s", kCopyNCases, std::size(kCopyNCases), CopyN<wchar_t>);
+  RunNarrowAndWide(kCopyNCases, "strncpy_s", strncpy_s, "wcsncpy_s", wcsncpy_s);
 }
 
 // Short strings are copied inline and longer ones by memcpy; either way exactly the
 // characters up to the terminator are read and written. The source is a heap block
 // of exactly the string's size, so a sanitizer build catches any read past it.
 template <typename Char>
-void CopiesExactlyEveryLengthAndAlignment() {
+void CopiesExactlyEveryLengthAndAlignment(errno_t (*copy)(Char*, size_t, const Char*)) {
   constexpr size_t kGuard = 16;
   for (size_t length = 0; length <= 80; ++length) {
     for (size_t srcAlign = 0; srcAlign < 8; ++srcAlign) {
@@ -125,7 +105,7 @@ void CopiesExactlyEveryLengthAndAlignment() {
           std::vector<Char> dest(destAlign + destSize + kGuard, Char('#'));
           std::vector<Char> expected = dest;
           std::copy(s, s + length + 1, expected.begin() + destAlign);
-          ASSERT_EQ(Copy<Char>(dest.data() + destAlign, destSize, s, 0), 0)
+          ASSERT_EQ(copy(dest.data() + destAlign, destSize, s), 0)
               << "length " << length << " dest+" << destAlign << " src+" << srcAlign;
           ASSERT_TRUE(dest == expected) << "length " << length << " dest+" << destAlign << " src+" << srcAlign;
         }
@@ -135,7 +115,7 @@ void CopiesExactlyEveryLengthAndAlignment() {
         if (length != 0) {
           expected[destAlign] = Char(0);
         }
-        ASSERT_EQ(Copy<Char>(dest.data() + destAlign, length, s, 0), length == 0 ? 34 : 162);
+        ASSERT_EQ(copy(dest.data() + destAlign, length, s), length == 0 ? 34 : 162);
         ASSERT_TRUE(dest == expected) << "length " << length;
       }
     }
@@ -143,8 +123,8 @@ void CopiesExactlyEveryLengthAndAlignment() {
 }
 
 TEST(StringCopy, ExactBytesAtEveryLengthAndAlignment) {
-  CopiesExactlyEveryLengthAndAlignment<char>();
-  CopiesExactlyEveryLengthAndAlignment<wchar_t>();
+  CopiesExactlyEveryLengthAndAlignment(strcpy_s);
+  CopiesExactlyEveryLengthAndAlignment(wcscpy_s);
 }
 
 }  // namespace

@@ -111,4 +111,17 @@ void RunTable(const char* function, const Case* cases, size_t caseCount, Call ca
   }
 }
 
+// Runs a table through a narrow function and through its wide twin.
+template <size_t N, typename Narrow, typename Wide>
+void RunNarrowAndWide(const Case (&cases)[N], const char* narrowName, Narrow narrow, const char* wideName, Wide wide) {
+  RunTable<char>(narrowName, cases, N, narrow);
+  RunTable<wchar_t>(wideName, cases, N, wide);
+}
+
+// A function without a count, called as the tables call every function: the case's count is ignored.
+template <typename Char>
+auto IgnoringCount(errno_t (*function)(Char*, size_t, const Char*)) {
+  return [function](Char* dest, size_t destSize, const Char* src, size_t) { return function(dest, destSize, src); };
+}
+
 }  // namespace stringtest
