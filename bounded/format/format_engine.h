@@ -53,7 +53,7 @@ class Engine {
     // The cursor stays local while the table is walked: a character stored into the
     // output may alias any member, a local it cannot.
     const CharT* f = fmt_;
-    specBegin_ = f++;
+    directiveBegin_ = f++;
     conv_.Reset();
     CharT ch = *f++;
     State state = NextStateOn(NextState(kNormal, kClassPercent), ch);
@@ -83,7 +83,7 @@ class Engine {
           out_.Put(ch);
           return true;
         case kPercent:
-          specBegin_ = f - 1;
+          directiveBegin_ = f - 1;
           conv_.Reset();
           break;
         case kInvalid:
@@ -248,7 +248,7 @@ class Engine {
         return ConvertInteger<16, true>(conv_, args_, emit);
       case 'p': return ConvertPointer(conv_, args_, emit);
       default:  // e E f F g G
-        return ConvertFloat(out_, conv_, args_, specBegin_, fmt_, scratch_);
+        return ConvertFloat(out_, conv_, args_, directiveBegin_, fmt_, scratch_);
     }
   }
 
@@ -320,7 +320,7 @@ class Engine {
 
   Writer<CharT> out_;
   const CharT* fmt_;
-  const CharT* specBegin_ = nullptr;
+  const CharT* directiveBegin_ = nullptr;
   ArgList args_;
   Conversion conv_;  // reset at each '%' before use
   char scratch_[kNumberBufferSize];

@@ -1,11 +1,22 @@
-// Floating-point conversions: the platform formats a copy of the conversion (e.g. "%-*.3e") into a
-// buffer sized from the precision and width; the engine only writes the result.
+// Floating-point conversions. A double whose directive asks only for what the C
+// library and std::to_chars agree on (see PlatformAlike) is written from to_chars;
+// everything else goes to the platform, which formats a copy of the conversion (e.g.
+// "%-*.3e") into a buffer sized from the precision and width.
 #pragma once
 
+#include <fenv.h>
+#include <float.h>
+#include <langinfo.h>
+#include <math.h>
 #include <stddef.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <bit>
+#include <charconv>
 
 #include "bounded/format/format_conversion.h"
+#include "bounded/format/format_integer.h"
 #include "bounded/format/format_tables.h"
 #include "bounded/format/format_traits.h"
 #include "bounded/format/format_writer.h"
@@ -43,11 +54,153 @@ int FormatFloatValue(char* buffer, size_t size, const char* directive, const Con
   return PlatformFormat(buffer, size, directive, value);
 }
 
-// [specBegin, specEnd) runs from the '%' through the conversion character. Returns
-// false only when the platform's text cannot be written (wide engine conversion).
+// The longest text to_chars makes of a finite double's magnitude: 309 integer digits
+// (DBL_MAX), the point and the precision. A buffer that fits the scratch buffer bounds
+// the precision far below what would not fit it.
+inline constexpr int kMaxDoubleIntegerDigits = DBL_MAX_10_EXP + 1;
+static_assert(kFloatBufferExtra > kMaxDoubleIntegerDigits + 2 + 5, "a double's integer digits, sign, point, exponent");
+static_assert(kMaxDoubleIntegerDigits + 1 + (kNumberBufferSize - kFloatBufferExtra) <= kNumberBufferSize,
+              "the scratch buffer holds every double that takes the to_chars path");
+
+// True when the platform reads the directive [p, end) as the engine did: flags, one
+// width (digits or '*'), one precision, at most an 'l' (which it ignores for floating
+// point), the conversion. The engine's table also takes flags after width digits,
+// digits after a '*' and other modifiers, which the platform reads otherwise.
 template <typename CharT>
-bool ConvertFloat(Writer<CharT>& out, const Conversion& c, ArgList& args, const CharT* specBegin,
-                  const CharT* specEnd, char (&scratch)[kNumberBufferSize]) {
+bool PlatformReadsAlike(const CharT* p, const CharT* end) {
+  const auto isDigit = [](CharT ch) { return ch >= CharT('0') && ch <= CharT('9'); };
+  ++p;  // '%'
+  while (FlagBitOf(*p) != 0) ++p;
+  if (*p == CharT('*')) {
+    ++p;
+  } else {
+    while (isDigit(*p)) ++p;
+  }
+  if (*p == CharT('.')) {
+    ++p;
+    if (*p == CharT('*')) {
+      ++p;
+    } else {
+      while (isDigit(*p)) ++p;
+    }
+  }
+  if (*p == CharT('l')) ++p;
+  return p + 1 == end;
+}
+
+// The C library's text of a finite double is the exactly rounded decimal value, as
+// std::to_chars makes it with a precision, when the rounding mode is to nearest (the
+// C library follows the current mode, to_chars does not) and the decimal point is
+// '.'. The alternate form ('#') is left to the platform.
+inline bool PlatformAlike(const Conversion& c, double value) {
+  if (c.Has(kAlternate | kModLongLong | kModLongDouble) || !isfinite(value)) return false;
+  const char* point = nl_langinfo(RADIXCHAR);
+  return point[0] == '.' && point[1] == '\0' && fegetround() == FE_TONEAREST;
+}
+
+// The digits of a fixed-point text, round(x * 10^precision) with ties to even, done
+// exactly in integers where that is short: x = m * 2^e, so x * 10^p = m * 5^p * 2^(e+p),
+// which needs m * 5^p (at most 53 + 63 bits) and one shift. False where the rounded
+// value does not fit 64 bits (or p > 27); to_chars takes those.
+inline constexpr int kMaxShortFixedPrecision = 27;  // 5^27 < 2^63
+inline bool ShortFixedDigits(double x, int precision, uint64_t& digits) {
+  static constexpr uint64_t kPowersOf5[kMaxShortFixedPrecision + 1] = {
+      1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
+      9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+      152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
+      476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+      298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
+  if (precision > kMaxShortFixedPrecision) return false;
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const int biased = static_cast<int>(bits >> 52);  // x is not negative
+  const uint64_t fraction = bits & ((1ull << 52) - 1);
+  const uint64_t m = biased == 0 ? fraction : fraction | (1ull << 52);
+  const int e = (biased == 0 ? 1 : biased) - 1075;
+  using U128 = unsigned __int128;
+  const U128 n = static_cast<U128>(m) * kPowersOf5[precision];  // below 2^116
+  const int shift = e + precision;
+  if (shift >= 0) {
+    if (shift >= 64 || (n >> (64 - shift)) != 0) return false;
+    digits = static_cast<uint64_t>(n << shift);
+    return true;
+  }
+  const int drop = -shift;
+  if (drop > 116) {  // below half of the last place: rounds to 0
+    digits = 0;
+    return true;
+  }
+  U128 q = n >> drop;
+  const U128 rest = n - (q << drop);
+  const U128 half = static_cast<U128>(1) << (drop - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  if ((q >> 64) != 0) return false;
+  digits = static_cast<uint64_t>(q);
+  return true;
+}
+
+// The fixed-point text of `digits` with `precision` of them after the point, ending at
+// `end`; returns its first character.
+inline char* PlaceFixed(char* end, uint64_t digits, int precision) {
+  char* first = GenerateDigits(end, digits, 10, kLowerDigits);
+  const size_t want = static_cast<size_t>(precision) + 1;
+  const size_t have = static_cast<size_t>(end - first);
+  if (have < want) {
+    FillChars(first - (want - have), '0', want - have);
+    first -= want - have;
+  }
+  if (precision == 0) return first;
+  const size_t integerDigits = static_cast<size_t>(end - first) - static_cast<size_t>(precision);
+  memmove(first - 1, first, integerDigits);
+  end[-precision - 1] = '.';
+  return first - 1;
+}
+
+// The field of a double as the C library lays it out: sign ('-', or '+' or ' ' by the
+// flags), zeros after the sign or spaces around the field up to the width. A field
+// of `size` characters or more is not written, as the platform path's text that does
+// not fit its buffer of that size.
+template <typename CharT>
+bool WriteDouble(Writer<CharT>& out, const Conversion& c, CharT conversion, int precision, double value,
+                 size_t size, char (&scratch)[kNumberBufferSize]) {
+  const char lower = static_cast<char>(conversion | 0x20);
+  const std::chars_format form = lower == 'f'   ? std::chars_format::fixed
+                                 : lower == 'e' ? std::chars_format::scientific
+                                                : std::chars_format::general;
+  const double magnitude = fabs(value);
+  const char* text = scratch;
+  size_t len;
+  uint64_t digits;
+  if (form == std::chars_format::fixed && ShortFixedDigits(magnitude, precision, digits)) {
+    char* const end = scratch + sizeof scratch;
+    text = PlaceFixed(end, digits, precision);
+    len = static_cast<size_t>(end - text);
+  } else {
+    const std::to_chars_result r = std::to_chars(scratch, scratch + sizeof scratch, magnitude, form, precision);
+    if (r.ec != std::errc()) return true;  // unreachable: the caller bounded the precision
+    len = static_cast<size_t>(r.ptr - scratch);
+    if (conversion == CharT('E') || conversion == CharT('G')) {
+      char* e = static_cast<char*>(memchr(scratch, 'e', len));
+      if (e != nullptr) *e = 'E';
+    }
+  }
+  const char sign = signbit(value) ? '-' : c.Has(kSign) ? '+' : c.Has(kSpace) ? ' ' : '\0';
+  const size_t field = len + (sign != '\0' ? 1 : 0);
+  const size_t pad = static_cast<size_t>(c.width) > field ? static_cast<size_t>(c.width) - field : 0;
+  if (field + pad >= size) return true;  // as the platform's text that fills its buffer
+  const uint32_t layout = c.flags & (kLeft | kZeroPad);
+  if (pad != 0 && layout == 0) out.Fill(CharT(' '), pad);
+  if (sign != '\0') out.Put(CharT(sign));
+  if (pad != 0 && layout == kZeroPad) out.Fill(CharT('0'), pad);
+  if (!EngineTraits<CharT>::WriteNarrow(out, text, len)) return false;
+  if (pad != 0 && (layout & kLeft) != 0) out.Fill(CharT(' '), pad);
+  return true;
+}
+
+// [directiveBegin, directiveEnd) runs from the '%' through the conversion character.
+// Returns false only when the text cannot be written (wide engine conversion).
+template <typename CharT>
+bool ConvertFloat(Writer<CharT>& out, const Conversion& c, ArgList& args, const CharT* directiveBegin,
+                  const CharT* directiveEnd, char (&scratch)[kNumberBufferSize]) {
   // The value is always taken, so that later conversions read their own arguments.
   const bool longDouble = c.Has(kModLongDouble);
   long double longValue = 0;
@@ -63,15 +216,26 @@ bool ConvertFloat(Writer<CharT>& out, const Conversion& c, ArgList& args, const 
   size_t size = static_cast<size_t>(precision) +
                 static_cast<size_t>(longDouble ? kLongDoubleBufferExtra : kFloatBufferExtra);
   if (static_cast<size_t>(c.width) > size) size = static_cast<size_t>(c.width) + 2;
+  const size_t directiveLen = static_cast<size_t>(directiveEnd - directiveBegin);
+
+  // Where neither path needs the heap, the text cannot differ in its failures either.
+  if (size <= sizeof scratch && directiveLen < kDirectiveBufferSize && !longDouble &&
+      PlatformReadsAlike(directiveBegin, directiveEnd) && PlatformAlike(c, value)) {
+    return WriteDouble(out, c, directiveEnd[-1], precision, value, size, scratch);
+  }
+
+  // The allocations and the platform call may set errno; this library sets none.
+  const KeepErrno keepErrno;
   HeapOrStack buffer(scratch, sizeof scratch, size);
   if (buffer.get() == nullptr) return true;
 
-  const size_t specLen = static_cast<size_t>(specEnd - specBegin);
-  char specStack[kSpecBufferSize];
-  HeapOrStack directive(specStack, sizeof specStack, specLen + 1);
+  char directiveStack[kDirectiveBufferSize];
+  HeapOrStack directive(directiveStack, sizeof directiveStack, directiveLen + 1);
   if (directive.get() == nullptr) return true;
-  for (size_t i = 0; i < specLen; ++i) directive.get()[i] = EngineTraits<CharT>::SpecChar(specBegin[i]);
-  directive.get()[specLen] = '\0';
+  for (size_t i = 0; i < directiveLen; ++i) {
+    directive.get()[i] = EngineTraits<CharT>::DirectiveChar(directiveBegin[i]);
+  }
+  directive.get()[directiveLen] = '\0';
 
   // The platform reads a long double after L, q and ll alike; 'll' alone leaves the
   // caller's argument a double, so it is widened for the call.
