@@ -260,11 +260,12 @@ class Engine {
     const size_t len = text.Length();
     const ptrdiff_t padding = static_cast<ptrdiff_t>(conv_.width) -
                               static_cast<ptrdiff_t>(len) - conv_.prefixLen;
-    if constexpr (kWrittenAsIs<Text>) {
+    // ASCII text of the other width goes the same way where the charset is ASCII's.
+    if constexpr (kWrittenAsIs<Text> || Text::kAscii) {
       const size_t field = len + static_cast<size_t>(conv_.prefixLen) +
                            (padding > 0 ? static_cast<size_t>(padding) : 0);
       CharT* room;
-      if (out_.Reserve(field, room)) {
+      if ((kWrittenAsIs<Text> || out_.AsciiIsItself()) && out_.Reserve(field, room)) {
         Span<CharT> span(room);
         return LayOut(span, padding, [&] {
           text.Place(span.Take(len));

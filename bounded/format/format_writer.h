@@ -4,6 +4,7 @@
 #pragma once
 
 #include <langinfo.h>
+#include <locale.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -112,7 +113,7 @@ class Writer {
   bool AsciiIsItself() {
     if (ascii_ < 0) {
       const char* charset = nl_langinfo(CODESET);
-      ascii_ = strcmp(charset, "UTF-8") == 0 || strcmp(charset, "ANSI_X3.4-1968") == 0 ? 1 : 0;
+      ascii_ = charset == CLocaleCharset() || SameText(charset, "UTF-8") || SameText(charset, "ANSI_X3.4-1968") ? 1 : 0;
     }
     return ascii_ != 0;
   }
@@ -143,6 +144,25 @@ class Writer {
   }
 
  private:
+  // The C locale's charset name (ASCII), found once: it is data of the C library that
+  // lives as long as the process (the locale object is kept), so a current charset
+  // at the same address is that name, without comparing the text.
+  static const char* CLocaleCharset() {
+    static const char* const name = [] {
+      const locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+      return c != static_cast<locale_t>(0) ? nl_langinfo_l(CODESET, c) : nullptr;
+    }();
+    return name;
+  }
+
+  // A short compare in line: this runs once per call of the wide engine.
+  static bool SameText(const char* a, const char* b) {
+    for (; *b != '\0'; ++a, ++b) {
+      if (*a != *b) return false;
+    }
+    return *a == '\0';
+  }
+
   // The one capacity check: how many of n characters fit; fewer than n ends the output.
   BOUNDED_ALWAYS_INLINE size_t Fit(size_t n) {
     const size_t room = static_cast<size_t>(end_ - cur_);
