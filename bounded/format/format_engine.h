@@ -62,12 +62,12 @@ class Engine {
     // as below, without the dispatch of the loop.
     if (state != kType) {
       if (state == kFlag) {
-        conv_.flags |= FlagBitOf(ch);
+        FlagAction(ch);
         ch = *f++;
         state = NextStateOn(kFlag, ch);
       }
-      if (state == kWidth && ch != CharT('*')) {
-        if (!TakeDigits(ch, f, conv_.width)) return false;
+      if (state == kWidth) {
+        if (!WidthAction(ch, f)) return false;
         ch = *f++;
         state = NextStateOn(kWidth, ch);
       }
@@ -89,16 +89,10 @@ class Engine {
         case kInvalid:
           return false;
         case kFlag:
-          conv_.flags |= FlagBitOf(ch);
+          FlagAction(ch);
           break;
         case kWidth:
-          if (ch == CharT('*')) {
-            if (!TakeWidthArgument()) return false;
-          } else if (!conv_.widthFromArg) {
-            // Digits after a flag (or first) start a new width.
-            conv_.width = 0;
-            if (!TakeDigits(ch, f, conv_.width)) return false;
-          }
+          if (!WidthAction(ch, f)) return false;
           break;
         case kDot:
           conv_.precision = 0;
@@ -127,6 +121,17 @@ class Engine {
   static_assert(kClasses.cls[0] == kClassOther && ConversionRejects(kClassOther),
                 "the terminator must end a conversion as a format error");
   static_assert(DigitsStay(kWidth) && DigitsStay(kPrecision), "a digit run must stay in its state");
+
+  BOUNDED_ALWAYS_INLINE void FlagAction(CharT ch) { conv_.flags |= FlagBitOf(ch); }
+
+  // '*' takes the width from the arguments; digits after a flag (or first) start a new
+  // width, unless it came from '*'.
+  BOUNDED_ALWAYS_INLINE bool WidthAction(CharT ch, const CharT*& f) {
+    if (ch == CharT('*')) return TakeWidthArgument();
+    if (conv_.widthFromArg) return true;
+    conv_.width = 0;
+    return TakeDigits(ch, f, conv_.width);
+  }
 
   static unsigned DigitValue(CharT ch) {
     return static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(ch)) - 0x30u;
@@ -279,7 +284,7 @@ class Engine {
   // A field that may not fit, or whose text changes width on the way out. Kept out of
   // line, where it does not crowd the registers of the walk and of the fitting field.
   template <typename Text>
-  [[gnu::noinline]] bool EmitChecked(const Text& text, ptrdiff_t padding) {
+  BOUNDED_NOINLINE bool EmitChecked(const Text& text, ptrdiff_t padding) {
     return LayOut(out_, padding, [&] { return WriteText(text); });
   }
 

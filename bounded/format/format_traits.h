@@ -4,9 +4,13 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <wchar.h>
 
+#include <type_traits>
+
+#include "bounded/always_inline.h"
 #include "bounded/format/format_conversion.h"
 #include "bounded/format/format_tables.h"
 #include "bounded/format/format_writer.h"
@@ -75,7 +79,7 @@ struct EngineTraits<char> {
     return WriteWideConverted(out, text, n);
   }
 
-  [[gnu::noinline]] static bool WriteWideConverted(Writer<char>& out, const wchar_t* text, size_t n) {
+  BOUNDED_NOINLINE static bool WriteWideConverted(Writer<char>& out, const wchar_t* text, size_t n) {
     const KeepErrno keepErrno;
     const bool ascii = out.AsciiIsItself();
     mbstate_t state{};
@@ -120,7 +124,7 @@ struct EngineTraits<wchar_t> {
     return WriteNarrowConverted(out, text, n);
   }
 
-  [[gnu::noinline]] static bool WriteNarrowConverted(Writer<wchar_t>& out, const char* text, size_t n) {
+  BOUNDED_NOINLINE static bool WriteNarrowConverted(Writer<wchar_t>& out, const char* text, size_t n) {
     const KeepErrno keepErrno;
     const bool ascii = out.AsciiIsItself();
     mbstate_t state{};
