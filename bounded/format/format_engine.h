@@ -272,24 +272,36 @@ class Engine {
       CharT* room;
       if ((kWrittenAsIs<Text> || out_.AsciiIsItself()) && out_.Reserve(field, room)) {
         Span<CharT> span(room);
-        return LayOut(span, padding, [&] {
-          text.Place(span.Take(len));
-          return true;
-        });
+        const Layout layout = LeadIn(span, padding);
+        text.Place(span.Take(len));
+        LeadOut(span, layout);
+        return true;
       }
     }
     return EmitChecked(text, padding);
   }
 
   // A field that may not fit, or whose text changes width on the way out. Kept out of
-  // line, where it does not crowd the registers of the walk and of the fitting field.
+  // line, where it does not crowd the registers of the walk and of the fitting field;
+  // the text comes by value, so that the walk keeps no address of it.
   template <typename Text>
-  BOUNDED_NOINLINE bool EmitChecked(const Text& text, ptrdiff_t padding) {
-    return LayOut(out_, padding, [&] { return WriteText(text); });
+  BOUNDED_NOINLINE bool EmitChecked(Text text, ptrdiff_t padding) {
+    const Layout layout = LeadIn(out_, padding);
+    if (!WriteText(text)) return false;
+    LeadOut(out_, layout);
+    return true;
   }
 
-  template <typename Sink, typename WriteBody>
-  BOUNDED_ALWAYS_INLINE bool LayOut(Sink& sink, ptrdiff_t padding, WriteBody writeBody) {
+  // What the trailing padding needs to know once the text is out.
+  struct Layout {
+    uint32_t flags;
+    size_t pad;
+  };
+
+  // Padding, prefix and padding zeros before the text. (No closure around the text:
+  // the addresses it would hold are taken once per call, whatever the conversion.)
+  template <typename Sink>
+  BOUNDED_ALWAYS_INLINE Layout LeadIn(Sink& sink, ptrdiff_t padding) {
     // Everything is read before the first character is stored: a store of a character
     // may alias anything, and would make the compiler read it again.
     const uint32_t flags = conv_.flags & (kLeft | kZeroPad);
@@ -305,9 +317,12 @@ class Engine {
       }
       if (pad != 0 && flags == kZeroPad) sink.Fill(CharT('0'), pad);
     }
-    if (!writeBody()) return false;
-    if (pad != 0 && (flags & kLeft) != 0) sink.Fill(CharT(' '), pad);
-    return true;
+    return {flags, pad};
+  }
+
+  template <typename Sink>
+  BOUNDED_ALWAYS_INLINE void LeadOut(Sink& sink, Layout layout) {
+    if (layout.pad != 0 && (layout.flags & kLeft) != 0) sink.Fill(CharT(' '), layout.pad);
   }
 
   // Text of the output's own width goes out as it is; other text is converted.
