@@ -12,11 +12,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <bit>
 #include <charconv>
 
 #include "bounded/format/format_conversion.h"
-#include "bounded/format/format_integer.h"
+#include "bounded/format/format_decimal.h"
 #include "bounded/format/format_tables.h"
 #include "bounded/format/format_traits.h"
 #include "bounded/format/format_writer.h"
@@ -98,63 +97,6 @@ inline bool PlatformAlike(const Conversion& c, double value) {
   return point[0] == '.' && point[1] == '\0' && fegetround() == FE_TONEAREST;
 }
 
-// The digits of a fixed-point text, round(x * 10^precision) with ties to even, done
-// exactly in integers where that is short: x = m * 2^e, so x * 10^p = m * 5^p * 2^(e+p),
-// which needs m * 5^p (at most 53 + 63 bits) and one shift. False where the rounded
-// value does not fit 64 bits (or p > 27); to_chars takes those.
-inline constexpr int kMaxShortFixedPrecision = 27;  // 5^27 < 2^63
-inline bool ShortFixedDigits(double x, int precision, uint64_t& digits) {
-  static constexpr uint64_t kPowersOf5[kMaxShortFixedPrecision + 1] = {
-      1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
-      9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
-      152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
-      476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
-      298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
-  if (precision > kMaxShortFixedPrecision) return false;
-  const uint64_t bits = std::bit_cast<uint64_t>(x);
-  const int biased = static_cast<int>(bits >> 52);  // x is not negative
-  const uint64_t fraction = bits & ((1ull << 52) - 1);
-  const uint64_t m = biased == 0 ? fraction : fraction | (1ull << 52);
-  const int e = (biased == 0 ? 1 : biased) - 1075;
-  using U128 = unsigned __int128;
-  const U128 n = static_cast<U128>(m) * kPowersOf5[precision];  // below 2^116
-  const int shift = e + precision;
-  if (shift >= 0) {
-    if (shift >= 64 || (n >> (64 - shift)) != 0) return false;
-    digits = static_cast<uint64_t>(n << shift);
-    return true;
-  }
-  const int drop = -shift;
-  if (drop > 116) {  // below half of the last place: rounds to 0
-    digits = 0;
-    return true;
-  }
-  U128 q = n >> drop;
-  const U128 rest = n - (q << drop);
-  const U128 half = static_cast<U128>(1) << (drop - 1);
-  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-  if ((q >> 64) != 0) return false;
-  digits = static_cast<uint64_t>(q);
-  return true;
-}
-
-// The fixed-point text of `digits` with `precision` of them after the point, ending at
-// `end`; returns its first character.
-inline char* PlaceFixed(char* end, uint64_t digits, int precision) {
-  char* first = GenerateDigits(end, digits, 10, kLowerDigits);
-  const size_t want = static_cast<size_t>(precision) + 1;
-  const size_t have = static_cast<size_t>(end - first);
-  if (have < want) {
-    FillChars(first - (want - have), '0', want - have);
-    first -= want - have;
-  }
-  if (precision == 0) return first;
-  const size_t integerDigits = static_cast<size_t>(end - first) - static_cast<size_t>(precision);
-  memmove(first - 1, first, integerDigits);
-  end[-precision - 1] = '.';
-  return first - 1;
-}
-
 // The field of a double as the C library lays it out: sign ('-', or '+' or ' ' by the
 // flags), zeros after the sign or spaces around the field up to the width. A field
 // of `size` characters or more is not written, as the platform path's text that does
@@ -169,19 +111,16 @@ bool WriteDouble(Writer<CharT>& out, const Conversion& c, CharT conversion, int 
   const double magnitude = fabs(value);
   const char* text = scratch;
   size_t len;
-  uint64_t digits;
-  if (form == std::chars_format::fixed && ShortFixedDigits(magnitude, precision, digits)) {
-    char* const end = scratch + sizeof scratch;
-    text = PlaceFixed(end, digits, precision);
-    len = static_cast<size_t>(end - text);
+  if (const char* shortText = ShortDecimalText(magnitude, lower, precision, scratch, len)) {
+    text = shortText;
   } else {
     const std::to_chars_result r = std::to_chars(scratch, scratch + sizeof scratch, magnitude, form, precision);
     if (r.ec != std::errc()) return true;  // unreachable: the caller bounded the precision
     len = static_cast<size_t>(r.ptr - scratch);
-    if (conversion == CharT('E') || conversion == CharT('G')) {
-      char* e = static_cast<char*>(memchr(scratch, 'e', len));
-      if (e != nullptr) *e = 'E';
-    }
+  }
+  if (conversion == CharT('E') || conversion == CharT('G')) {
+    char* e = static_cast<char*>(memchr(const_cast<char*>(text), 'e', len));
+    if (e != nullptr) *e = 'E';
   }
   const char sign = signbit(value) ? '-' : c.Has(kSign) ? '+' : c.Has(kSpace) ? ' ' : '\0';
   const size_t field = len + (sign != '\0' ? 1 : 0);
