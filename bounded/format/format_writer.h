@@ -3,6 +3,7 @@
 // not fit; from then on the writer only remembers that it overflowed.
 #pragma once
 
+#include <errno.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <stddef.h>
@@ -149,8 +150,11 @@ class Writer {
   // at the same address is that name, without comparing the text.
   static const char* CLocaleCharset() {
     static const char* const name = [] {
+      const int savedErrno = errno;  // these functions set no error variable
       const locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-      return c != static_cast<locale_t>(0) ? nl_langinfo_l(CODESET, c) : nullptr;
+      const char* charset = c != static_cast<locale_t>(0) ? nl_langinfo_l(CODESET, c) : nullptr;
+      errno = savedErrno;
+      return charset;
     }();
     return name;
   }
