@@ -1,7 +1,8 @@
 // Floating-point conversions. A double whose directive asks only for what the C
-// library and std::to_chars agree on (see PlatformAlike) is written from to_chars;
-// everything else goes to the platform, which formats a copy of the conversion (e.g.
-// "%-*.3e") into a buffer sized from the precision and width.
+// library, std::to_chars and the exact integer rounding of format_decimal.h agree on
+// (see PlatformReadsAlike and PlatformAlike) is written from those; everything else
+// goes to the platform, which formats a copy of the conversion (e.g. "%-*.3e") into a
+// buffer sized from the precision and width.
 #pragma once
 
 #include <fenv.h>
