@@ -9,8 +9,8 @@
 
 namespace {
 
-using bounded::format::FormatNarrow;
-using bounded::format::FormatWide;
+using bounded::format::FormatNarrowChecked;
+using bounded::format::FormatWideChecked;
 
 constexpr int kTruncated = -2;
 constexpr size_t kMaxCount = BOUNDED_MAX_DEST_LEN - 1;
@@ -34,11 +34,31 @@ int EmptyAndFail(CharT* dest) {
   return -1;
 }
 
+// The engine and the size limit of each character width. The engine is entered
+// without its own argument checks: every caller here has made them.
+template <typename CharT>
+struct Width;
+template <>
+struct Width<char> {
+  static constexpr size_t kLimit = BOUNDED_MAX_DEST_LEN;
+  static int Format(char* dest, int count, const char* format, va_list* args) {
+    return FormatNarrowChecked(dest, count, format, args);
+  }
+};
+template <>
+struct Width<wchar_t> {
+  static constexpr size_t kLimit = BOUNDED_MAX_WIDE_DEST_LEN;
+  static int Format(wchar_t* dest, int count, const wchar_t* format, va_list* args) {
+    return FormatWideChecked(dest, count, format, args);
+  }
+};
+
 // Each mapping is inlined into both of its forms, so the variadic one makes no further
-// call before the engine.
-BOUNDED_ALWAYS_INLINE int Sprintf(char* dest, size_t destSize, const char* format, va_list* args) {
-  if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
-  const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
+// call before the engine. sprintf_s and swprintf_s: any failure empties the destination.
+template <typename CharT>
+BOUNDED_ALWAYS_INLINE int Sprintf(CharT* dest, size_t destSize, const CharT* format, va_list* args) {
+  if (!CheckArguments(dest, destSize, format, Width<CharT>::kLimit)) return -1;
+  const int r = Width<CharT>::Format(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
@@ -51,24 +71,18 @@ BOUNDED_ALWAYS_INLINE int Snprintf(char* dest, size_t destSize, size_t count, co
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
   if (destSize > count) {
     // At most count characters: the truncated text stays for the caller.
-    const int r = FormatNarrow(dest, static_cast<int>(count + 1), format, args);
+    const int r = FormatNarrowChecked(dest, static_cast<int>(count + 1), format, args);
     if (r == kTruncated) return -1;
     return r < 0 ? EmptyAndFail(dest) : r;
   }
-  const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
+  const int r = FormatNarrowChecked(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
 BOUNDED_ALWAYS_INLINE int SnprintfTruncated(char* dest, size_t destSize, const char* format, va_list* args) {
   if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_DEST_LEN)) return -1;
-  const int r = FormatNarrow(dest, static_cast<int>(destSize), format, args);
+  const int r = FormatNarrowChecked(dest, static_cast<int>(destSize), format, args);
   if (r == kTruncated) return static_cast<int>(destSize - 1);
-  return r < 0 ? EmptyAndFail(dest) : r;
-}
-
-BOUNDED_ALWAYS_INLINE int Swprintf(wchar_t* dest, size_t destSize, const wchar_t* format, va_list* args) {
-  if (!CheckArguments(dest, destSize, format, BOUNDED_MAX_WIDE_DEST_LEN)) return -1;
-  const int r = FormatWide(dest, static_cast<int>(destSize), format, args);
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
@@ -101,7 +115,7 @@ int vsnprintf_truncated_s(char* dest, size_t destSize, const char* format, va_li
 int vswprintf_s(wchar_t* dest, size_t destSize, const wchar_t* format, va_list argList) {
   va_list args;
   va_copy(args, argList);
-  const int r = Swprintf(dest, destSize, format, &args);
+  const int r = Sprintf(dest, destSize, format, &args);
   va_end(args);
   return r;
 }
@@ -133,7 +147,7 @@ int snprintf_truncated_s(char* dest, size_t destSize, const char* format, ...) {
 int swprintf_s(wchar_t* dest, size_t destSize, const wchar_t* format, ...) {
   va_list args;
   va_start(args, format);
-  const int r = Swprintf(dest, destSize, format, &args);
+  const int r = Sprintf(dest, destSize, format, &args);
   va_end(args);
   return r;
 }

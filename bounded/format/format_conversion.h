@@ -86,6 +86,7 @@ struct Conversion {
 template <typename TextChar>
 struct TextRun {
   using Char = TextChar;
+  static constexpr bool kAscii = false;  // any text
   const TextChar* chars;
   size_t len;
 

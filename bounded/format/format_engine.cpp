@@ -15,6 +15,14 @@ int FormatWide(wchar_t* dest, int count, const wchar_t* format, va_list* args) {
   return FormatInto(dest, count, format, args);
 }
 
+int FormatNarrowChecked(char* dest, int count, const char* format, va_list* args) {
+  return Engine<char>(dest, count, format, args).Run();
+}
+
+int FormatWideChecked(wchar_t* dest, int count, const wchar_t* format, va_list* args) {
+  return Engine<wchar_t>(dest, count, format, args).Run();
+}
+
 }  // namespace bounded::format
 
 int SecVsnprintfImpl(char* dest, int count, const char* format, va_list argList) {

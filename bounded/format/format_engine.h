@@ -53,7 +53,7 @@ class Engine {
     // The cursor stays local while the table is walked: a character stored into the
     // output may alias any member, a local it cannot.
     const CharT* f = fmt_;
-    specBegin_ = f++;
+    directiveBegin_ = f++;
     conv_.Reset();
     CharT ch = *f++;
     State state = NextStateOn(NextState(kNormal, kClassPercent), ch);
@@ -62,12 +62,12 @@ class Engine {
     // as below, without the dispatch of the loop.
     if (state != kType) {
       if (state == kFlag) {
-        conv_.flags |= FlagBitOf(ch);
+        FlagAction(ch);
         ch = *f++;
         state = NextStateOn(kFlag, ch);
       }
-      if (state == kWidth && ch != CharT('*')) {
-        if (!TakeDigits(ch, f, conv_.width)) return false;
+      if (state == kWidth) {
+        if (!WidthAction(ch, f)) return false;
         ch = *f++;
         state = NextStateOn(kWidth, ch);
       }
@@ -83,22 +83,16 @@ class Engine {
           out_.Put(ch);
           return true;
         case kPercent:
-          specBegin_ = f - 1;
+          directiveBegin_ = f - 1;
           conv_.Reset();
           break;
         case kInvalid:
           return false;
         case kFlag:
-          conv_.flags |= FlagBitOf(ch);
+          FlagAction(ch);
           break;
         case kWidth:
-          if (ch == CharT('*')) {
-            if (!TakeWidthArgument()) return false;
-          } else if (!conv_.widthFromArg) {
-            // Digits after a flag (or first) start a new width.
-            conv_.width = 0;
-            if (!TakeDigits(ch, f, conv_.width)) return false;
-          }
+          if (!WidthAction(ch, f)) return false;
           break;
         case kDot:
           conv_.precision = 0;
@@ -127,6 +121,17 @@ class Engine {
   static_assert(kClasses.cls[0] == kClassOther && ConversionRejects(kClassOther),
                 "the terminator must end a conversion as a format error");
   static_assert(DigitsStay(kWidth) && DigitsStay(kPrecision), "a digit run must stay in its state");
+
+  BOUNDED_ALWAYS_INLINE void FlagAction(CharT ch) { conv_.flags |= FlagBitOf(ch); }
+
+  // '*' takes the width from the arguments; digits after a flag (or first) start a new
+  // width, unless it came from '*'.
+  BOUNDED_ALWAYS_INLINE bool WidthAction(CharT ch, const CharT*& f) {
+    if (ch == CharT('*')) return TakeWidthArgument();
+    if (conv_.widthFromArg) return true;
+    conv_.width = 0;
+    return TakeDigits(ch, f, conv_.width);
+  }
 
   static unsigned DigitValue(CharT ch) {
     return static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(ch)) - 0x30u;
@@ -248,7 +253,7 @@ class Engine {
         return ConvertInteger<16, true>(conv_, args_, emit);
       case 'p': return ConvertPointer(conv_, args_, emit);
       default:  // e E f F g G
-        return ConvertFloat(out_, conv_, args_, specBegin_, fmt_, scratch_);
+        return ConvertFloat(out_, conv_, args_, directiveBegin_, fmt_, scratch_);
     }
   }
 
@@ -260,30 +265,43 @@ class Engine {
     const size_t len = text.Length();
     const ptrdiff_t padding = static_cast<ptrdiff_t>(conv_.width) -
                               static_cast<ptrdiff_t>(len) - conv_.prefixLen;
-    if constexpr (kWrittenAsIs<Text>) {
+    // ASCII text of the other width goes the same way where the charset is ASCII's.
+    if constexpr (kWrittenAsIs<Text> || Text::kAscii) {
       const size_t field = len + static_cast<size_t>(conv_.prefixLen) +
                            (padding > 0 ? static_cast<size_t>(padding) : 0);
       CharT* room;
-      if (out_.Reserve(field, room)) {
+      if ((kWrittenAsIs<Text> || out_.AsciiIsItself()) && out_.Reserve(field, room)) {
         Span<CharT> span(room);
-        return LayOut(span, padding, [&] {
-          text.Place(span.Take(len));
-          return true;
-        });
+        const Layout layout = LeadIn(span, padding);
+        text.Place(span.Take(len));
+        LeadOut(span, layout);
+        return true;
       }
     }
     return EmitChecked(text, padding);
   }
 
   // A field that may not fit, or whose text changes width on the way out. Kept out of
-  // line, where it does not crowd the registers of the walk and of the fitting field.
+  // line, where it does not crowd the registers of the walk and of the fitting field;
+  // the text comes by value, so that the walk keeps no address of it.
   template <typename Text>
-  [[gnu::noinline]] bool EmitChecked(const Text& text, ptrdiff_t padding) {
-    return LayOut(out_, padding, [&] { return WriteText(text); });
+  BOUNDED_NOINLINE bool EmitChecked(Text text, ptrdiff_t padding) {
+    const Layout layout = LeadIn(out_, padding);
+    if (!WriteText(text)) return false;
+    LeadOut(out_, layout);
+    return true;
   }
 
-  template <typename Sink, typename WriteBody>
-  BOUNDED_ALWAYS_INLINE bool LayOut(Sink& sink, ptrdiff_t padding, WriteBody writeBody) {
+  // What the trailing padding needs to know once the text is out.
+  struct Layout {
+    uint32_t flags;
+    size_t pad;
+  };
+
+  // Padding, prefix and padding zeros before the text. (No closure around the text:
+  // the addresses it would hold are taken once per call, whatever the conversion.)
+  template <typename Sink>
+  BOUNDED_ALWAYS_INLINE Layout LeadIn(Sink& sink, ptrdiff_t padding) {
     // Everything is read before the first character is stored: a store of a character
     // may alias anything, and would make the compiler read it again.
     const uint32_t flags = conv_.flags & (kLeft | kZeroPad);
@@ -299,9 +317,12 @@ class Engine {
       }
       if (pad != 0 && flags == kZeroPad) sink.Fill(CharT('0'), pad);
     }
-    if (!writeBody()) return false;
-    if (pad != 0 && (flags & kLeft) != 0) sink.Fill(CharT(' '), pad);
-    return true;
+    return {flags, pad};
+  }
+
+  template <typename Sink>
+  BOUNDED_ALWAYS_INLINE void LeadOut(Sink& sink, Layout layout) {
+    if (layout.pad != 0 && (layout.flags & kLeft) != 0) sink.Fill(CharT(' '), layout.pad);
   }
 
   // Text of the output's own width goes out as it is; other text is converted.
@@ -320,7 +341,7 @@ class Engine {
 
   Writer<CharT> out_;
   const CharT* fmt_;
-  const CharT* specBegin_ = nullptr;
+  const CharT* directiveBegin_ = nullptr;
   ArgList args_;
   Conversion conv_;  // reset at each '%' before use
   char scratch_[kNumberBufferSize];

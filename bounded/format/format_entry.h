@@ -10,4 +10,9 @@ namespace bounded::format {
 int FormatNarrow(char* dest, int count, const char* format, va_list* args);
 int FormatWide(wchar_t* dest, int count, const wchar_t* format, va_list* args);
 
+// The same for a caller that has checked its arguments already: dest and format not
+// null, count at least 1.
+int FormatNarrowChecked(char* dest, int count, const char* format, va_list* args);
+int FormatWideChecked(wchar_t* dest, int count, const wchar_t* format, va_list* args);
+
 }  // namespace bounded::format

@@ -65,31 +65,44 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Two digits, of either character width.
+template <typename Out>
+BOUNDED_ALWAYS_INLINE void PutPair(Out* p, unsigned pair) {
+  if constexpr (sizeof(Out) == 1) {
+    memcpy(p, kDigitPairs + 2 * pair, 2);
+  } else {
+    p[0] = static_cast<Out>(kDigitPairs[2 * pair]);
+    p[1] = static_cast<Out>(kDigitPairs[2 * pair + 1]);
+  }
+}
+
 // Two digits per division; 32-bit values take the shorter arithmetic.
-template <typename U>
-inline char* DecimalDigits(char* p, U v) {
+template <typename Out, typename U>
+inline Out* DecimalDigits(Out* p, U v) {
   while (v >= 100) {
     const unsigned pair = static_cast<unsigned>(v % 100);
     v /= 100;
     p -= 2;
-    memcpy(p, kDigitPairs + 2 * pair, 2);
+    PutPair(p, pair);
   }
   if (v >= 10) {
     p -= 2;
-    memcpy(p, kDigitPairs + 2 * v, 2);
+    PutPair(p, static_cast<unsigned>(v));
   } else if (v != 0) {
-    *--p = static_cast<char>('0' + v);
+    *--p = static_cast<Out>('0' + v);
   }
   return p;
 }
 
-// Digits of v ending at `end`; returns their first character. Zero gives no digits.
-inline char* GenerateDigits(char* end, uint64_t v, unsigned radix, const char* table) {
-  char* p = end;
+// Digits of v ending at `end`, in characters of either width (digits are ASCII);
+// returns their first character. Zero gives no digits.
+template <typename Out>
+inline Out* GenerateDigits(Out* end, uint64_t v, unsigned radix, const char* table) {
+  Out* p = end;
   if (radix == 16) {
-    for (; v != 0; v >>= 4) *--p = table[v & 15];
+    for (; v != 0; v >>= 4) *--p = static_cast<Out>(table[v & 15]);
   } else if (radix == 8) {
-    for (; v != 0; v >>= 3) *--p = static_cast<char>('0' + (v & 7));
+    for (; v != 0; v >>= 3) *--p = static_cast<Out>('0' + (v & 7));
   } else if (v <= 0xffffffffu) {
     p = DecimalDigits(p, static_cast<uint32_t>(v));
   } else {
@@ -134,16 +147,18 @@ BOUNDED_ALWAYS_INLINE void SetSignPrefix(Conversion& c) {
 template <unsigned kRadix, bool kUpper = false>
 struct IntegerDigits {
   using Char = char;
+  static constexpr bool kAscii = true;  // so the same in every ASCII-compatible charset
   uint64_t value;
   size_t zeros;
   size_t digits;
   static constexpr const char* table = kUpper ? kUpperDigits : kLowerDigits;
 
   size_t Length() const { return zeros + digits; }
-  // Writes [p, p + Length()).
-  BOUNDED_ALWAYS_INLINE void Place(char* p) const {
-    char* first = GenerateDigits(p + Length(), value, kRadix, table);
-    if (zeros != 0) FillChars(first - zeros, '0', zeros);
+  // Writes [p, p + Length()), in characters of either width.
+  template <typename Out>
+  BOUNDED_ALWAYS_INLINE void Place(Out* p) const {
+    Out* first = GenerateDigits(p + Length(), value, kRadix, table);
+    if (zeros != 0) FillChars(first - zeros, Out('0'), zeros);
   }
   const char* Chars(char (&scratch)[kNumberBufferSize]) const {
     char* p = scratch + kNumberBufferSize - Length();

@@ -11,12 +11,22 @@ namespace bounded::format {
 inline constexpr int kMaxWidthPrecision = 214748360;  // largest width/precision from '*'
 inline constexpr int kMaxBeforeDigit = 21474836;      // one more digit would pass the limit
 inline constexpr int kNumberBufferSize = 512;         // integer scratch; precision cap
+
+// A floating-point text needs precision + extra characters: the extra holds the integer
+// digits of the largest value (its decimal exponent + 1), the sign, the point and an
+// exponent, with room to spare. The precision limit keeps precision + extra within
+// the largest width or precision + 2, so no buffer size passes what a width may ask.
 inline constexpr int kFloatBufferExtra = 351;
 inline constexpr int kLongDoubleBufferExtra = 4974;
-inline constexpr int kMaxFloatPrecision = kMaxWidthPrecision - 349;
-inline constexpr int kMaxLongDoublePrecision = kMaxWidthPrecision - 4972;
-inline constexpr int kSpecBufferSize = 16;
-inline constexpr int kMaxMultibyte = 16;  // at least MB_LEN_MAX of every locale
+inline constexpr int kMaxFloatPrecision = kMaxWidthPrecision + 2 - kFloatBufferExtra;
+inline constexpr int kMaxLongDoublePrecision = kMaxWidthPrecision + 2 - kLongDoubleBufferExtra;
+static_assert(kMaxFloatPrecision == kMaxWidthPrecision - 349 &&
+              kMaxLongDoublePrecision == kMaxWidthPrecision - 4972, "the documented limits");
+
+// A directive shorter than this is copied to the stack for the platform call.
+inline constexpr int kDirectiveBufferSize = 16;
+// Bytes of one wide character in any locale's encoding.
+inline constexpr int kMaxMultibyte = 16;
 
 enum State : uint8_t {
   kNormal,

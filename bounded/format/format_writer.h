@@ -3,10 +3,15 @@
 // not fit; from then on the writer only remembers that it overflowed.
 #pragma once
 
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 #include <wchar.h>
+
+#include <type_traits>
 
 #include "bounded/always_inline.h"
 #include "bounded/memory/small_block.h"
@@ -59,20 +64,19 @@ class Writer {
   bool Overflowed() const { return overflowed_; }
 
   void Put(CharT c) {
-    if (cur_ != end_) {
-      *cur_++ = c;
-    } else {
-      overflowed_ = true;
-    }
+    if (Fit(1) != 0) *cur_++ = c;
   }
 
-  void Write(const CharT* text, size_t n) {
-    size_t room = static_cast<size_t>(end_ - cur_);
-    if (n > room) {
-      n = room;
-      overflowed_ = true;
+  // Text of either width; a narrower one is widened character by character (the
+  // caller has made sure that this is what the locale's conversion would give).
+  template <typename From>
+  void Write(const From* text, size_t n) {
+    n = Fit(n);
+    if constexpr (std::is_same_v<From, CharT>) {
+      CopyChars(cur_, text, n);
+    } else {
+      for (size_t i = 0; i < n; ++i) cur_[i] = static_cast<CharT>(static_cast<std::make_unsigned_t<From>>(text[i]));
     }
-    CopyChars(cur_, text, n);
     cur_ += n;
   }
 
@@ -87,11 +91,7 @@ class Writer {
         cur_ = out;
         return text;
       }
-      if (out == end) {
-        cur_ = out;
-        overflowed_ = true;
-        return text;
-      }
+      if (out == end) break;  // the one capacity check below notes the overflow
       *out++ = *text++;
     }
     cur_ = out;
@@ -102,13 +102,21 @@ class Writer {
   }
 
   void Fill(CharT c, size_t n) {
-    size_t room = static_cast<size_t>(end_ - cur_);
-    if (n > room) {
-      n = room;
-      overflowed_ = true;
-    }
+    n = Fit(n);
     FillChars(cur_, c, n);
     cur_ += n;
+  }
+
+  // Whether the current locale's charset is ASCII below 0x80 (as UTF-8 and the C
+  // locale's are), so that text below 0x80 needs no conversion between the widths.
+  // Asked of the locale once per call, at the first text of the other width; other
+  // charsets take the conversion for every character.
+  bool AsciiIsItself() {
+    if (ascii_ < 0) {
+      const char* charset = nl_langinfo(CODESET);
+      ascii_ = charset == CLocaleCharset() || SameText(charset, "UTF-8") || SameText(charset, "ANSI_X3.4-1968") ? 1 : 0;
+    }
+    return ascii_ != 0;
   }
 
   // Room for n characters, taken at once when all of them fit (else false, and
@@ -137,6 +145,36 @@ class Writer {
   }
 
  private:
+  // The C locale's charset name (ASCII), found once: it is data of the C library that
+  // lives as long as the process (the locale object is kept), so a current charset
+  // at the same address is that name, without comparing the text.
+  static const char* CLocaleCharset() {
+    static const char* const name = [] {
+      const int savedErrno = errno;  // these functions set no error variable
+      const locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+      const char* charset = c != static_cast<locale_t>(0) ? nl_langinfo_l(CODESET, c) : nullptr;
+      errno = savedErrno;
+      return charset;
+    }();
+    return name;
+  }
+
+  // A short compare in line: this runs once per call of the wide engine.
+  static bool SameText(const char* a, const char* b) {
+    for (; *b != '\0'; ++a, ++b) {
+      if (*a != *b) return false;
+    }
+    return *a == '\0';
+  }
+
+  // The one capacity check: how many of n characters fit; fewer than n ends the output.
+  BOUNDED_ALWAYS_INLINE size_t Fit(size_t n) {
+    const size_t room = static_cast<size_t>(end_ - cur_);
+    if (n <= room) return n;
+    overflowed_ = true;
+    return room;
+  }
+
   int Truncated() {
     end_[-1] = CharT(0);
     return -2;
@@ -146,6 +184,7 @@ class Writer {
   CharT* cur_;
   CharT* end_;
   bool overflowed_ = false;
+  int8_t ascii_ = -1;  // AsciiIsItself: not asked yet
 };
 
 }  // namespace bounded::format

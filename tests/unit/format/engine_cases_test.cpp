@@ -222,6 +222,8 @@ TEST(FormatEngine, CharactersAndStrings) {
       OK("D", "%hC", 'D'),
       OK("A", "%llc", 'A'),                  // 'll' is not 'l'
       OK("wide w x", "%ls %ws %S", L"wide", L"w", L"x"),
+      OK("ab", "%ws", L"ab"),                // 'w' alone makes the text wide: read as narrow it is "a"
+      ERR("", "%wc", 0x141),                 // wide: U+0141 has no byte in the C locale, its low byte would be A
       OK("nar", "%hS", "nar"),
       OK("ab", "%lls", "ab"),
       OK("   ab|", "%5ls|", L"ab"),

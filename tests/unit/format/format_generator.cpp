@@ -8,7 +8,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "bounded/format.h"
+#include "bounded_api/format.h"
 #include "tests/unit/format/format_test_util.h"
 
 namespace formattest {

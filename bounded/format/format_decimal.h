@@ -1,0 +1,211 @@
+// Exact decimal texts of a double for the short cases, in integers: a double is
+// x = m * 2^e, so x * 10^k and x / 10^k are integer products and quotients that fit
+// 128 bits for small k; rounding is to nearest with ties to even, as the C library's
+// in the default mode. Each function says false (or null) where its case is not
+// short, and the caller takes std::to_chars there.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <bit>
+
+#include "bounded/format/format_integer.h"
+#include "bounded/format/format_writer.h"
+
+namespace bounded::format {
+
+using U128 = unsigned __int128;
+
+inline constexpr int kMaxShortScale = 27;  // 5^27 < 2^63
+inline constexpr uint64_t kPowersOf5[kMaxShortScale + 1] = {
+    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
+    9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+    152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
+    476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+    298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
+inline constexpr uint64_t kPowersOf10[20] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+
+struct Binary {
+  uint64_t m;  // below 2^53
+  int e;
+  int biased;  // 0 for zero and subnormals
+};
+
+inline Binary Decompose(double x) {  // x is not negative
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const int biased = static_cast<int>(bits >> 52);
+  const uint64_t fraction = bits & ((1ull << 52) - 1);
+  return {biased == 0 ? fraction : fraction | (1ull << 52), (biased == 0 ? 1 : biased) - 1075, biased};
+}
+
+// n / 2^drop rounded, ties to even.
+inline U128 ShiftRounded(U128 n, int drop) {
+  if (drop > 127) return 0;  // n < 2^127: below half of the last place
+  U128 q = n >> drop;
+  const U128 rest = n - (q << drop);
+  const U128 half = static_cast<U128>(1) << (drop - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return q;
+}
+
+// round(x * 10^k), for k of either sign, when it fits 64 bits and the arithmetic 128.
+inline bool ScaledRound(double x, int k, uint64_t& out) {
+  const Binary b = Decompose(x);
+  U128 q;
+  if (k >= 0) {
+    // x * 10^k = m * 5^k * 2^(e+k), m * 5^k below 2^116.
+    if (k > kMaxShortScale) return false;
+    const U128 n = static_cast<U128>(b.m) * kPowersOf5[k];
+    const int shift = b.e + k;
+    if (shift >= 0) {
+      if (shift >= 64 || (n >> (64 - shift)) != 0) return false;
+      out = static_cast<uint64_t>(n << shift);
+      return true;
+    }
+    q = ShiftRounded(n, -shift);
+  } else {
+    // x / 10^j = (m * 2^max(e,0)) / (10^j * 2^max(-e,0)).
+    const int j = -k;
+    if (j > 38) return false;
+    const U128 power = j <= 19 ? static_cast<U128>(kPowersOf10[j])
+                               : static_cast<U128>(kPowersOf10[19]) * kPowersOf10[j - 19];
+    U128 num = b.m;
+    U128 den = power;
+    if (b.e >= 0) {
+      if (b.e > 74) return false;  // m * 2^e beyond 127 bits
+      num <<= b.e;
+    } else {
+      if (-b.e + 4 * j > 124) return false;  // 10^j < 2^(4j): the divisor stays below 2^124
+      den <<= -b.e;
+    }
+    q = num / den;
+    const U128 rest2 = (num - q * den) * 2;  // den < 2^127
+    if (rest2 > den || (rest2 == den && (q & 1) != 0)) ++q;
+  }
+  if ((q >> 64) != 0) return false;
+  out = static_cast<uint64_t>(q);
+  return true;
+}
+
+// The digits characters of v, exactly `count` of them (v below 10^count), ending at end.
+inline char* PlaceDigits(char* end, uint64_t v, size_t count) {
+  char* first = GenerateDigits(end, v, 10, kLowerDigits);
+  const size_t have = static_cast<size_t>(end - first);
+  if (have < count) {
+    FillChars(first - (count - have), '0', count - have);
+    first -= count - have;
+  }
+  return first;
+}
+
+// x rounded to `digits` significant digits (1 to 19): q with exactly that many, and
+// the decimal exponent of its first one. False for zero, subnormals and where the
+// scaling is not short.
+inline bool ShortSignificant(double x, int digits, uint64_t& q, int& exponent) {
+  const Binary b = Decompose(x);
+  if (b.biased == 0 || digits < 1 || digits > 19) return false;
+  // floor(log10(2^binaryExponent)): the exponent or one below it.
+  int e10 = ((b.biased - 1023) * 78913) >> 18;
+  for (int tries = 0; tries < 3; ++tries) {
+    uint64_t v;
+    if (!ScaledRound(x, digits - 1 - e10, v)) return false;
+    if (v < kPowersOf10[digits - 1]) {
+      --e10;  // x is below 10^e10
+    } else if (v >= kPowersOf10[digits]) {
+      ++e10;  // x is at least 10^(e10+1), or rounded up to it
+    } else {
+      q = v;
+      exponent = e10;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "e+05", "e-123": at least two exponent digits. Returns the end.
+inline char* PutExponent(char* p, int exponent) {
+  *p++ = 'e';
+  *p++ = exponent < 0 ? '-' : '+';
+  unsigned u = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+  if (u >= 100) {
+    *p++ = static_cast<char>('0' + u / 100);
+    u %= 100;
+  }
+  p[0] = static_cast<char>('0' + u / 10);
+  p[1] = static_cast<char>('0' + u % 10);
+  return p + 2;
+}
+
+// The text of x (not negative, finite) for 'f', 'e' or 'g' with the precision, written
+// into the first 64 characters of buffer, or null where it is not short.
+inline const char* ShortDecimalText(double x, char conversion, int precision, char* buffer, size_t& len) {
+  char digitText[24];
+  char* const digitsEnd = digitText + sizeof digitText;
+  if (conversion == 'f') {
+    uint64_t v;
+    if (precision > 19 || !ScaledRound(x, precision, v)) return nullptr;
+    // Written backwards from the end of the buffer's first 64 characters: the fraction,
+    // the point, the integer digits (at least one).
+    char* const end = buffer + 64;
+    const uint64_t scale = kPowersOf10[precision];
+    const uint64_t integer = v / scale;
+    char* first = end;
+    if (precision != 0) {
+      first = PlaceDigits(end, v - integer * scale, static_cast<size_t>(precision));
+      *--first = '.';
+    }
+    first = integer != 0 ? GenerateDigits(first, integer, 10, kLowerDigits) : (*--first = '0', first);
+    len = static_cast<size_t>(end - first);
+    return first;
+  }
+
+  // 'e': precision + 1 significant digits; 'g': the precision (0 meaning 1) of them.
+  const bool general = conversion == 'g';
+  const int significant = general ? (precision == 0 ? 1 : precision) : precision + 1;
+  uint64_t q;
+  int exponent;
+  if (!ShortSignificant(x, significant, q, exponent)) return nullptr;
+  const char* first = PlaceDigits(digitsEnd, q, static_cast<size_t>(significant));
+  size_t count = static_cast<size_t>(significant);
+  char* p = buffer;
+  if (general) {
+    // Trailing zeros go, and the point with them when nothing follows it.
+    while (count > 1 && first[count - 1] == '0') --count;
+    if (exponent >= -4 && exponent < significant) {
+      if (exponent >= 0) {
+        const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+        for (size_t i = 0; i < integerDigits; ++i) *p++ = i < count ? first[i] : '0';
+        if (count > integerDigits) {
+          *p++ = '.';
+          CopyChars(p, first + integerDigits, count - integerDigits);
+          p += count - integerDigits;
+        }
+      } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = exponent + 1; i < 0; ++i) *p++ = '0';
+        CopyChars(p, first, count);
+        p += count;
+      }
+      len = static_cast<size_t>(p - buffer);
+      return buffer;
+    }
+  }
+  *p++ = first[0];
+  if (count > 1) {
+    *p++ = '.';
+    CopyChars(p, first + 1, count - 1);
+    p += count - 1;
+  }
+  p = PutExponent(p, exponent);
+  len = static_cast<size_t>(p - buffer);
+  return buffer;
+}
+
+}  // namespace bounded::format
