@@ -8,6 +8,7 @@
 
 #include "bounded/common.h"
 #include "bounded/scan/scan_dest.h"
+#include "bounded/scan/scan_errno.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_float.h"
 #include "bounded/scan/scan_number.h"
@@ -475,8 +476,10 @@ BOUNDED_ALWAYS_INLINE int Scan(ScanSource* source, const Char* format, va_list* 
 template <class Char>
 int RunScan(ScanSource* source, const Char* format, va_list* args) {
   if (source == nullptr || format == nullptr) return -1;
-  const int outcome = source->mode == SCAN_SOURCE_STRING ? Scan<Char, true>(source, format, args)
-                                                        : Scan<Char, false>(source, format, args);
+  if (source->mode == SCAN_SOURCE_STRING) return Scan<Char, true>(source, format, args);
+  // Files and streams: every read, refill and repositioning is a platform call.
+  const KeptErrno kept;
+  const int outcome = Scan<Char, false>(source, format, args);
   FinishSource(source);
   return outcome;
 }

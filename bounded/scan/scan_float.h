@@ -6,6 +6,7 @@
 
 #include "bounded/memory.h"
 #include "bounded/scan.h"
+#include "bounded/scan/scan_errno.h"
 #include "bounded/scan/scan_traits.h"
 
 namespace bounded::scan {
@@ -49,6 +50,7 @@ class FloatTextBuffer {
     if (oldBytes * 2 >= kFloatTextBytesLimit) return false;
     const size_t newCapacity = capacity_ * 2 + 1;
     const size_t newBytes = newCapacity * sizeof(Char);
+    const KeptErrno kept;
     Char* block = static_cast<Char*>(malloc(newBytes));
     if (block == nullptr) return false;
     if (memcpy_s(block, newBytes, text_, used_ * sizeof(Char)) != BOUNDED_EOK ||

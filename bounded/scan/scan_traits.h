@@ -13,6 +13,7 @@
 #include "bounded/scan.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
+#include "bounded/scan/scan_errno.h"
 #include "bounded/scan/scan_set.h"
 
 namespace bounded::scan {
@@ -32,6 +33,13 @@ struct ScanTraits<char> {
   static constexpr size_t kMarkSize = 3;
 
   static Int Unit(char c) { return static_cast<unsigned char>(c); }
+  // The character that the first `len` bytes make, from a fresh local conversion
+  // state; false for a null, an invalid or an incomplete sequence.
+  static bool Decode(const char* seq, size_t len, wchar_t& wc) {
+    mbstate_t state{};
+    const size_t r = mbrtowc(&wc, seq, len, &state);
+    return r != 0 && r != static_cast<size_t>(-1) && r != static_cast<size_t>(-2);
+  }
   static Int Load(const char* p) { return static_cast<unsigned char>(*p); }
   static bool IsMark(const unsigned char* b) { return b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF; }
   static bool IsSpace(Int c) { return IsBasicSpace(c); }
@@ -40,18 +48,18 @@ struct ScanTraits<char> {
   static void StreamUnget(Int c, FILE* f) { ungetc(static_cast<int>(c), f); }
 
   // A byte for a wide destination: multibyte sequences are assembled from the input.
+  // Every attempt starts from a fresh local conversion state, so what an earlier call
+  // or another thread left half-read cannot change the result.
   template <class In>
   static wchar_t ToWide(In& in, Int first) {
+    const KeptErrno kept;
     char seq[8] = {static_cast<char>(first)};
     wchar_t wc = 0;
-    if (first < 0x80) {
-      return mbtowc(&wc, seq, 7) > 0 ? wc : L'?';
-    }
+    if (first < 0x80) return Decode(seq, 7, wc) ? wc : L'?';
     const size_t cur = MB_CUR_MAX;
     const size_t maxLen = cur < 6 ? cur : 6;
     for (size_t len = 1;; ++len) {
-      mbtowc(nullptr, nullptr, 0);
-      if (mbtowc(&wc, seq, len) > 0) return wc;
+      if (Decode(seq, len, wc)) return wc;
       if (len >= maxLen) return L'?';
       const Int next = in.Get();
       if (next == kEnd) return L'?';
@@ -67,6 +75,7 @@ struct ScanTraits<char> {
   }
 
   static bool ToDouble(const char* text, size_t, double& v) {
+    const KeptErrno kept;  // strtod reports ERANGE; these functions set no error variable
     char* end = nullptr;
     v = strtod(text, &end);
     return end != text;
@@ -99,16 +108,21 @@ struct ScanTraits<wchar_t> {
   static PutResult Put(In&, StringDest& out, Int c) {
     if (out.Wide()) return out.Put(static_cast<wchar_t>(c)) ? PutResult::kStored : PutResult::kFull;
     char mb[32];
-    const int n = wctomb(mb, static_cast<wchar_t>(c));
-    if (n < 1 || n > 17) return PutResult::kSkipped;
+    const KeptErrno kept;
+    mbstate_t state{};  // local, as for the narrow engine's wide destinations
+    const size_t n = wcrtomb(mb, static_cast<wchar_t>(c), &state);
+    if (n < 1 || n > 17) return PutResult::kSkipped;  // (size_t)-1 included
     return out.Put(mb, static_cast<size_t>(n)) ? PutResult::kStored : PutResult::kFull;
   }
 
   static bool ToDouble(const wchar_t* text, size_t len, double& v) {
+    const KeptErrno kept;
     const size_t bytes = len * sizeof(wchar_t) + 4;
     char* narrow = static_cast<char*>(malloc(bytes));
     if (narrow == nullptr) return false;
-    bool ok = wcstombs(narrow, text, bytes) != static_cast<size_t>(-1);
+    const wchar_t* from = text;
+    mbstate_t state{};
+    bool ok = wcsrtombs(narrow, &from, bytes, &state) != static_cast<size_t>(-1);
     if (ok) {
       narrow[bytes - 1] = 0;
       ok = ScanTraits<char>::ToDouble(narrow, 0, v);
