@@ -288,15 +288,15 @@ class Scanner {
     return true;
   }
 
-  // The digits of one base; the decoder is fixed per instantiation so that it inlines,
-  // and it works on a local copy of the accumulators so that they stay in registers.
-  // A memory string is measured in place; other sources go character by character.
-  template <DecodeNumber kDecode, bool (*kIsDigit)(Int)>
+  // The digits of one base into the accumulator of the 64-bit flag, kept in a local so
+  // that it stays in a register. A memory string is measured in place, the leading
+  // digits without the overflow test that they cannot reach; other sources go
+  // character by character.
+  template <class Base, bool k64>
   BOUNDED_ALWAYS_INLINE void DigitLoop(ScanDirective& d) {
-    ScanDirective acc;
-    acc.accumulator = d.accumulator;
-    acc.accumulator64 = d.accumulator64;
-    acc.beyondMax = d.beyondMax;
+    uint64_t& field = k64 ? d.accumulator64 : d.accumulator;
+    uint64_t a = field;
+    int over = d.beyondMax;
     int width = d.width;
     const bool limited = d.widthGiven != 0;
     bool seen = false;
@@ -305,8 +305,18 @@ class Scanner {
       const size_t left = in_.Contiguous(at);
       const size_t avail = limited && static_cast<size_t>(width) < left ? static_cast<size_t>(width) : left;
       size_t n = 0;
-      for (Int ch; n < avail && kIsDigit(ch = T::Load(at + n * T::kUnit)); ++n) {
-        kDecode(acc, ch);
+      // The accumulator is 0 here: nothing before the digit loop adds to it.
+      const size_t unchecked = avail < Base::kUncheckedDigits ? avail : Base::kUncheckedDigits;
+      uint64_t v = 0;
+      while (n < unchecked && (v = Base::Value(T::Load(at + n * T::kUnit))) < Base::kRadix) {
+        a = a * Base::kRadix + v;
+        ++n;
+      }
+      if (n == unchecked) {
+        while (n < avail && (v = Base::Value(T::Load(at + n * T::kUnit))) < Base::kRadix) {
+          Base::Step(a, v, over);
+          ++n;
+        }
       }
       in_.Skip(n);
       width -= limited ? static_cast<int>(n) : 0;
@@ -317,33 +327,31 @@ class Scanner {
     } else {
       while (!limited || width > 0) {
         const Int ch = in_.Get();
-        if (!kIsDigit(ch)) {
+        const uint64_t v = Base::Value(ch);
+        if (v >= Base::kRadix) {
           in_.Unget(ch);
           break;
         }
-        kDecode(acc, ch);
+        Base::Step(a, v, over);
         width -= limited;
         seen = true;
       }
     }
-    d.accumulator = acc.accumulator;
-    d.accumulator64 = acc.accumulator64;
-    d.beyondMax = acc.beyondMax;
+    field = a;
+    d.beyondMax = over;
     d.width = width;
     d.digitSeen |= seen;
   }
 
-  // The decoder of the base and the 64-bit flag, from the decoder tables; each loop is
-  // its own instantiation so that the decoder inlines.
+  // Each base and accumulator is its own instantiation, so that the decoder inlines.
   BOUNDED_ALWAYS_INLINE void ReadDigits(ScanDirective& d) {
     const bool value64 = d.value64 != 0;
     if (d.conv == 'x' || d.conv == 'p') {
-      value64 ? DigitLoop<kHexDecoders[1], IsHexDigit>(d) : DigitLoop<kHexDecoders[0], IsHexDigit>(d);
+      value64 ? DigitLoop<HexBase, true>(d) : DigitLoop<HexBase, false>(d);
     } else if (d.conv == 'o') {
-      value64 ? DigitLoop<kOctalDecoders[1], IsOctalDigit>(d) : DigitLoop<kOctalDecoders[0], IsOctalDigit>(d);
+      value64 ? DigitLoop<OctalBase, true>(d) : DigitLoop<OctalBase, false>(d);
     } else {
-      value64 ? DigitLoop<kDecimalDecoders[1], IsDecimalDigit>(d)
-              : DigitLoop<kDecimalDecoders[0], IsDecimalDigit>(d);
+      value64 ? DigitLoop<DecimalBase, true>(d) : DigitLoop<DecimalBase, false>(d);
     }
   }
 
@@ -370,9 +378,11 @@ class Scanner {
     in_.Unget(c);
     text_.Reset();
     if (!FloatSign(d) || !FloatDigits(d)) return false;
+    bool hasPoint = false;
     if (d.WidthLeft()) {
       const Int ch = in_.Get();
       if (ch == '.') {
+        hasPoint = true;
         d.TakeWidth();
         if (!text_.Append('.') || !FloatDigits(d)) return false;
       } else {
@@ -394,7 +404,7 @@ class Scanner {
     void* p = TakePointer();
     if (p == nullptr) return false;
     double v = 0;
-    if (!T::ToDouble(text_.Text(), text_.Length(), v)) return false;
+    if (!T::ToDouble(text_.Text(), text_.Length(), hasPoint, v)) return false;
     if (d.numberWidth >= kWidthLong) {
       memcpy(p, &v, sizeof v);
     } else {

@@ -15,6 +15,7 @@
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_errno.h"
 #include "bounded/scan/scan_set.h"
+#include "bounded/scan/scan_to_double.h"
 
 namespace bounded::scan {
 
@@ -74,11 +75,8 @@ struct ScanTraits<char> {
     return out.Put(ToWide(in, c)) ? PutResult::kStored : PutResult::kFull;
   }
 
-  static bool ToDouble(const char* text, size_t, double& v) {
-    const KeptErrno kept;  // strtod reports ERANGE; these functions set no error variable
-    char* end = nullptr;
-    v = strtod(text, &end);
-    return end != text;
+  static bool ToDouble(const char* text, size_t len, bool hasPoint, double& v) {
+    return TextToDouble(text, len, hasPoint, v);
   }
 };
 
@@ -115,7 +113,8 @@ struct ScanTraits<wchar_t> {
     return out.Put(mb, static_cast<size_t>(n)) ? PutResult::kStored : PutResult::kFull;
   }
 
-  static bool ToDouble(const wchar_t* text, size_t len, double& v) {
+  // Through the platform's conversions: wcsrtombs, then strtod.
+  static bool ToDouble(const wchar_t* text, size_t len, bool, double& v) {
     const KeptErrno kept;
     const size_t bytes = len * sizeof(wchar_t) + 4;
     char* narrow = static_cast<char*>(malloc(bytes));
@@ -125,7 +124,7 @@ struct ScanTraits<wchar_t> {
     bool ok = wcsrtombs(narrow, &from, bytes, &state) != static_cast<size_t>(-1);
     if (ok) {
       narrow[bytes - 1] = 0;
-      ok = ScanTraits<char>::ToDouble(narrow, 0, v);
+      ok = PlatformToDouble(narrow, v);
     }
     free(narrow);
     return ok;
