@@ -18,6 +18,13 @@ inline constexpr Int kEnd = -1;
 // to 0x0D. kEnd is none of them.
 inline bool IsBasicSpace(Int c) { return c == ' ' || static_cast<uint64_t>(c - '\t') <= '\r' - '\t'; }
 
+// The conversion is the character as written with bit 0x20 set: upper-case letters act
+// as their lower-case forms, and '[' becomes '{', the scan set's conversion (so a
+// literal '{' is told apart by the character as written).
+inline constexpr uint32_t kScanSetConversion = '[' | 0x20;
+static_assert(kScanSetConversion == '{');
+inline uint32_t ConversionOf(Int written) { return static_cast<uint32_t>(written | 0x20); }
+
 // Number widths: hh, h, default, l, ll/L/j/q/t/z.
 enum NumberWidth : int { kWidthChar = -1, kWidthShort = 0, kWidthInt = 1, kWidthLong = 2, kWidthLongLong = 3 };
 

@@ -10,6 +10,7 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "bounded/limits.h"
 #include "bounded/scan.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
@@ -21,7 +22,7 @@ namespace bounded::scan {
 
 enum class PutResult { kStored, kSkipped, kFull };
 
-inline constexpr size_t kFloatTextBytesLimit = 214748360;  // reached by doubling: no growth
+inline constexpr size_t kFloatTextBytesLimit = kMaxWidth;  // reached by doubling: no growth
 
 template <class Char>
 struct ScanTraits;
@@ -30,8 +31,10 @@ template <>
 struct ScanTraits<char> {
   using Set = NarrowScanSet;
   static constexpr size_t kUnit = 1;
-  static constexpr size_t kFileBufferSize = 1028;  // mark + block + terminator
   static constexpr size_t kMarkSize = 3;
+  // The mark read at position 0, a block behind it, and a terminating unit.
+  static constexpr size_t kFileBufferSize = kMarkSize + SCAN_READ_BLOCK + kUnit;
+  static_assert(kFileBufferSize == 1028);
 
   static Int Unit(char c) { return static_cast<unsigned char>(c); }
   // The character that the first `len` bytes make, from a fresh local conversion
@@ -84,8 +87,13 @@ template <>
 struct ScanTraits<wchar_t> {
   using Set = WideScanSet;
   static constexpr size_t kUnit = sizeof(wchar_t);
-  static constexpr size_t kFileBufferSize = 1030;
   static constexpr size_t kMarkSize = 2;
+  static constexpr size_t kFileBufferSize = kMarkSize + SCAN_READ_BLOCK + kUnit;
+  static_assert(kFileBufferSize == 1030);
+  // The longest multibyte sequence a character may make for a narrow destination:
+  // the longest of any locale, and one more.
+  static constexpr size_t kMaxSequence = MB_LEN_MAX + 1;
+  static_assert(kMaxSequence == 17);
 
   static Int Unit(wchar_t c) { return static_cast<uint32_t>(c); }
   static Int Load(const char* p) {
@@ -105,11 +113,11 @@ struct ScanTraits<wchar_t> {
   template <class In>
   static PutResult Put(In&, StringDest& out, Int c) {
     if (out.Wide()) return out.Put(static_cast<wchar_t>(c)) ? PutResult::kStored : PutResult::kFull;
-    char mb[32];
+    char mb[kMaxSequence];  // wcrtomb writes at most MB_CUR_MAX <= MB_LEN_MAX bytes
     const KeptErrno kept;
     mbstate_t state{};  // local, as for the narrow engine's wide destinations
     const size_t n = wcrtomb(mb, static_cast<wchar_t>(c), &state);
-    if (n < 1 || n > 17) return PutResult::kSkipped;  // (size_t)-1 included
+    if (n < 1 || n > kMaxSequence) return PutResult::kSkipped;  // (size_t)-1 included
     return out.Put(mb, static_cast<size_t>(n)) ? PutResult::kStored : PutResult::kFull;
   }
 
