@@ -29,7 +29,7 @@ class Scanner {
  public:
   Scanner(ScanSource* source, va_list* args) : s_(source, args) {}
 
-  void Run(const Char* format) {
+  BOUNDED_ALWAYS_INLINE void Run(const Char* format) {
     const Char* f = format;  // a local, so that it stays in a register
     while (*f != 0 && Step(f)) {
     }
