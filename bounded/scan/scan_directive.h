@@ -13,6 +13,8 @@ namespace bounded::scan {
 using Int = int64_t;
 
 inline constexpr Int kEnd = -1;
+// What the reader returns once the field width is used up: no character was read.
+inline constexpr Int kStop = -2;
 
 // Whitespace of the narrow engine, and where %s stops in both engines: 0x20 and 0x09
 // to 0x0D. kEnd is none of them.
@@ -42,11 +44,6 @@ struct ScanDirective {
   uint8_t widthGiven = 0;
   int8_t wideDest = 0;    // -1 narrow, 0 not decided, 1 wide
   uint8_t suppress = 0;
-
-  bool WidthLeft() const { return !widthGiven || width > 0; }
-  void TakeWidth() {
-    if (widthGiven) --width;
-  }
 };
 
 }  // namespace bounded::scan

@@ -57,9 +57,9 @@ class Scanner {
       return true;
     }
     if (fc != '%') {
-      const Int c = s_.in.Get();
+      const Int c = s_.in.GetBeyondField();  // no field between directives
       if (c != fc) {
-        s_.in.Unget(c);
+        s_.in.UngetBeyondField(c);
         return false;
       }
       ++f;
@@ -80,7 +80,7 @@ class Scanner {
     d.conv = d.convWritten = ConversionOf(raw);
     Int c = 0;
     if (d.conv != 'n') {
-      c = (d.conv == 'c' || d.conv == kScanSetConversion) ? s_.in.Get() : s_.SkipSpace();
+      c = (d.conv == 'c' || d.conv == kScanSetConversion) ? s_.in.GetBeyondField() : s_.SkipSpace();
       if (c == kEnd) return false;
     }
     switch (d.conv) {
@@ -104,13 +104,14 @@ class Scanner {
         // Matches itself (this is how %% reads a '%'); not a completed directive. A
         // format that ends after '%' matches nothing and is never stepped past.
         if (raw == 0 || c != raw) {
-          s_.in.Unget(c);
+          s_.in.UngetBeyondField(c);
           s_.formatError = 1;
           return false;
         }
         ++f;
         return true;
     }
+    s_.in.EndField();
     ++s_.completed;
     ++f;
     return true;
@@ -125,9 +126,9 @@ class Scanner {
       size_t n = 0;
       while (n < left && T::IsSpace(T::Load(at + n * T::kUnit))) ++n;
       s_.in.Skip(n);
-      s_.NoteEndAfterRun(n, left, true);
+      s_.NoteEndAfterRun(n, left);
     } else {
-      s_.in.Unget(s_.SkipSpace());
+      s_.in.UngetBeyondField(s_.SkipSpace());
     }
   }
 

@@ -11,26 +11,23 @@
 namespace bounded::scan {
 
 template <class Char, bool kString>
-bool FloatSign(ScanState<Char, kString>& s, ScanDirective& d) {
-  if (!d.WidthLeft()) return true;
+bool FloatSign(ScanState<Char, kString>& s) {
   const Int ch = s.in.Get();
   if (ch != '+' && ch != '-') {
     s.in.Unget(ch);
     return true;
   }
-  d.TakeWidth();
   return ch == '+' || s.text.Append('-');
 }
 
 template <class Char, bool kString>
 bool FloatDigits(ScanState<Char, kString>& s, ScanDirective& d) {
-  while (d.WidthLeft()) {
+  for (;;) {
     const Int ch = s.in.Get();
     if (!IsDecimalDigit(ch)) {
       s.in.Unget(ch);
       break;
     }
-    d.TakeWidth();
     d.digitSeen = 1;
     if (!s.text.Append(static_cast<Char>(ch))) return false;
   }
@@ -41,25 +38,24 @@ bool FloatDigits(ScanState<Char, kString>& s, ScanDirective& d) {
 template <class Char, bool kString>
 bool FloatInput(ScanState<Char, kString>& s, ScanDirective& d, Int c) {
   using T = ScanTraits<Char>;
-  s.in.Unget(c);
+  s.in.UngetBeyondField(c);  // read before the field began
+  s.in.BeginField(d);
   s.text.Reset();
-  if (!FloatSign(s, d) || !FloatDigits(s, d)) return false;
+  if (!FloatSign(s) || !FloatDigits(s, d)) return false;
   bool hasPoint = false;
-  if (d.WidthLeft()) {
+  {
     const Int ch = s.in.Get();
     if (ch == '.') {
       hasPoint = true;
-      d.TakeWidth();
       if (!s.text.Append('.') || !FloatDigits(s, d)) return false;
     } else {
       s.in.Unget(ch);
     }
   }
-  if (d.digitSeen && d.WidthLeft()) {
+  if (d.digitSeen) {
     const Int ch = s.in.Get();
     if (ch == 'e' || ch == 'E') {
-      d.TakeWidth();
-      if (!s.text.Append('e') || !FloatSign(s, d) || !FloatDigits(s, d)) return false;
+      if (!s.text.Append('e') || !FloatSign(s) || !FloatDigits(s, d)) return false;
     } else {
       s.in.Unget(ch);
     }

@@ -14,20 +14,20 @@ namespace bounded::scan {
 // A leading 0 or 0x of %x and %i; false when the '0' used up the width.
 template <class Char, bool kString>
 bool ReadPrefix(ScanState<Char, kString>& s, ScanDirective& d) {
+  if (s.in.FieldUsedUp()) {
+    // The character is looked at all the same, and given back: only the end of input
+    // it may meet is noted. The digit loop then ends at once.
+    s.in.UngetBeyondField(s.in.GetBeyondField());
+    return true;
+  }
   Int ch = s.in.Get();
   if (ch != '0') {
     s.in.Unget(ch);
     return true;
   }
-  if (d.widthGiven && d.width == 0) {
-    s.in.Unget(ch);
-    return true;
-  }
-  d.TakeWidth();
-  if (d.widthGiven && d.width == 0) return false;
+  if (s.in.FieldUsedUp()) return false;
   ch = s.in.Get();
   if (ch == 'x' || ch == 'X') {
-    d.TakeWidth();
     d.conv = 'x';
   } else {
     s.in.Unget(ch);
@@ -47,47 +47,41 @@ BOUNDED_ALWAYS_INLINE void DigitLoop(ScanState<Char, kString>& s, ScanDirective&
   uint64_t& field = k64 ? d.accumulator64 : d.accumulator;
   uint64_t a = field;
   int over = d.beyondMax;
-  int width = d.width;
-  const bool limited = d.widthGiven != 0;
   bool seen = false;
   if constexpr (kString) {
     const char* at = nullptr;
     const size_t left = s.in.Contiguous(at);
-    const size_t avail = limited && static_cast<size_t>(width) < left ? static_cast<size_t>(width) : left;
     size_t n = 0;
     // The accumulator is 0 here: nothing before the digit loop adds to it.
-    const size_t unchecked = avail < Base::kUncheckedDigits ? avail : Base::kUncheckedDigits;
+    const size_t unchecked = left < Base::kUncheckedDigits ? left : Base::kUncheckedDigits;
     uint64_t v = 0;
     while (n < unchecked && (v = Base::Value(T::Load(at + n * T::kUnit))) < Base::kRadix) {
       a = a * Base::kRadix + v;
       ++n;
     }
     if (n == unchecked) {
-      while (n < avail && (v = Base::Value(T::Load(at + n * T::kUnit))) < Base::kRadix) {
+      while (n < left && (v = Base::Value(T::Load(at + n * T::kUnit))) < Base::kRadix) {
         Base::Step(a, v, over);
         ++n;
       }
     }
     s.in.Skip(n);
-    width -= limited ? static_cast<int>(n) : 0;
     seen = n != 0;
-    s.NoteEndAfterRun(n, left, !limited || width > 0);
+    s.NoteEndAfterRun(n, left);
   } else {
-    while (!limited || width > 0) {
+    for (;;) {
       const Int ch = s.in.Get();
-      const uint64_t v = Base::Value(ch);
+      const uint64_t v = Base::Value(ch);  // kEnd and kStop are no digit
       if (v >= Base::kRadix) {
         s.in.Unget(ch);
         break;
       }
       Base::Step(a, v, over);
-      width -= limited;
       seen = true;
     }
   }
   field = a;
   d.beyondMax = over;
-  d.width = width;
   d.digitSeen |= seen;
 }
 
@@ -127,12 +121,13 @@ bool StoreCount(ScanState<Char, kString>& s, const ScanDirective& d) {
 // %d %i %o %u %x %p; `c` is the character read before the directive.
 template <class Char, bool kString>
 BOUNDED_ALWAYS_INLINE bool IntegerInput(ScanState<Char, kString>& s, ScanDirective& d, Int c) {
-  // c is the next character: given back and read again, it is the sign or not.
+  // c is the next character: the field's first when it is the sign, else given back.
   if (c == '+' || c == '-') {
     d.negative = c == '-';
-    d.TakeWidth();
+    s.in.BeginField(d, 1);
   } else {
-    s.in.Unget(c);
+    s.in.UngetBeyondField(c);  // read before the field began
+    s.in.BeginField(d);
   }
   if (d.conv == 'i') d.conv = 'd';
   if ((d.convWritten == 'x' || d.convWritten == 'i') && !ReadPrefix(s, d)) {

@@ -26,21 +26,21 @@ struct ScanState {
     return p;
   }
 
-  // The first input character that is not whitespace (or the end).
+  // The first input character that is not whitespace (or the end), read before any
+  // field begins.
   BOUNDED_ALWAYS_INLINE Int SkipSpace() {
     Int c;
     do {
-      c = in.Get();
+      c = in.GetBeyondField();
     } while (c != kEnd && T::IsSpace(c));
     return c;
   }
 
   // Reading the character after a run measured in place and giving it back changes
-  // nothing; only running into the end of the string is noted. `left` is what the
-  // string held when the run began, `widthLeft` whether the width would let the
-  // read happen.
-  BOUNDED_ALWAYS_INLINE void NoteEndAfterRun(size_t n, size_t left, bool widthLeft) {
-    if (n == left && widthLeft) in.Get();
+  // nothing; only running into the end of the string is noted (at the end of the field
+  // the reader says stop without reading). `left` is what Contiguous() offered.
+  BOUNDED_ALWAYS_INLINE void NoteEndAfterRun(size_t n, size_t left) {
+    if (n == left) in.Get();
   }
 
   Reader<Char, kString> in;

@@ -29,9 +29,8 @@ __attribute__((noinline)) Taken CharLoop(ScanState<Char, kString>& s, ScanDirect
   using T = ScanTraits<Char>;
   Taken taken = Taken::kNothing;
   for (;;) {
-    if (d.widthGiven && --d.width < 0) break;
     const Int ch = s.in.Get();
-    if (ch == kEnd) break;
+    if (ch == kEnd || ch == kStop) break;
     if (!Accepts(s, d.conv, ch)) {
       s.in.Unget(ch);
       break;
@@ -61,14 +60,12 @@ BOUNDED_ALWAYS_INLINE bool SameWidthRun(ScanState<Char, kString>& s, ScanDirecti
   if (!kString || d.suppress || out.Wide() != (sizeof(Char) != 1)) return false;
   const char* at = nullptr;
   const size_t left = s.in.Contiguous(at);
-  const size_t avail = d.widthGiven && static_cast<size_t>(d.width) < left ? static_cast<size_t>(d.width) : left;
-  const size_t n = d.conv == 'c'   ? avail
-                   : d.conv == 's' ? AcceptedRun<Char, kString, false>(s, at, avail)
-                                   : AcceptedRun<Char, kString, true>(s, at, avail);
+  const size_t n = d.conv == 'c'   ? left
+                   : d.conv == 's' ? AcceptedRun<Char, kString, false>(s, at, left)
+                                   : AcceptedRun<Char, kString, true>(s, at, left);
   if (n == 0 || !out.PutBlock(at, n)) return false;
   s.in.Skip(n);
-  if (d.widthGiven) d.width -= static_cast<int>(n);
-  s.NoteEndAfterRun(n, left, d.WidthLeft());
+  s.NoteEndAfterRun(n, left);
   return true;
 }
 
@@ -76,7 +73,7 @@ BOUNDED_ALWAYS_INLINE bool SameWidthRun(ScanState<Char, kString>& s, ScanDirecti
 // `raw` the conversion character as written, `f` on it (moved to the set's ']').
 template <class Char, bool kString>
 bool StringInput(ScanState<Char, kString>& s, ScanDirective& d, Int c, Int raw, const Char*& f) {
-  s.in.Unget(c);
+  s.in.UngetBeyondField(c);  // read before the field began
   if (raw == '{') return false;  // a literal '{', a scan set once lower-cased, stops the scan
   if (d.wideDest == 0) d.wideDest = (raw == 'C' || raw == 'S') ? 1 : -1;  // only strings care
   const bool isChar = d.conv == 'c';
@@ -100,6 +97,7 @@ bool StringInput(ScanState<Char, kString>& s, ScanDirective& d, Int c, Int raw, 
       return false;
     }
   }
+  s.in.BeginField(d);
   const Taken taken = SameWidthRun(s, d, out) ? Taken::kSome : CharLoop(s, d, out);
   if (taken == Taken::kFull) {
     out.Clear();  // the value did not fit: an empty string, and the scan stops

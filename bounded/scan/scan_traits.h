@@ -65,7 +65,7 @@ struct ScanTraits<char> {
     for (size_t len = 1;; ++len) {
       if (Decode(seq, len, wc)) return wc;
       if (len >= maxLen) return L'?';
-      const Int next = in.Get();
+      const Int next = in.GetBeyondField();  // no width or whitespace checks
       if (next == kEnd) return L'?';
       seq[len] = static_cast<char>(next);
     }
