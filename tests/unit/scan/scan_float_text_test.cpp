@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fenv.h>
 #include <float.h>
+#include <locale.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bounded/scan.h"
 #include "tests/support/isolation.h"
@@ -172,6 +174,44 @@ TEST(ScanFloatText, EveryRoundingMode) {
       EXPECT_EQ(1, sscanf_s("0.1", "%lf", &d));
       EXPECT_EQ(BitsOf(strtod("0.1", nullptr)), BitsOf(d));
     }
+  }));
+}
+
+// In a locale whose decimal point is ',' strtod stops at a '.': so does the scan.
+// The locale is compiled for the test from the system's locale sources.
+TEST(ScanFloatText, DecimalPointOfTheLocale) {
+  EXPECT_CHILD_PASSES(testsupport::RunInChild([] {
+    std::vector<std::string> texts;  // made while the decimal point is still '.'
+    TextGen gen(11);
+    for (int i = 0; i < 20000; ++i) texts.push_back(gen.Next());
+    char dir[] = "/tmp/scan_locale_XXXXXX";
+    if (mkdtemp(dir) == nullptr) testsupport::SkipChild("no temporary directory");
+    const std::string out = std::string(dir) + "/de_DE.UTF-8";
+    const std::string cmd = "localedef -i de_DE -f UTF-8 " + out + " >/dev/null 2>&1";
+    const int built = system(cmd.c_str());
+    setenv("LOCPATH", dir, 1);
+    const bool ok = built == 0 && setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (!ok) {
+      system(("rm -rf " + std::string(dir)).c_str());
+      testsupport::SkipChild("cannot build a de_DE locale with localedef");
+    }
+    ASSERT_STREQ(",", localeconv()->decimal_point);
+    texts.insert(texts.end(), {"3.14", "-0.5e3", "2.", "7", ".5"});
+    int bad = 0;
+    for (const std::string& text : texts) {
+      char* end = nullptr;
+      const double expected = strtod(text.c_str(), &end);
+      double d = 0;
+      // The whole text is read either way; strtod converting nothing is the end of input
+      // with nothing stored.
+      const int expectedReturn = end == text.c_str() ? -1 : 1;
+      const int r = sscanf_s(text.c_str(), "%lf", &d);
+      if (r != expectedReturn || (r == 1 && BitsOf(d) != BitsOf(expected))) {
+        if (++bad <= 5) ADD_FAILURE() << "text \"" << text.substr(0, 200) << "\": strtod " << expected << ", sscanf_s " << d;
+      }
+    }
+    EXPECT_EQ(0, bad);
+    system(("rm -rf " + std::string(dir)).c_str());
   }));
 }
 
