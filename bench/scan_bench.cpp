@@ -1,8 +1,17 @@
-// sscanf_s against the C library's sscanf on the same inputs, in pairs named
-// BM_sscanf_s/<format> and BM_libc_sscanf/<format>.
+// sscanf_s against its peers on the same inputs. Every row is named BM_<who>/<format>,
+// the format being the sscanf_s row's, so that the rows of one format pair up:
+//   BM_sscanf_s     ours
+//   BM_libc_sscanf  the C library's sscanf
+//   BM_strtol       strtol, one call per number (three for "%d %d %d")
+//   BM_from_chars   std::from_chars, one call per number (int; double for "%f")
+// The peers store the same value: the %f rows convert to double and store a float.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <charconv>
 
 #include "bounded_api/scan.h"
 
@@ -51,6 +60,72 @@ void ScanFloat(benchmark::State& state, bool ours) {
   }
 }
 
+void StrtolOne(benchmark::State& state, const char* input, int base) {
+  int v = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(input);
+    v = static_cast<int>(strtol(input, nullptr, base));
+    benchmark::DoNotOptimize(v);
+  }
+}
+
+void StrtolThree(benchmark::State& state) {
+  int a = 0, b = 0, c = 0;
+  const char* input = "12 345 6789";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(input);
+    char* end = nullptr;
+    a = static_cast<int>(strtol(input, &end, 10));
+    b = static_cast<int>(strtol(end, &end, 10));
+    c = static_cast<int>(strtol(end, &end, 10));
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    benchmark::DoNotOptimize(c);
+  }
+}
+
+// from_chars takes a range: the length is measured in the loop, as sscanf_s does.
+void FromCharsOne(benchmark::State& state, const char* input, int base) {
+  int v = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(input);
+    const char* end = input + strlen(input);
+    const auto r = std::from_chars(input, end, v, base);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(v);
+  }
+}
+
+void FromCharsThree(benchmark::State& state) {
+  int a = 0, b = 0, c = 0;
+  const char* input = "12 345 6789";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(input);
+    const char* end = input + strlen(input);
+    auto r = std::from_chars(input, end, a);
+    r = std::from_chars(r.ptr + 1, end, b);
+    r = std::from_chars(r.ptr + 1, end, c);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    benchmark::DoNotOptimize(c);
+  }
+}
+
+void FromCharsFloat(benchmark::State& state) {
+  float f = 0;
+  const char* input = "3.14159";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(input);
+    const char* end = input + strlen(input);
+    double v = 0;
+    const auto r = std::from_chars(input, end, v);
+    f = static_cast<float>(v);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(f);
+  }
+}
+
 void BM_sscanf_s_d(benchmark::State& s) { ScanInt(s, true, "%d", "1234567"); }
 void BM_libc_sscanf_d(benchmark::State& s) { ScanInt(s, false, "%d", "1234567"); }
 void BM_sscanf_s_x(benchmark::State& s) { ScanInt(s, true, "%x", "7fabcd12"); }
@@ -62,6 +137,14 @@ void BM_libc_sscanf_ddd(benchmark::State& s) { ScanThree(s, false); }
 void BM_sscanf_s_f(benchmark::State& s) { ScanFloat(s, true); }
 void BM_libc_sscanf_f(benchmark::State& s) { ScanFloat(s, false); }
 
+void BM_strtol_d(benchmark::State& s) { StrtolOne(s, "1234567", 10); }
+void BM_strtol_x(benchmark::State& s) { StrtolOne(s, "7fabcd12", 16); }
+void BM_strtol_ddd(benchmark::State& s) { StrtolThree(s); }
+void BM_from_chars_d(benchmark::State& s) { FromCharsOne(s, "1234567", 10); }
+void BM_from_chars_x(benchmark::State& s) { FromCharsOne(s, "7fabcd12", 16); }
+void BM_from_chars_ddd(benchmark::State& s) { FromCharsThree(s); }
+void BM_from_chars_f(benchmark::State& s) { FromCharsFloat(s); }
+
 BENCHMARK(BM_sscanf_s_d)->Name("BM_sscanf_s/%d");
 BENCHMARK(BM_libc_sscanf_d)->Name("BM_libc_sscanf/%d");
 BENCHMARK(BM_sscanf_s_x)->Name("BM_sscanf_s/%x");
@@ -72,5 +155,12 @@ BENCHMARK(BM_sscanf_s_ddd)->Name("BM_sscanf_s/%d %d %d");
 BENCHMARK(BM_libc_sscanf_ddd)->Name("BM_libc_sscanf/%d %d %d");
 BENCHMARK(BM_sscanf_s_f)->Name("BM_sscanf_s/%f");
 BENCHMARK(BM_libc_sscanf_f)->Name("BM_libc_sscanf/%f");
+BENCHMARK(BM_strtol_d)->Name("BM_strtol/%d");
+BENCHMARK(BM_strtol_x)->Name("BM_strtol/%x");
+BENCHMARK(BM_strtol_ddd)->Name("BM_strtol/%d %d %d");
+BENCHMARK(BM_from_chars_d)->Name("BM_from_chars/%d");
+BENCHMARK(BM_from_chars_x)->Name("BM_from_chars/%x");
+BENCHMARK(BM_from_chars_ddd)->Name("BM_from_chars/%d %d %d");
+BENCHMARK(BM_from_chars_f)->Name("BM_from_chars/%f");
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <type_traits>
 
+#include "bounded/limits.h"
+
 namespace bounded::format {
 
-inline constexpr int kMaxWidthPrecision = 214748360;  // largest width/precision from '*'
-inline constexpr int kMaxBeforeDigit = 21474836;      // one more digit would pass the limit
+inline constexpr int kMaxWidthPrecision = kMaxWidth;  // largest width/precision, also from '*'
+inline constexpr int kMaxBeforeDigit = kMaxWidthBeforeDigit;
 inline constexpr int kNumberBufferSize = 512;         // integer scratch; precision cap
 
 // A floating-point text needs precision + extra characters: the extra holds the integer

@@ -1,8 +1,9 @@
 // The two exported engines and the destination clearing for rejected input strings.
 // The exported forms take the list by value: each copies it once and walks the copy.
+#include "bounded/scan/scan_args.h"
+#include "bounded_api/scan.h"
 #include "bounded/scan/scan_engine.h"
 #include "bounded/scan/scan_entry.h"
-#include "bounded_api/scan.h"
 
 namespace bounded::scan {
 
@@ -15,32 +16,20 @@ void ClearWide(const wchar_t* buffer, const wchar_t* format, va_list* args) {
 
 }  // namespace bounded::scan
 
+using namespace bounded::scan;
+
 int SecInputS(ScanSource* source, const char* format, va_list argList) {
-  va_list args;
-  va_copy(args, argList);
-  const int r = bounded::scan::ScanNarrow(source, format, &args);
-  va_end(args);
-  return r;
+  return WithListCopy(argList, [&](va_list* args) { return ScanNarrow(source, format, args); });
 }
 
 int SecInputSW(ScanSource* source, const wchar_t* format, va_list argList) {
-  va_list args;
-  va_copy(args, argList);
-  const int r = bounded::scan::ScanWide(source, format, &args);
-  va_end(args);
-  return r;
+  return WithListCopy(argList, [&](va_list* args) { return ScanWide(source, format, args); });
 }
 
 void SecClearDestBuf(const char* buffer, const char* format, va_list argList) {
-  va_list args;
-  va_copy(args, argList);
-  bounded::scan::ClearNarrow(buffer, format, &args);
-  va_end(args);
+  WithListCopy(argList, [&](va_list* args) { ClearNarrow(buffer, format, args); });
 }
 
 void SecClearDestBufW(const wchar_t* buffer, const wchar_t* format, va_list argList) {
-  va_list args;
-  va_copy(args, argList);
-  bounded::scan::ClearWide(buffer, format, &args);
-  va_end(args);
+  WithListCopy(argList, [&](va_list* args) { ClearWide(buffer, format, args); });
 }

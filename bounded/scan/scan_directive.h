@@ -13,10 +13,19 @@ namespace bounded::scan {
 using Int = int64_t;
 
 inline constexpr Int kEnd = -1;
+// What the reader returns once the field width is used up: no character was read.
+inline constexpr Int kStop = -2;
 
 // Whitespace of the narrow engine, and where %s stops in both engines: 0x20 and 0x09
 // to 0x0D. kEnd is none of them.
 inline bool IsBasicSpace(Int c) { return c == ' ' || static_cast<uint64_t>(c - '\t') <= '\r' - '\t'; }
+
+// The conversion is the character as written with bit 0x20 set: upper-case letters act
+// as their lower-case forms, and '[' becomes '{', the scan set's conversion (so a
+// literal '{' is told apart by the character as written).
+inline constexpr uint32_t kScanSetConversion = '[' | 0x20;
+static_assert(kScanSetConversion == '{');
+inline uint32_t ConversionOf(Int written) { return static_cast<uint32_t>(written | 0x20); }
 
 // Number widths: hh, h, default, l, ll/L/j/q/t/z.
 enum NumberWidth : int { kWidthChar = -1, kWidthShort = 0, kWidthInt = 1, kWidthLong = 2, kWidthLongLong = 3 };
@@ -35,11 +44,6 @@ struct ScanDirective {
   uint8_t widthGiven = 0;
   int8_t wideDest = 0;    // -1 narrow, 0 not decided, 1 wide
   uint8_t suppress = 0;
-
-  bool WidthLeft() const { return !widthGiven || width > 0; }
-  void TakeWidth() {
-    if (widthGiven) --width;
-  }
 };
 
 }  // namespace bounded::scan

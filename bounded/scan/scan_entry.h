@@ -1,6 +1,5 @@
-// The engines as the entry points call them: the argument list by pointer, so that it
-// is walked the same way whether va_list is an array (x86-64) or a struct (aarch64),
-// and a variadic entry point hands over its own list without copying it.
+// The engines as the entry points call them: the argument list by pointer (see
+// scan_args.h).
 #pragma once
 
 #include <stdarg.h>

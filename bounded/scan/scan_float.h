@@ -1,75 +1,83 @@
-// Floating-point text collected by the engine: a SCAN_FLOAT_TEXT_SIZE local buffer that
-// moves to the heap for longer numbers. Both are cleared when the call ends.
+// Floating-point input (%e %f %g): sign, digits, fraction and exponent collected as
+// text, then converted as strtod converts it.
 #pragma once
 
-#include <stdlib.h>
+#include <string.h>
 
+#include "bounded/scan/scan_directive.h"
+#include "bounded/scan/scan_number.h"
+#include "bounded/scan/scan_state.h"
 #include "bounded/scan/scan_traits.h"
 #include "bounded_api/memory.h"
 #include "bounded_api/scan.h"
 
 namespace bounded::scan {
 
-template <class Char>
-class FloatTextBuffer {
- public:
-  FloatTextBuffer() = default;
-  FloatTextBuffer(const FloatTextBuffer&) = delete;
-  FloatTextBuffer& operator=(const FloatTextBuffer&) = delete;
-  ~FloatTextBuffer() {
-    if (!touched_) return;
-    memset_s(local_, sizeof local_, 0, sizeof local_);
-    if (heap_ != nullptr) {
-      memset_s(heap_, capacity_ * sizeof(Char), 0, capacity_ * sizeof(Char));
-      free(heap_);
-    }
-  }
-
-  void Reset() {
-    if (!touched_) {
-      text_ = local_;
-      heap_ = nullptr;
-      capacity_ = SCAN_FLOAT_TEXT_SIZE;
-      touched_ = true;
-    }
-    used_ = 0;
-  }
-  // Keeps room for the terminator: the text grows when it fills its capacity.
-  bool Append(Char c) {
-    text_[used_++] = c;
-    return used_ < capacity_ || Grow();
-  }
-  void Terminate() { text_[used_] = 0; }
-  const Char* Text() const { return text_; }
-  size_t Length() const { return used_; }
-
- private:
-  bool Grow() {
-    const size_t oldBytes = capacity_ * sizeof(Char);
-    if (oldBytes * 2 >= kFloatTextBytesLimit) return false;
-    const size_t newCapacity = capacity_ * 2 + 1;
-    const size_t newBytes = newCapacity * sizeof(Char);
-    Char* block = static_cast<Char*>(malloc(newBytes));
-    if (block == nullptr) return false;
-    if (memcpy_s(block, newBytes, text_, used_ * sizeof(Char)) != BOUNDED_EOK ||
-        memset_s(text_, oldBytes, 0, oldBytes) != BOUNDED_EOK) {
-      free(block);
-      return false;
-    }
-    free(heap_);
-    heap_ = block;
-    text_ = block;
-    capacity_ = newCapacity;
+template <class Char, bool kString>
+bool FloatSign(ScanState<Char, kString>& s) {
+  const Int ch = s.in.Get();
+  if (ch != '+' && ch != '-') {
+    s.in.Unget(ch);
     return true;
   }
+  return ch == '+' || s.text.Append('-');
+}
 
-  // Set up by the first Reset(): a call without floating-point input pays nothing.
-  Char local_[SCAN_FLOAT_TEXT_SIZE];
-  Char* text_;
-  Char* heap_;
-  size_t capacity_;
-  size_t used_;
-  bool touched_ = false;
-};
+template <class Char, bool kString>
+bool FloatDigits(ScanState<Char, kString>& s, ScanDirective& d) {
+  for (;;) {
+    const Int ch = s.in.Get();
+    if (!IsDecimalDigit(ch)) {
+      s.in.Unget(ch);
+      break;
+    }
+    d.digitSeen = 1;
+    if (!s.text.Append(static_cast<Char>(ch))) return false;
+  }
+  return true;
+}
+
+// `c` is the character read before the directive.
+template <class Char, bool kString>
+bool FloatInput(ScanState<Char, kString>& s, ScanDirective& d, Int c) {
+  using T = ScanTraits<Char>;
+  s.in.UngetBeyondField(c);  // read before the field began
+  s.in.BeginField(d);
+  s.text.Reset();
+  if (!FloatSign(s) || !FloatDigits(s, d)) return false;
+  bool hasPoint = false;
+  {
+    const Int ch = s.in.Get();
+    if (ch == '.') {
+      hasPoint = true;
+      if (!s.text.Append('.') || !FloatDigits(s, d)) return false;
+    } else {
+      s.in.Unget(ch);
+    }
+  }
+  if (d.digitSeen) {
+    const Int ch = s.in.Get();
+    if (ch == 'e' || ch == 'E') {
+      if (!s.text.Append('e') || !FloatSign(s) || !FloatDigits(s, d)) return false;
+    } else {
+      s.in.Unget(ch);
+    }
+  }
+  s.text.Terminate();
+  if (!d.digitSeen) return false;
+  if (d.suppress) return true;
+  void* p = s.TakePointer();
+  if (p == nullptr) return false;
+  double v = 0;
+  if (!T::ToDouble(s.text.Text(), s.text.Length(), hasPoint, v)) return false;
+  if (d.numberWidth >= kWidthLong) {
+    memcpy(p, &v, sizeof v);
+  } else {
+    const float x = static_cast<float>(v);
+    memcpy(p, &x, sizeof x);
+  }
+  ++s.stored;
+  return true;
+}
 
 }  // namespace bounded::scan

@@ -1,12 +1,11 @@
 // Format parsing: the flags, width and size prefixes after '%', and the scan-set member list.
 #pragma once
 
+#include "bounded/limits.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_traits.h"
 
 namespace bounded::scan {
-
-inline constexpr int kMaxWidthBeforeDigit = 21474836;
 
 // Characters that can come between '%' and the conversion.
 struct FlagClass {

@@ -9,39 +9,74 @@
 namespace bounded::scan {
 
 inline bool IsDecimalDigit(Int c) { return c >= '0' && c <= '9'; }
-inline bool IsOctalDigit(Int c) { return c >= '0' && c <= '7'; }
-inline bool IsHexDigit(Int c) {
-  return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
-inline void HexStep(uint64_t& a, Int c, int& over) {
+// The per-digit decoders: the accumulator with its overflow test (all arithmetic wraps
+// modulo 2^64).
+inline void HexStep(uint64_t& a, uint64_t v, int& over) {
   if (a >= (uint64_t{1} << 60)) over = 1;
-  const uint64_t v = c <= '9' ? static_cast<uint64_t>(c - '0') : static_cast<uint64_t>((c & ~0x20) - 55);
   a = a * 16 + v;
 }
-inline void OctalStep(uint64_t& a, Int c, int& over) {
+inline void OctalStep(uint64_t& a, uint64_t v, int& over) {
   if (a >= (uint64_t{1} << 61)) over = 1;
-  a = a * 8 + static_cast<uint64_t>(c - '0');
+  a = a * 8 + v;
 }
-inline void DecimalStep(uint64_t& a, Int c, int& over) {
+inline void DecimalStep(uint64_t& a, uint64_t v, int& over) {
   if (a >= 0x199999999999999AULL) over = 1;
   a *= 10;
-  if (a == 0xFFFFFFFFFFFFFFFAULL && c > '5') over = 1;
-  a += static_cast<uint64_t>(c - '0');
+  if (a == 0xFFFFFFFFFFFFFFFAULL && v > 5) over = 1;
+  a += v;
 }
 
-inline void DecodeHex(ScanDirective& d, Int c) { HexStep(d.accumulator, c, d.beyondMax); }
-inline void DecodeHex64(ScanDirective& d, Int c) { HexStep(d.accumulator64, c, d.beyondMax); }
-inline void DecodeOctal(ScanDirective& d, Int c) { OctalStep(d.accumulator, c, d.beyondMax); }
-inline void DecodeOctal64(ScanDirective& d, Int c) { OctalStep(d.accumulator64, c, d.beyondMax); }
-inline void DecodeDecimal(ScanDirective& d, Int c) { DecimalStep(d.accumulator, c, d.beyondMax); }
-inline void DecodeDecimal64(ScanDirective& d, Int c) { DecimalStep(d.accumulator64, c, d.beyondMax); }
+// Digit values of the hexadecimal conversions (16: not a digit); only characters up
+// to 0xFF can be digits.
+struct HexValues {
+  uint8_t value[256] = {};
+  constexpr HexValues() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 16;
+    }
+  }
+};
+inline constexpr HexValues kHexValues;
 
-using DecodeNumber = void (*)(ScanDirective&, Int);
-// Indexed by the 64-bit flag.
-inline constexpr DecodeNumber kHexDecoders[2] = {DecodeHex, DecodeHex64};
-inline constexpr DecodeNumber kOctalDecoders[2] = {DecodeOctal, DecodeOctal64};
-inline constexpr DecodeNumber kDecimalDecoders[2] = {DecodeDecimal, DecodeDecimal64};
+// A base: its digit values (kRadix or more: not a digit), its decoder, the smallest
+// accumulator for which the decoder's overflow test can fire, and how many leading
+// digits an accumulator that starts at 0 takes while staying below it. Those digits
+// are added without the test.
+struct DecimalBase {
+  static constexpr uint64_t kRadix = 10;
+  static constexpr uint64_t kTestFrom = 0x1999999999999999ULL;  // the last-digit test; the other is one above
+  static constexpr size_t kUncheckedDigits = 19;
+  static uint64_t Value(Int c) { return static_cast<uint64_t>(c - '0'); }
+  static void Step(uint64_t& a, uint64_t v, int& over) { DecimalStep(a, v, over); }
+};
+struct OctalBase {
+  static constexpr uint64_t kRadix = 8;
+  static constexpr uint64_t kTestFrom = uint64_t{1} << 61;
+  static constexpr size_t kUncheckedDigits = 21;
+  static uint64_t Value(Int c) { return static_cast<uint64_t>(c - '0'); }
+  static void Step(uint64_t& a, uint64_t v, int& over) { OctalStep(a, v, over); }
+};
+struct HexBase {
+  static constexpr uint64_t kRadix = 16;
+  static constexpr uint64_t kTestFrom = uint64_t{1} << 60;
+  static constexpr size_t kUncheckedDigits = 16;
+  static uint64_t Value(Int c) { return static_cast<uint64_t>(c) < 256 ? kHexValues.value[c] : kRadix; }
+  static void Step(uint64_t& a, uint64_t v, int& over) { HexStep(a, v, over); }
+};
+
+// Before the k-th digit the accumulator is at most radix^(k-1) - 1: below the test for
+// every unchecked digit, and no longer below it for the digit after them.
+template <class Base>
+constexpr bool UncheckedDigitsFit() {
+  uint64_t most = 0;  // the largest accumulator before the next digit
+  for (size_t k = 1; k < Base::kUncheckedDigits; ++k) most = most * Base::kRadix + (Base::kRadix - 1);
+  const bool fit = most < Base::kTestFrom;
+  const bool tight = most > (~uint64_t{0} - (Base::kRadix - 1)) / Base::kRadix ||
+                     most * Base::kRadix + (Base::kRadix - 1) >= Base::kTestFrom;
+  return fit && tight;
+}
+static_assert(UncheckedDigitsFit<DecimalBase>() && UncheckedDigitsFit<OctalBase>() && UncheckedDigitsFit<HexBase>());
 
 inline constexpr uint64_t kAllOnes = ~uint64_t{0};
 inline constexpr uint64_t kSignBit = uint64_t{1} << 63;

@@ -27,7 +27,26 @@ class Reader {
       : s_(source), cur_(source->cur), remaining_(source->remaining), mode_(source->mode),
         stringStart_(source->remaining) {}
 
+  // The field width of the conversion that starts (none: no limit), of which `read`
+  // characters are already consumed. Inside the field every character read counts
+  // against it, and once it is used up Get() says stop (kStop) without reading; the
+  // end of the field is not the end of input. A width is at least 1.
+  void BeginField(const ScanDirective& d, size_t read = 0) {
+    field_ = (d.widthGiven ? static_cast<size_t>(d.width) : kNoLimit) - read;
+  }
+  void EndField() { field_ = kNoLimit; }
+  bool FieldUsedUp() const { return field_ == 0; }
+
   Int Get() {
+    if (field_ == 0) return kStop;
+    const Int c = GetBeyondField();
+    field_ -= c != kEnd;
+    return c;
+  }
+
+  // A read that the field width does not count (the further bytes of a multibyte
+  // character, and the look at a '0' prefix when the width is already used up).
+  Int GetBeyondField() {
     if constexpr (kString) {
       if (remaining_ < T::kUnit) {
         last_ = kEnd;
@@ -40,9 +59,14 @@ class Reader {
     }
   }
 
-  // Gives back the character just read, in place.
+  // Gives back the character just read, in place, and its place in the field.
   void Unget(Int c) {
-    if (c == kEnd) return;
+    if (c == kEnd || c == kStop) return;
+    ++field_;
+    UngetBeyondField(c);
+  }
+  void UngetBeyondField(Int c) {
+    if (c == kEnd || c == kStop) return;
     if (kString || (mode_ & SCAN_SOURCE_STRING)) {
       cur_ -= T::kUnit;
       remaining_ += T::kUnit;
@@ -60,15 +84,19 @@ class Reader {
     }
   }
 
-  // The unread rest of a memory string, for block copies; empty for other sources.
+  // The unread rest of a memory string up to the end of the field, for runs measured
+  // in place; empty for other sources.
   size_t Contiguous(const char*& at) const {
     at = cur_;
-    return kString ? remaining_ / T::kUnit : 0;
+    if (!kString) return 0;
+    const size_t left = remaining_ / T::kUnit;
+    return left < field_ ? left : field_;
   }
   // Consumes `n` characters seen through Contiguous().
   void Skip(size_t n) {
     cur_ += n * T::kUnit;
     remaining_ -= n * T::kUnit;
+    field_ -= n;
   }
   static constexpr bool InMemory() { return kString; }
 
@@ -154,7 +182,10 @@ class Reader {
     return held >= T::kUnit ? Refilled::kData : Refilled::kEmpty;
   }
 
+  static constexpr size_t kNoLimit = ~size_t{0} / 2;  // never used up, whatever is read or given back
+
   ScanSource* s_;
+  size_t field_ = kNoLimit;
   const char* cur_;
   size_t remaining_;
   unsigned int mode_;

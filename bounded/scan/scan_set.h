@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "bounded/scan/scan_directive.h"
+#include "bounded/scan/scan_errno.h"
 
 namespace bounded::scan {
 
@@ -67,6 +68,7 @@ class WideScanSet {
   // Allocated by the first scan set of a call, reused by the later ones.
   bool Ready() {
     if (bits_ == nullptr) {
+      const KeptErrno kept;
       bits_ = static_cast<uint8_t*>(malloc(kLimit / 8));
     }
     return bits_ != nullptr;

@@ -10,16 +10,19 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "bounded/limits.h"
+#include "bounded_api/scan.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
+#include "bounded/scan/scan_errno.h"
 #include "bounded/scan/scan_set.h"
-#include "bounded_api/scan.h"
+#include "bounded/scan/scan_to_double.h"
 
 namespace bounded::scan {
 
 enum class PutResult { kStored, kSkipped, kFull };
 
-inline constexpr size_t kFloatTextBytesLimit = 214748360;  // reached by doubling: no growth
+inline constexpr size_t kFloatTextBytesLimit = kMaxWidth;  // reached by doubling: no growth
 
 template <class Char>
 struct ScanTraits;
@@ -28,10 +31,19 @@ template <>
 struct ScanTraits<char> {
   using Set = NarrowScanSet;
   static constexpr size_t kUnit = 1;
-  static constexpr size_t kFileBufferSize = 1028;  // mark + block + terminator
   static constexpr size_t kMarkSize = 3;
+  // The mark read at position 0, a block behind it, and a terminating unit.
+  static constexpr size_t kFileBufferSize = kMarkSize + SCAN_READ_BLOCK + kUnit;
+  static_assert(kFileBufferSize == 1028);
 
   static Int Unit(char c) { return static_cast<unsigned char>(c); }
+  // The character that the first `len` bytes make, from a fresh local conversion
+  // state; false for a null, an invalid or an incomplete sequence.
+  static bool Decode(const char* seq, size_t len, wchar_t& wc) {
+    mbstate_t state{};
+    const size_t r = mbrtowc(&wc, seq, len, &state);
+    return r != 0 && r != static_cast<size_t>(-1) && r != static_cast<size_t>(-2);
+  }
   static Int Load(const char* p) { return static_cast<unsigned char>(*p); }
   static bool IsMark(const unsigned char* b) { return b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF; }
   static bool IsSpace(Int c) { return IsBasicSpace(c); }
@@ -40,20 +52,20 @@ struct ScanTraits<char> {
   static void StreamUnget(Int c, FILE* f) { ungetc(static_cast<int>(c), f); }
 
   // A byte for a wide destination: multibyte sequences are assembled from the input.
+  // Every attempt starts from a fresh local conversion state, so what an earlier call
+  // or another thread left half-read cannot change the result.
   template <class In>
   static wchar_t ToWide(In& in, Int first) {
+    const KeptErrno kept;
     char seq[8] = {static_cast<char>(first)};
     wchar_t wc = 0;
-    if (first < 0x80) {
-      return mbtowc(&wc, seq, 7) > 0 ? wc : L'?';
-    }
+    if (first < 0x80) return Decode(seq, 7, wc) ? wc : L'?';
     const size_t cur = MB_CUR_MAX;
     const size_t maxLen = cur < 6 ? cur : 6;
     for (size_t len = 1;; ++len) {
-      mbtowc(nullptr, nullptr, 0);
-      if (mbtowc(&wc, seq, len) > 0) return wc;
+      if (Decode(seq, len, wc)) return wc;
       if (len >= maxLen) return L'?';
-      const Int next = in.Get();
+      const Int next = in.GetBeyondField();  // no width or whitespace checks
       if (next == kEnd) return L'?';
       seq[len] = static_cast<char>(next);
     }
@@ -66,10 +78,8 @@ struct ScanTraits<char> {
     return out.Put(ToWide(in, c)) ? PutResult::kStored : PutResult::kFull;
   }
 
-  static bool ToDouble(const char* text, size_t, double& v) {
-    char* end = nullptr;
-    v = strtod(text, &end);
-    return end != text;
+  static bool ToDouble(const char* text, size_t len, bool hasPoint, double& v) {
+    return TextToDouble(text, len, hasPoint, v);
   }
 };
 
@@ -77,8 +87,13 @@ template <>
 struct ScanTraits<wchar_t> {
   using Set = WideScanSet;
   static constexpr size_t kUnit = sizeof(wchar_t);
-  static constexpr size_t kFileBufferSize = 1030;
   static constexpr size_t kMarkSize = 2;
+  static constexpr size_t kFileBufferSize = kMarkSize + SCAN_READ_BLOCK + kUnit;
+  static_assert(kFileBufferSize == 1030);
+  // The longest multibyte sequence a character may make for a narrow destination:
+  // the longest of any locale, and one more.
+  static constexpr size_t kMaxSequence = MB_LEN_MAX + 1;
+  static_assert(kMaxSequence == 17);
 
   static Int Unit(wchar_t c) { return static_cast<uint32_t>(c); }
   static Int Load(const char* p) {
@@ -98,20 +113,26 @@ struct ScanTraits<wchar_t> {
   template <class In>
   static PutResult Put(In&, StringDest& out, Int c) {
     if (out.Wide()) return out.Put(static_cast<wchar_t>(c)) ? PutResult::kStored : PutResult::kFull;
-    char mb[32];
-    const int n = wctomb(mb, static_cast<wchar_t>(c));
-    if (n < 1 || n > 17) return PutResult::kSkipped;
+    char mb[kMaxSequence];  // wcrtomb writes at most MB_CUR_MAX <= MB_LEN_MAX bytes
+    const KeptErrno kept;
+    mbstate_t state{};  // local, as for the narrow engine's wide destinations
+    const size_t n = wcrtomb(mb, static_cast<wchar_t>(c), &state);
+    if (n < 1 || n > kMaxSequence) return PutResult::kSkipped;  // (size_t)-1 included
     return out.Put(mb, static_cast<size_t>(n)) ? PutResult::kStored : PutResult::kFull;
   }
 
-  static bool ToDouble(const wchar_t* text, size_t len, double& v) {
+  // Through the platform's conversions: wcsrtombs, then strtod.
+  static bool ToDouble(const wchar_t* text, size_t len, bool, double& v) {
+    const KeptErrno kept;
     const size_t bytes = len * sizeof(wchar_t) + 4;
     char* narrow = static_cast<char*>(malloc(bytes));
     if (narrow == nullptr) return false;
-    bool ok = wcstombs(narrow, text, bytes) != static_cast<size_t>(-1);
+    const wchar_t* from = text;
+    mbstate_t state{};
+    bool ok = wcsrtombs(narrow, &from, bytes, &state) != static_cast<size_t>(-1);
     if (ok) {
       narrow[bytes - 1] = 0;
-      ok = ScanTraits<char>::ToDouble(narrow, 0, v);
+      ok = PlatformToDouble(narrow, v);
     }
     free(narrow);
     return ok;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -91,6 +92,20 @@ TEST(ScanWide, MultibyteConversionsInUtf8) {
     // One wide character per capacity unit.
     EXPECT_EQ(0, sscanf_s("\xC3\xA9\xC3\xA9", "%ls", w, 2u));
     EXPECT_EQ(0, w[0]);
+    // Input that ends inside a character leaves no state behind: the same call gives
+    // the same result every time, and so does one after another user of the
+    // conversion functions left their hidden state half-way through a character.
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      wmemset(w, L'z', 4);
+      EXPECT_EQ(1, sscanf_s("3\xE4", "%lS", w, 4u));
+      EXPECT_STREQ(L"3?", w);
+    }
+    wchar_t half = 0;
+    EXPECT_EQ(-1, mbtowc(&half, "\xE4", 1));
+    EXPECT_EQ(1, sscanf_s("7\xC3\xA9", "%ls", w, 4u));
+    EXPECT_STREQ(L"7\xE9", w);
+    mbtowc(nullptr, nullptr, 0);
 
     // Wide engine, narrow destination: wctomb, and a sequence must fit as a whole.
     char s[8];

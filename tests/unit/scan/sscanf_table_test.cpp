@@ -84,6 +84,8 @@ const std::vector<Case>& Cases() {
       {"a-b", "%[a-]", 1, {S(10, Str("a-"))}},
       {"bd-e", "%[a-c-e]", 1, {S(10, Str("b"))}},  // after a range '-' is literal: d is not a member
       {"c-e", "%[a-c-e]", 1, {S(10, Str("c-e"))}},
+      {"a-", "%[a-a]", 1, {S(10, Str("a"))}},  // a range whose end is its start: '-' is no member
+      {"b-a", "%[b-a]", 1, {S(10, Str("b-a"))}},
       {"abc", "%[abc", 0, {S(10, Str(""))}},
       {"abc", "%[a-z]", 0, {S(3, std::string("\0b", 2))}},
       {"abc", "%2[a-z]%s", 2, {S(10, Str("ab")), S(10, Str("c"))}},
@@ -112,6 +114,11 @@ const std::vector<Case>& Cases() {
       {"x5", "%%%d", -1, {P(kNone)}},
       {"5", "%1234567890d", -1, {P(kNone)}},
       {"5", "%123456789d", 1, {P(I32(5))}},
+      // the width limit at its edge: one more digit is allowed up to 21474836
+      {"5", "%214748360d", 1, {P(I32(5))}},
+      {"5", "%214748369d", 1, {P(I32(5))}},
+      {"5", "%214748370d", -1, {P(kNone)}},
+      {"5", "%2147483600d", -1, {P(kNone)}},
       {"5 ", "%d%", 1, {P(I32(5))}},
       {"5 x", "%d%", -1, {P(I32(5))}},
       {"5 x", "%d%l", -1, {P(I32(5))}},
@@ -136,6 +143,16 @@ const std::vector<Case>& Cases() {
       {"ab", "%c%hhn%c%hn%c%ln", 2, {S(1, "a"), P(I8(1)), S(1, "b"), P(I16(2)), S(1, kNone), P(kNone)}},
       {"ab", "%*c%lln", 0, {P(I64(1))}},
       {"abc", "%n", 0, {P(I32(0))}},
+      // the end of input, met by a run over the string, makes a null %n pointer no error
+      {"abc", "%s%n", 1, {S(8, Str("abc")), Null()}},
+      {"aab", "%[ab]%n", 1, {S(8, Str("aab")), Null()}},
+      {"abc", "%4c%n", 1, {S(8, "abc"), Null()}},
+      {"abc", "%3c%n", -1, {S(8, "abc"), Null()}},  // the width ended first: the end was not read
+      {"abc", "%3s%n", -1, {S(8, Str("abc")), Null()}},
+      {"12", "%d%n", 1, {P(I32(12)), Null()}},
+      {"12", "%2d%n", -1, {P(I32(12)), Null()}},
+      {"12 ", "%d%n", -1, {P(I32(12)), Null()}},
+      {"ab ", "%s %n", 1, {S(8, Str("ab")), Null()}},
       // floating point
       {"-1.5e3x", "%f%s", 2, {P(F32(-1.5e3f)), S(4, Str("x"))}},
       {"-1.5e3x", "%lf", 1, {P(F64(-1.5e3))}},
@@ -153,6 +170,12 @@ const std::vector<Case>& Cases() {
       // the decimal decoder's last step: 2^64 - 1 and 2^64
       {"18446744073709551615", "%llu", 1, {P(I64(kMax64))}},
       {"18446744073709551616", "%llu", 1, {P(I64(kMax64))}},
+      {"18446744073709551620", "%llu", 1, {P(I64(kMax64))}},  // 1844674407370955162 is the bound itself
+      {"18446744073709551619", "%llu", 1, {P(I64(kMax64))}},
+      {"-18446744073709551615", "%llu", 1, {P(I64(1))}},       // the last digit may be 5
+      {"-18446744073709551616", "%llu", 1, {P(I64(kMax64))}},
+      {"18446744073709551615", "%u", 1, {P(I32(0xFFFFFFFF))}},
+      {"-18446744073709551615", "%u", 1, {P(I32(0xFFFFFFFF))}},
       {"18446744073709551616", "%llx", 1, {P(I64(kMax64))}},
       {"fffffffffffffffff", "%llx", 1, {P(I64(kMax64))}},
       {"ffffffffffffffff", "%llx", 1, {P(I64(kMax64))}},
@@ -160,6 +183,12 @@ const std::vector<Case>& Cases() {
       {"1ffffffffffffffff", "%llx", 1, {P(I64(kMax64))}},
       {"3777777777777777777777", "%llo", 1, {P(I64(0xFFFFFFFFFFFFFFFFULL >> 1 | kMinS64))}},
       {"4000000000000000000000", "%llo", 1, {P(I64(kMax64))}},
+      {"2000000000000000000000", "%llo", 1, {P(I64(kMax64))}},  // 2^64: 2^61 before the last digit
+      {"1777777777777777777777", "%llo", 1, {P(I64(kMax64))}},
+      {"-1777777777777777777777", "%llo", 1, {P(I64(1))}},
+      {"-2000000000000000000000", "%llo", 1, {P(I64(kMax64))}},
+      {"-10000000000000000", "%llx", 1, {P(I64(kMax64))}},      // 2^64: 2^60 before the last digit
+      {"-ffffffffffffffff", "%llx", 1, {P(I64(1))}},
       // 64-bit finishing, number widths 3 (ll), 2 (l) and 1 with the 64-bit flag (I64)
       {"9223372036854775807", "%lld", 1, {P(I64(kMaxS64))}},
       {"9223372036854775808", "%lld", 1, {P(I64(kMaxS64))}},
