@@ -3,3 +3,4 @@
 #pragma once
 
 #define BOUNDED_ALWAYS_INLINE inline __attribute__((always_inline))
+#define BOUNDED_NOINLINE __attribute__((noinline))
