@@ -153,23 +153,23 @@ using FillFn = errno_t (*)(void*, size_t, int, size_t);
 
 // Each body is compiled once per build of the vector units; on x86-64 the exported
 // symbol is bound to the widest the CPU runs when the library loads.
-#define BOUNDED_MEMORY_BODIES(Suffix, Target, Vectors)                                                  \
+#define BOUNDED_MEMORY_BODIES(Suffix, Target, CopyVectors, FillVectors)                                \
   template <bool kSizeLimit>                                                                            \
   Target errno_t Copy##Suffix(void* dest, size_t destSize, const void* src, size_t count) {            \
-    return CopyBody<kSizeLimit, Vectors>(dest, destSize, src, count);                                   \
+    return CopyBody<kSizeLimit, CopyVectors>(dest, destSize, src, count);                               \
   }                                                                                                     \
   template <bool kSizeLimit>                                                                            \
   Target errno_t Fill##Suffix(void* dest, size_t destSize, int fill, size_t count) {                   \
-    return FillBody<kSizeLimit, Vectors>(dest, destSize, fill, count);                                  \
+    return FillBody<kSizeLimit, FillVectors>(dest, destSize, fill, count);                              \
   }                                                                                                     \
   Target errno_t Move##Suffix(void* dest, size_t destSize, const void* src, size_t count) {            \
-    return MoveBody<Vectors>(dest, destSize, src, count);                                               \
+    return MoveBody<CopyVectors>(dest, destSize, src, count);                                           \
   }
 
-BOUNDED_MEMORY_BODIES(Baseline, , block::BaselineUnits)
+BOUNDED_MEMORY_BODIES(Baseline, , block::BaselineUnits, block::BaselineUnits)
 #if defined(__x86_64__)
-BOUNDED_MEMORY_BODIES(Avx2, __attribute__((target("avx2"))), block::Avx2Units)
-BOUNDED_MEMORY_BODIES(Avx512, __attribute__((target("avx512f"))), block::Avx512Units)
+BOUNDED_MEMORY_BODIES(Avx2, __attribute__((target("avx2"))), block::Avx2Units, block::Avx2Units)
+BOUNDED_MEMORY_BODIES(Avx512, __attribute__((target("avx512f"))), block::Avx512Units, block::Avx2Units)
 #endif
 
 }  // namespace

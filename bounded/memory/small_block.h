@@ -11,8 +11,10 @@
 //
 // The vector units are template parameters. The 32-byte unit is Avx32 (one AVX
 // register) in code built for AVX2, Pair<V16> (two SSE registers) otherwise; the
-// 64-byte unit is Avx64 in code built for AVX-512, else a pair of 32-byte units. A
-// vector type wider than the build's registers would be moved through the stack.
+// 64-byte unit of the copies is Avx64 in code built for AVX-512, else a pair of 32-byte
+// units; fills keep 32-byte units (a 64-byte pattern, built here without AVX-512, would
+// be assembled on the stack). A vector type wider than the build's registers would be
+// moved through the stack.
 #pragma once
 
 #include <stddef.h>
@@ -76,12 +78,6 @@ BOUNDED_ALWAYS_INLINE void Splat(Avx32& v, unsigned char byte) {
   typedef uint32_t Lanes __attribute__((vector_size(32)));
   const uint32_t p = 0x01010101u * byte;
   const Lanes lanes = {p, p, p, p, p, p, p, p};
-  __builtin_memcpy(&v, &lanes, sizeof v);
-}
-BOUNDED_ALWAYS_INLINE void Splat(Avx64& v, unsigned char byte) {
-  typedef uint32_t Lanes __attribute__((vector_size(64)));
-  const uint32_t p = 0x01010101u * byte;
-  const Lanes lanes = {p, p, p, p, p, p, p, p, p, p, p, p, p, p, p, p};
   __builtin_memcpy(&v, &lanes, sizeof v);
 }
 template <typename T>
@@ -177,7 +173,7 @@ struct Units {
 };
 using BaselineUnits = Units<Sse32, Sse32>;
 using Avx2Units = Units<Avx32, Avx32>;
-using Avx512Units = Units<Avx32, Avx64>;
+using Avx512Units = Units<Avx32, Avx64>;  // copies only: fills take Avx2Units
 
 // A build may also be named by its 32-byte unit alone (Sse32 or Avx32).
 template <typename T>

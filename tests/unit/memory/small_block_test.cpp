@@ -41,7 +41,7 @@ __attribute__((target("avx512f"))) bool CopyAvx512(void* d, const void* s, size_
   return bounded::TryCopyInline<Avx512Units>(d, s, n);
 }
 __attribute__((target("avx512f"))) bool FillAvx512(void* d, int fill, size_t n) {
-  return bounded::TryFillInline<Avx512Units>(d, fill, n);
+  return bounded::TryFillInline<Avx2Units>(d, fill, n);  // the fills of the AVX-512 build
 }
 bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 bool HasAvx512() { return __builtin_cpu_supports("avx512f"); }
@@ -49,7 +49,7 @@ bool HasAvx512() { return __builtin_cpu_supports("avx512f"); }
 bool CopyAvx(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx2Units>(d, s, n); }
 bool FillAvx(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx2Units>(d, fill, n); }
 bool CopyAvx512(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx512Units>(d, s, n); }
-bool FillAvx512(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx512Units>(d, fill, n); }
+bool FillAvx512(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx2Units>(d, fill, n); }
 bool HasAvx2() { return true; }  // the generic vector code runs everywhere else
 bool HasAvx512() { return true; }
 #endif
