@@ -169,7 +169,7 @@ using FillFn = errno_t (*)(void*, size_t, int, size_t);
 BOUNDED_MEMORY_BODIES(Baseline, , block::BaselineUnits, block::BaselineUnits)
 #if defined(__x86_64__)
 BOUNDED_MEMORY_BODIES(Avx2, __attribute__((target("avx2"))), block::Avx2Units, block::Avx2Units)
-BOUNDED_MEMORY_BODIES(Avx512, __attribute__((target("avx512f"))), block::Avx512Units, block::Avx2Units)
+BOUNDED_MEMORY_BODIES(Avx512, BOUNDED_MASKED_TARGET, block::Avx512Units, block::Avx512FillUnits)
 #endif
 
 }  // namespace

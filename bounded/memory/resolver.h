@@ -23,7 +23,9 @@ namespace bounded {
 enum class Build { kBaseline, kAvx2, kAvx512 };
 BOUNDED_UNINSTRUMENTED BOUNDED_ALWAYS_INLINE Build CpuBuild() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) {  // also tells that the system saves the state
+  // __builtin_cpu_supports also tells whether the system saves the vector state.
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")) {
     return Build::kAvx512;
   }
   return __builtin_cpu_supports("avx2") ? Build::kAvx2 : Build::kBaseline;

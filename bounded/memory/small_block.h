@@ -1,19 +1,20 @@
 // Inline moves for small blocks, the one primitive behind every short copy and fill of
-// the bounded library: memcpy_s, memmove_s and memset_s with their variants, and every
-// copy of the string functions. Head and tail accesses of one width, which may overlap
-// in the middle, cover every count of a size class, so a copy or fill of up to
-// kInlineBlockMax bytes needs no library call: at these sizes a nested call costs more
-// than the move itself. Unaligned fixed-size accesses are cheap on x86-64, so aligned
-// and unaligned blocks take the same path; the resulting memory contents are exactly
-// those of memcpy/memset, and no byte outside the block is read or written. Every
-// block is loaded before the first store, so a copy between overlapping ranges is a
-// correct memmove too.
+// the bounded library: memcpy_s, memmove_s and memset_s with their variants, every
+// copy of the string functions and the format writer. Head and tail accesses of one
+// width, which may overlap in the middle, cover every count of a size class, so a copy
+// or fill of up to kInlineBlockMax bytes needs no library call: at these sizes a
+// nested call costs more than the move itself. Unaligned fixed-size accesses are cheap
+// on x86-64, so aligned and unaligned blocks take the same path; the resulting memory
+// contents are exactly those of memcpy/memset, and no byte outside the block is read
+// or written. Every block is loaded before the first store, so a copy between
+// overlapping ranges is a correct memmove too.
 //
 // The vector units are template parameters. The 32-byte unit is Avx32 (one AVX
 // register) in code built for AVX2, Pair<V16> (two SSE registers) otherwise; the
 // 64-byte unit of the copies is Avx64 in code built for AVX-512, else a pair of 32-byte
 // units; fills keep 32-byte units (a 64-byte pattern, built here without AVX-512, would
-// be assembled on the stack). A vector type wider than the build's registers would be
+// be assembled on the stack). The AVX-512 builds move blocks below 32 bytes by one
+// masked move. A vector type wider than the build's registers would be
 // moved through the stack.
 #pragma once
 
@@ -22,6 +23,10 @@
 #include <string.h>
 
 #include "bounded/always_inline.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace bounded {
 
@@ -142,6 +147,28 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
   }
 }
 
+#if defined(__x86_64__)
+// Below 32 bytes, in code built for AVX-512 (BW, VL) and BMI2: one masked load and
+// store of exactly count bytes, with no branch on the size. Masked-off bytes are
+// neither read nor written, and cannot fault. Not forced inline: the templates that
+// call them are built without AVX-512 and only inlined into the AVX-512 bodies.
+#define BOUNDED_MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+BOUNDED_MASKED_TARGET inline void CopyMasked(unsigned char* d, const unsigned char* s, size_t count) {
+  const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
+  _mm256_mask_storeu_epi8(d, mask, _mm256_maskz_loadu_epi8(mask, s));
+}
+BOUNDED_MASKED_TARGET inline void FillMasked(unsigned char* d, unsigned char byte, size_t count) {
+  const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
+  _mm256_mask_storeu_epi8(d, mask, _mm256_set1_epi8(static_cast<char>(byte)));
+}
+inline constexpr bool kMaskedMoves = true;
+#else
+// Never called: the units below use masked moves only where they exist.
+inline void CopyMasked(unsigned char*, const unsigned char*, size_t) {}
+inline void FillMasked(unsigned char*, unsigned char, size_t) {}
+inline constexpr bool kMaskedMoves = false;
+#endif
+
 // The two moves, for the one size-class tree below.
 struct CopyMove {
   unsigned char* d;
@@ -151,6 +178,7 @@ struct CopyMove {
     CopyEnds<T, kUnits>(d, s, count);
   }
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { CopyTiny(d, s, count); }
+  BOUNDED_ALWAYS_INLINE void Masked(size_t count) const { CopyMasked(d, s, count); }
 };
 struct FillMove {
   unsigned char* d;
@@ -160,29 +188,33 @@ struct FillMove {
     FillEnds<T, kUnits>(d, byte, count);
   }
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { FillTiny(d, byte, count); }
+  BOUNDED_ALWAYS_INLINE void Masked(size_t count) const { FillMasked(d, byte, count); }
 };
 
 // The vector units of one build: Unit32 moves 32 bytes, Wide (32 or 64 bytes) the
 // blocks above 64. Pairs of 32-byte units are spelled as twice the units, not as one
 // Pair<Unit32>, so that every access keeps the (address + count + offset) form.
-template <typename Unit32, typename WideUnit>
+// kMasked: below 32 bytes by one masked move (AVX-512 builds only).
+template <typename Unit32, typename WideUnit, bool kMaskedShort = false>
 struct Units {
   using U32 = Unit32;
   using Wide = WideUnit;
   static constexpr size_t kPer64 = 64 / sizeof(WideUnit);
+  static constexpr bool kMasked = kMaskedShort;
 };
 using BaselineUnits = Units<Sse32, Sse32>;
 using Avx2Units = Units<Avx32, Avx32>;
-using Avx512Units = Units<Avx32, Avx64>;  // copies only: fills take Avx2Units
+using Avx512Units = Units<Avx32, Avx64, kMaskedMoves>;
+using Avx512FillUnits = Units<Avx32, Avx32, kMaskedMoves>;
 
 // A build may also be named by its 32-byte unit alone (Sse32 or Avx32).
 template <typename T>
 struct UnitsOf {
   using Type = Units<T, T>;
 };
-template <typename Unit32, typename WideUnit>
-struct UnitsOf<Units<Unit32, WideUnit>> {
-  using Type = Units<Unit32, WideUnit>;
+template <typename Unit32, typename WideUnit, bool kMaskedShort>
+struct UnitsOf<Units<Unit32, WideUnit, kMaskedShort>> {
+  using Type = Units<Unit32, WideUnit, kMaskedShort>;
 };
 
 // The size classes form one tree for copies and fills: the wide classes first (two
@@ -191,6 +223,12 @@ struct UnitsOf<Units<Unit32, WideUnit>> {
 template <typename Build, typename Move>
 BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
   using Vectors = typename UnitsOf<Build>::Type;
+  if constexpr (Vectors::kMasked) {
+    if (count < 32) {
+      move.Masked(count);
+      return true;
+    }
+  }
   if (count >= 32) {
     if (count <= 64) {
       move.template Ends<typename Vectors::U32, 1>(count);

@@ -13,8 +13,9 @@ namespace {
 #if defined(BOUNDED_BLOCK_SCAN)
 using BaselineBuild = StringBuild<Sse2Scan, block::BaselineUnits>;
 using Avx2Build = StringBuild<Avx2Scan, block::Avx2Units>;
-#else
+#else  // aarch64, and the sanitizer builds (bounded_length.h)
 using BaselineBuild = LibraryBuild;
+using Avx2Build = StringBuild<LibraryScan, block::Avx2Units>;
 #endif
 
 #define BOUNDED_STRING_BODIES(Suffix, Target, Build)                                              \

@@ -37,14 +37,17 @@ __attribute__((target("avx2"))) bool CopyAvx(void* d, const void* s, size_t n) {
 __attribute__((target("avx2"))) bool FillAvx(void* d, int fill, size_t n) {
   return bounded::TryFillInline<Avx32>(d, fill, n);
 }
-__attribute__((target("avx512f"))) bool CopyAvx512(void* d, const void* s, size_t n) {
+BOUNDED_MASKED_TARGET bool CopyAvx512(void* d, const void* s, size_t n) {
   return bounded::TryCopyInline<Avx512Units>(d, s, n);
 }
-__attribute__((target("avx512f"))) bool FillAvx512(void* d, int fill, size_t n) {
-  return bounded::TryFillInline<Avx2Units>(d, fill, n);  // the fills of the AVX-512 build
+BOUNDED_MASKED_TARGET bool FillAvx512(void* d, int fill, size_t n) {
+  return bounded::TryFillInline<bounded::block::Avx512FillUnits>(d, fill, n);
 }
 bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
-bool HasAvx512() { return __builtin_cpu_supports("avx512f"); }
+bool HasAvx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+}
 #else
 bool CopyAvx(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx2Units>(d, s, n); }
 bool FillAvx(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx2Units>(d, fill, n); }
