@@ -104,35 +104,31 @@ BOUNDED_ALWAYS_INLINE errno_t CopyString(Char* dest, size_t destSize, const Char
   return BOUNDED_EOK;
 }
 
+// strncpy_s: as strcpy_s, with the scan bounded by the smaller of count and destSize
+// (a length below count < destSize always leaves room) and the terminator written
+// after the n characters copied.
 template <typename Build, typename Char>
 BOUNDED_ALWAYS_INLINE errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
   if (__builtin_expect(SizeInvalid<Char>(destSize) || dest == nullptr || src == nullptr, 0)) {
     return CheckArguments(dest, destSize, src);
   }
-  if (count > Traits::kMaxLen) {
+  if (__builtin_expect(count - 1 >= Traits::kMaxLen, 0)) {  // count 0 wraps to here too
+    return Reset(dest, count == 0 ? BOUNDED_EOK : BOUNDED_ERANGE_DEST_RESET);
+  }
+  const size_t n = Build::Scan::Length(src, count < destSize ? count : destSize);
+  if (__builtin_expect(n == destSize, 0)) {
     return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
   }
-  if (count == 0) {
-    return Reset(dest, BOUNDED_EOK);
-  }
-  size_t n;
-  if (count < destSize) {
-    n = Build::Scan::Length(src, count);
-  } else {
-    n = Build::Scan::Length(src, destSize);
-    if (n == destSize) {
-      return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
+  const size_t bytes = Span<Char>(n + 1);
+  if (__builtin_expect(!Apart(dest, bytes, src, bytes), 0)) {
+    if (dest != src) {
+      return Reset(dest, BOUNDED_EOVERLAP_DEST_RESET);
     }
-  }
-  if (dest == src) {
     if constexpr (Traits::kTruncateInPlace) {
       dest[n] = Char(0);
     }
     return BOUNDED_EOK;
-  }
-  if (Overlap(dest, Span<Char>(n + 1), src, Span<Char>(n + 1))) {
-    return Reset(dest, BOUNDED_EOVERLAP_DEST_RESET);
   }
   CopyBlock<typename Build::Vectors>(dest, src, Span<Char>(n));
   dest[n] = Char(0);
