@@ -1,11 +1,13 @@
-// memcpy_s / memset_s and their OptAsm variants side by side with the C library's
-// memcpy / memset, same buffers, same sizes, in the same run. Pairs are named
-// BM_<ours>/<size> and BM_libc_<theirs>/<size>; "_unaligned" moves dest and src off
-// their 8-byte alignment (by 1 and 3 bytes, so they are misaligned to each other too).
+// memcpy_s / memmove_s / memset_s and the OptAsm variants side by side with the C
+// library's memcpy / memmove / memset, same buffers, same sizes, in the same run.
+// Pairs are named BM_<ours>/<size> and BM_libc_<theirs>/<size>; "_unaligned" moves
+// dest and src off their 8-byte alignment (by 1 and 3 bytes, so they are misaligned to
+// each other too); "_overlap" moves a block one byte up within itself.
 // The size and the pointers go through DoNotOptimize so that the compiler cannot turn
 // the library call into a few inline moves: both sides make a real call, and ours
 // goes through the plug-in's exported symbol.
 #include <benchmark/benchmark.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "bounded_api/memory.h"
@@ -16,20 +18,37 @@ constexpr size_t kLargest = 57432;  // the OTP image
 constexpr size_t kDestShift = 1;
 constexpr size_t kSrcShift = 3;
 
+// Where the buffers lie relative to the stack decides whether the stores of the
+// benchmark loop and of each call (its return address) share their low 12 address
+// bits with the first bytes moved: a load after such a store waits for it (4K
+// aliasing), and the kernel places the stack anew in every process, so the same binary
+// timed differently run by run. The blocks are therefore placed at a fixed distance
+// from the running frame, half a page off it, and src a page and a cache line after
+// dest, so that neither aliases the other either.
+constexpr size_t kPage = 4096;
+constexpr size_t kSpan = (kLargest + 64 + kPage - 1) / kPage * kPage + 64;
+
 struct Buffers {
-  alignas(64) unsigned char dest[kLargest + 64];
-  alignas(64) unsigned char src[kLargest + 64];
+  alignas(4096) unsigned char bytes[2 * kSpan + kPage];
   Buffers() {
-    for (size_t i = 0; i < sizeof src; ++i) {
-      src[i] = static_cast<unsigned char>(i * 31 + 7);
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+      bytes[i] = static_cast<unsigned char>(i * 31 + 7);
     }
-    memset(dest, 0, sizeof dest);
   }
 };
 
-Buffers& Shared() {
+struct Blocks {
+  unsigned char* dest;
+  unsigned char* src;
+};
+
+// Called from the function that runs the loop, so that the frame is the loop's.
+__attribute__((always_inline)) inline Blocks Shared() {
   static Buffers buffers;
-  return buffers;
+  const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const auto base = reinterpret_cast<uintptr_t>(buffers.bytes);
+  unsigned char* dest = buffers.bytes + ((frame + kPage / 2 - base) & (kPage - 1));
+  return {dest, dest + kSpan};
 }
 
 using CopyFn = errno_t (*)(void*, size_t, const void*, size_t);
@@ -37,7 +56,7 @@ using FillFn = errno_t (*)(void*, size_t, int, size_t);
 
 template <CopyFn Fn>
 void RunCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
-  Buffers& b = Shared();
+  const Blocks b = Shared();
   unsigned char* dest = b.dest + shiftDest;
   const unsigned char* src = b.src + shiftSrc;
   size_t count = static_cast<size_t>(state.range(0));
@@ -54,8 +73,11 @@ void RunCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+using LibcCopyFn = void* (*)(void*, const void*, size_t);
+
+template <LibcCopyFn Fn>
 void RunLibcCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
-  Buffers& b = Shared();
+  const Blocks b = Shared();
   unsigned char* dest = b.dest + shiftDest;
   const unsigned char* src = b.src + shiftSrc;
   size_t count = static_cast<size_t>(state.range(0));
@@ -63,7 +85,37 @@ void RunLibcCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
     benchmark::DoNotOptimize(dest);
     benchmark::DoNotOptimize(src);
     benchmark::DoNotOptimize(count);
-    void* r = memcpy(dest, src, count);
+    void* r = Fn(dest, src, count);
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// A move one byte up within the destination buffer (the ranges overlap).
+template <CopyFn Fn>
+void RunOverlapMove(benchmark::State& state) {
+  unsigned char* buffer = Shared().dest;
+  size_t count = static_cast<size_t>(state.range(0));
+  size_t destSize = kLargest;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(buffer);
+    benchmark::DoNotOptimize(count);
+    benchmark::DoNotOptimize(destSize);
+    errno_t rc = Fn(buffer + 1, destSize, buffer, count);
+    benchmark::DoNotOptimize(rc);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void RunLibcOverlapMove(benchmark::State& state) {
+  unsigned char* buffer = Shared().dest;
+  size_t count = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(buffer);
+    benchmark::DoNotOptimize(count);
+    void* r = memmove(buffer + 1, buffer, count);
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }
@@ -104,20 +156,30 @@ void RunLibcFill(benchmark::State& state, size_t shiftDest) {
 }
 
 void BM_memcpy_s(benchmark::State& state) { RunCopy<memcpy_s>(state, 0, 0); }
+void BM_memcpy_s_unaligned(benchmark::State& state) { RunCopy<memcpy_s>(state, kDestShift, kSrcShift); }
 void BM_memcpy_sOptAsm(benchmark::State& state) { RunCopy<memcpy_sOptAsm>(state, 0, 0); }
 void BM_memcpy_sOptAsm_unaligned(benchmark::State& state) { RunCopy<memcpy_sOptAsm>(state, kDestShift, kSrcShift); }
-void BM_libc_memcpy(benchmark::State& state) { RunLibcCopy(state, 0, 0); }
-void BM_libc_memcpy_unaligned(benchmark::State& state) { RunLibcCopy(state, kDestShift, kSrcShift); }
+void BM_libc_memcpy(benchmark::State& state) { RunLibcCopy<memcpy>(state, 0, 0); }
+void BM_libc_memcpy_unaligned(benchmark::State& state) { RunLibcCopy<memcpy>(state, kDestShift, kSrcShift); }
+
+void BM_memmove_s(benchmark::State& state) { RunCopy<memmove_s>(state, 0, 0); }
+void BM_memmove_s_unaligned(benchmark::State& state) { RunCopy<memmove_s>(state, kDestShift, kSrcShift); }
+void BM_memmove_s_overlap(benchmark::State& state) { RunOverlapMove<memmove_s>(state); }
+void BM_libc_memmove(benchmark::State& state) { RunLibcCopy<memmove>(state, 0, 0); }
+void BM_libc_memmove_unaligned(benchmark::State& state) { RunLibcCopy<memmove>(state, kDestShift, kSrcShift); }
+void BM_libc_memmove_overlap(benchmark::State& state) { RunLibcOverlapMove(state); }
 
 void BM_memset_s(benchmark::State& state) { RunFill<memset_s>(state, 0); }
+void BM_memset_s_unaligned(benchmark::State& state) { RunFill<memset_s>(state, kDestShift); }
 void BM_memset_sOptAsm(benchmark::State& state) { RunFill<memset_sOptAsm>(state, 0); }
 void BM_memset_sOptAsm_unaligned(benchmark::State& state) { RunFill<memset_sOptAsm>(state, kDestShift); }
 void BM_libc_memset(benchmark::State& state) { RunLibcFill(state, 0); }
 void BM_libc_memset_unaligned(benchmark::State& state) { RunLibcFill(state, kDestShift); }
 
-// The plain functions at the sizes the plug-in meets, from one byte to the OTP image.
+// The plain functions from one byte to the OTP image: every size below 8, then the
+// edges of the inline size classes, then the platform's range.
 void PlainSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t size : {1, 8, 16, 32, 64, 256, 4096, 57432}) {
+  for (int64_t size : {1, 2, 3, 4, 5, 6, 7, 8, 16, 31, 32, 64, 128, 200, 256, 1024, 4096, 57432}) {
     b->Arg(size);
   }
 }
@@ -129,23 +191,39 @@ void SmallSizes(benchmark::internal::Benchmark* b) {
   }
 }
 
-// libc at the union of both size sets, so every one of ours has its partner.
+// memmove_s: its inline range and one size above it.
+void MoveSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t size : {8, 16, 31, 64, 128, 256, 1024}) {
+    b->Arg(size);
+  }
+}
+
+// libc at the union of the size sets, so every one of ours has its partner.
 void AllSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t size : {1, 2, 3, 4, 7, 8, 15, 16, 31, 32, 33, 48, 63, 64, 256, 4096, 57432}) {
+  for (int64_t size : {1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 31, 32, 33, 48, 63, 64, 128, 200, 256, 1024, 4096, 57432}) {
     b->Arg(size);
   }
 }
 
 BENCHMARK(BM_memcpy_s)->Apply(PlainSizes);
+BENCHMARK(BM_memcpy_s_unaligned)->Apply(PlainSizes);
 BENCHMARK(BM_memcpy_sOptAsm)->Apply(SmallSizes);
-BENCHMARK(BM_libc_memcpy)->Apply(AllSizes);
 BENCHMARK(BM_memcpy_sOptAsm_unaligned)->Apply(SmallSizes);
-BENCHMARK(BM_libc_memcpy_unaligned)->Apply(SmallSizes);
+BENCHMARK(BM_libc_memcpy)->Apply(AllSizes);
+BENCHMARK(BM_libc_memcpy_unaligned)->Apply(AllSizes);
+
+BENCHMARK(BM_memmove_s)->Apply(MoveSizes);
+BENCHMARK(BM_memmove_s_unaligned)->Apply(MoveSizes);
+BENCHMARK(BM_memmove_s_overlap)->Apply(MoveSizes);
+BENCHMARK(BM_libc_memmove)->Apply(MoveSizes);
+BENCHMARK(BM_libc_memmove_unaligned)->Apply(MoveSizes);
+BENCHMARK(BM_libc_memmove_overlap)->Apply(MoveSizes);
 
 BENCHMARK(BM_memset_s)->Apply(PlainSizes);
+BENCHMARK(BM_memset_s_unaligned)->Apply(PlainSizes);
 BENCHMARK(BM_memset_sOptAsm)->Apply(SmallSizes);
-BENCHMARK(BM_libc_memset)->Apply(AllSizes);
 BENCHMARK(BM_memset_sOptAsm_unaligned)->Apply(SmallSizes);
-BENCHMARK(BM_libc_memset_unaligned)->Apply(SmallSizes);
+BENCHMARK(BM_libc_memset)->Apply(AllSizes);
+BENCHMARK(BM_libc_memset_unaligned)->Apply(AllSizes);
 
 }  // namespace

@@ -1,21 +1,26 @@
-// strcpy_s against its fair C-library equivalent: strlen, then strcpy when the
-// string fits. Same source strings and destination, sizes opaque to the compiler.
-// Pairs: BM_strcpy_s/<characters> and BM_libc_strcpy/<characters>.
+// strcpy_s, strncpy_s and strcat_s against the C library doing the same work: the
+// plain copy (strcpy, strcat) and the bounded pattern (strlen, then memcpy when the
+// string fits). Same source strings and destination, sizes opaque to the compiler.
+// Rows: BM_<ours>/<characters> and BM_libc_<theirs>/<characters>; the appends go onto
+// an 8-character string already in the destination.
 #include <benchmark/benchmark.h>
 #include <string.h>
-
 
 #include "bounded_api/string.h"
 
 namespace {
 
 constexpr size_t kDestSize = 512;
+constexpr size_t kPrefix = 8;
 
+// On the stack of the function that runs the loop: the buffers then keep one distance
+// from the stores of the loop and of each call in every process (see memory_bench.cpp).
 struct StringBuffers {
   alignas(64) char dest[kDestSize];
   alignas(64) char src[kDestSize];
   explicit StringBuffers(size_t length) {
-    memset(dest, 0, sizeof dest);
+    memset(dest, 'p', sizeof dest);
+    dest[kPrefix] = '\0';
     for (size_t i = 0; i < length; ++i) {
       src[i] = static_cast<char>('a' + i % 26);
     }
@@ -23,7 +28,8 @@ struct StringBuffers {
   }
 };
 
-void BM_strcpy_s(benchmark::State& state) {
+template <typename Call>
+void Run(benchmark::State& state, Call call) {
   StringBuffers b(static_cast<size_t>(state.range(0)));
   char* dest = b.dest;
   const char* src = b.src;
@@ -32,32 +38,63 @@ void BM_strcpy_s(benchmark::State& state) {
     benchmark::DoNotOptimize(dest);
     benchmark::DoNotOptimize(src);
     benchmark::DoNotOptimize(destSize);
-    errno_t rc = strcpy_s(dest, destSize, src);
+    int rc = call(dest, destSize, src);
     benchmark::DoNotOptimize(rc);
     benchmark::ClobberMemory();
   }
 }
 
-void BM_libc_strcpy(benchmark::State& state) {
-  StringBuffers b(static_cast<size_t>(state.range(0)));
-  char* dest = b.dest;
-  const char* src = b.src;
-  size_t destSize = kDestSize;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(dest);
-    benchmark::DoNotOptimize(src);
-    benchmark::DoNotOptimize(destSize);
-    int rc = 34;
-    if (strlen(src) < destSize) {
-      strcpy(dest, src);
-      rc = 0;
-    }
-    benchmark::DoNotOptimize(rc);
-    benchmark::ClobberMemory();
+// The C library's bounded copy: measure, then copy with the terminator if it fits.
+int StrlenMemcpy(char* dest, size_t destSize, const char* src) {
+  const size_t length = strlen(src);
+  if (length >= destSize) {
+    return 34;
+  }
+  memcpy(dest, src, length + 1);
+  return 0;
+}
+
+void BM_strcpy_s(benchmark::State& s) { Run(s, [](char* d, size_t n, const char* src) { return strcpy_s(d, n, src); }); }
+void BM_strncpy_s(benchmark::State& s) {
+  Run(s, [](char* d, size_t n, const char* src) { return strncpy_s(d, n, src, n - 1); });
+}
+void BM_libc_strcpy(benchmark::State& s) {
+  Run(s, [](char* d, size_t, const char* src) { return strcpy(d, src) == d ? 0 : 1; });
+}
+void BM_libc_strlen_memcpy(benchmark::State& s) { Run(s, StrlenMemcpy); }
+
+void BM_strcat_s(benchmark::State& s) {
+  Run(s, [](char* d, size_t n, const char* src) {
+    d[kPrefix] = '\0';
+    return strcat_s(d, n, src);
+  });
+}
+void BM_libc_strcat(benchmark::State& s) {
+  Run(s, [](char* d, size_t, const char* src) {
+    d[kPrefix] = '\0';
+    return strcat(d, src) == d ? 0 : 1;
+  });
+}
+void BM_libc_strcat_strlen_memcpy(benchmark::State& s) {
+  Run(s, [](char* d, size_t n, const char* src) {
+    d[kPrefix] = '\0';
+    const size_t m = strlen(d);
+    return StrlenMemcpy(d + m, n - m, src);
+  });
+}
+
+void Lengths(benchmark::internal::Benchmark* b) {
+  for (int64_t length : {8, 16, 31, 32, 64, 128, 256}) {
+    b->Arg(length);
   }
 }
 
-BENCHMARK(BM_strcpy_s)->Arg(8)->Arg(31)->Arg(32)->Arg(256);
-BENCHMARK(BM_libc_strcpy)->Arg(8)->Arg(31)->Arg(32)->Arg(256);
+BENCHMARK(BM_strcpy_s)->Apply(Lengths);
+BENCHMARK(BM_strncpy_s)->Apply(Lengths);
+BENCHMARK(BM_libc_strcpy)->Apply(Lengths);
+BENCHMARK(BM_libc_strlen_memcpy)->Apply(Lengths);
+BENCHMARK(BM_strcat_s)->Apply(Lengths);
+BENCHMARK(BM_libc_strcat)->Apply(Lengths);
+BENCHMARK(BM_libc_strcat_strlen_memcpy)->Apply(Lengths);
 
 }  // namespace

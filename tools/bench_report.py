@@ -1,74 +1,214 @@
 #!/usr/bin/env python3
 """Turns the benchmark program's JSON output into the comparison table: each of our
-functions beside the C library function it replaces, measured in the same run, with
-the ratio (ours / theirs, median CPU time) and the target it must meet.
+rows beside the fastest peer measured in the same run, with the ratio (ours / the
+peer, median CPU time) and a mark against every goal that applies to the row.
 
-Benchmarks come in pairs named BM_<ours>/<args> and BM_libc_<theirs>/<args>."""
+Rows are named BM_<function>[_<variant>]/<case> for ours and
+BM_<who>_<function>[_<variant>]/<case> for a peer (who: libc, stb, fmt, std, ...).
+A peer stands beside one of our rows when its case is the same, its variant is the
+same (_unaligned, _overlap) and its function is one the goal names: so rows added
+under that rule find their partners without an edit here. A goal whose peers were
+not measured (a peer library absent, a filter) is shown as such, never as met.
+
+  tools/bench_report.py [bench.json ...]   several files: medians over all of them"""
 import json
+import re
+import statistics
 import sys
+from dataclasses import dataclass, field
 
-# (our benchmark, the C library benchmark it is compared with, target ratio)
-# Floating-point conversions have no target: both sides format them with the C library.
-NO_TARGET_ARGS = {"%f", "%e", "%g"}
-RULES = [
-    ("memcpy_s", "memcpy", 1.10),
-    ("memcpy_sOptAsm", "memcpy", 1.00),
-    ("memcpy_sOptAsm_unaligned", "memcpy_unaligned", 1.00),
-    ("memset_s", "memset", 1.10),
-    ("memset_sOptAsm", "memset", 1.00),
-    ("memset_sOptAsm_unaligned", "memset_unaligned", 1.00),
-    ("strcpy_s", "strcpy", 1.20),
-    ("snprintf_s", "snprintf", 0.50),
-    ("sscanf_s", "sscanf", 0.50),
-    ("GetOTP", "memcpy/57432", 1.50),
-    ("GetSpec", "shared_ptr_assign", 1.10),
+# Our exported functions that have rows; anything else after BM_ is a peer.
+OURS = ["memcpy_sOptAsm", "memcpy_sOptTc", "memcpy_s", "memmove_s", "memset_sOptAsm", "memset_sOptTc",
+        "memset_s", "strcpy_s", "strncpy_s", "strcat_s", "strncat_s", "snprintf_s", "sprintf_s",
+        "swprintf_s", "vsnprintf_s", "sscanf_s", "swscanf_s", "GetOTP", "GetSpec"]
+VARIANTS = ["_unaligned", "_overlap"]
+
+# Format rows and scan rows share cases ("%d"): a peer is one or the other by what it
+# calls, whatever else it is named.
+SCAN_PEERS = r"\w*(scanf|strto|from_chars|ato[il])\w*"
+FORMAT_PEERS = r"(?!" + SCAN_PEERS + r"$)\w+"
+FLOAT_CASE = r"%[-+ #0-9]*(\.[0-9]+)?l?[feEgG]"
+
+
+def sizes(low, high):
+    """A numeric case within [low, high]."""
+    return lambda case: case.isdigit() and low <= int(case) <= high
+
+
+def one_of(*cases):
+    return lambda case: case in cases
+
+
+def any_case(case):
+    return True
+
+
+@dataclass
+class Goal:
+    ours: str            # our function
+    applies: object      # case -> bool
+    limit: float         # ours / peer must not exceed it
+    peers: str           # regex over the peer's function name
+    who: str = r"\w+"    # regex over the peer's maker
+    text: str = ""       # how the goal reads in the table
+    variants: list = field(default_factory=lambda: ["", "_unaligned", "_overlap"])
+
+
+GOALS = [
+    Goal("memcpy_s", sizes(1, 7), 1.20, "memcpy", "libc", "<= 1.20x memcpy at 1-7 B"),
+    Goal("memcpy_s", sizes(8, 57432), 1.10, "memcpy", "libc", "<= 1.10x memcpy at 8 B-57,432 B"),
+    # The OptAsm variants keep the project's older mark: no slower than the C library.
+    Goal("memcpy_sOptAsm", any_case, 1.00, "memcpy", "libc", "<= 1.00x memcpy"),
+    Goal("memset_s", sizes(1, 7), 1.20, "memset", "libc", "<= 1.20x memset at 1-7 B"),
+    Goal("memset_s", sizes(8, 57432), 1.10, "memset", "libc", "<= 1.10x memset at 8 B-57,432 B"),
+    Goal("memset_sOptAsm", any_case, 1.00, "memset", "libc", "<= 1.00x memset"),
+    Goal("memmove_s", any_case, 1.10, "memmove", "libc", "<= 1.10x memmove"),
+    Goal("strcpy_s", sizes(8, 256), 1.10, "strlen_memcpy", "libc", "<= 1.10x strlen+memcpy at 8-256"),
+    Goal("strcpy_s", sizes(8, 256), 1.40, "strcpy", "libc", "<= 1.40x strcpy at 8-256"),
+    Goal("strncpy_s", sizes(8, 256), 1.10, "strlen_memcpy", "libc", "<= 1.10x strlen+memcpy at 8-256"),
+    Goal("strncpy_s", sizes(8, 256), 1.40, "strcpy", "libc", "<= 1.40x strcpy at 8-256"),
+    Goal("strcat_s", sizes(8, 256), 1.10, "strcat_strlen_memcpy", "libc", "<= 1.10x strlen+memcpy at 8-256"),
+    Goal("strcat_s", sizes(8, 256), 1.40, "strcat", "libc", "<= 1.40x strcat at 8-256"),
+    # Formatting: the fastest of {fmt} (either form), stb_sprintf and the C library.
+    Goal("snprintf_s", one_of("%d", "%u", "%x", "%08x", "%s", "%lld", "logline"), 0.85, FORMAT_PEERS,
+         text="<= 0.85x the fastest peer"),
+    Goal("snprintf_s", lambda c: re.fullmatch(FLOAT_CASE, c) is None, 0.50, FORMAT_PEERS, "libc",
+         "<= 0.50x the C library (integers, strings)"),
+    Goal("snprintf_s", lambda c: re.fullmatch(FLOAT_CASE, c) is not None, 1.00, FORMAT_PEERS, "stb",
+         "<= 1.0x stb_sprintf"),
+    Goal("snprintf_s", lambda c: re.fullmatch(FLOAT_CASE, c) is not None, 0.50, FORMAT_PEERS, "libc",
+         "<= 0.5x the C library"),
+    Goal("swprintf_s", any_case, 1.00, FORMAT_PEERS, "fmt", "<= 1.0x {fmt} wide"),
+    Goal("sscanf_s", one_of("%d", "%x", "%d %d %d"), 1.00, r"\w*strto\w+", "libc", "<= 1.0x strtol"),
+    Goal("sscanf_s", lambda c: re.fullmatch(FLOAT_CASE, c) is None, 0.50, r"\w*scanf\w*", "libc",
+         "<= 0.50x the C library's sscanf"),
+    Goal("sscanf_s", lambda c: re.fullmatch(FLOAT_CASE, c) is not None, 0.60, r"\w*scanf\w*", "libc",
+         "<= 0.6x the C library's sscanf"),
+    Goal("GetOTP", any_case, 1.50, "memcpy", "libc", "<= 1.50x memcpy of the image"),
+    Goal("GetSpec", any_case, 1.10, "shared_ptr_assign", "libc", "<= 1.10x a shared_ptr assignment"),
 ]
 
+# The C library rows a goal of our whole-module rows compares with, by their own case.
+FIXED_PEER_CASE = {"GetOTP": "57432"}
 
-def medians(path):
-    with open(path) as f:
-        data = json.load(f)
-    times = {}
-    for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+
+@dataclass
+class Row:
+    name: str
+    head: str      # between BM_ and /
+    case: str      # after the first /, or ""
+    time: float    # the median over every file
+    spread: float  # (slowest - fastest) / median of the per-file times (0 for one file)
+
+
+def parse(name):
+    body = name[3:] if name.startswith("BM_") else name
+    head, _, case = body.partition("/")
+    return head, case
+
+
+def split_ours(head):
+    """(our function, variant) or None when the row is a peer's."""
+    for function in OURS:
+        if head == function:
+            return function, ""
+        for variant in VARIANTS:
+            if head == function + variant:
+                return function, variant
+    return None
+
+
+def split_peer(head):
+    """(who, function, variant) of a peer row."""
+    who, _, rest = head.partition("_")
+    for variant in VARIANTS:
+        if rest.endswith(variant):
+            return who, rest[: -len(variant)], variant
+    return who, rest, ""
+
+
+def load(paths):
+    samples = {}
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        for b in data["benchmarks"]:
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            name = b.get("run_name", b["name"])
+            samples.setdefault(name, []).append(b["cpu_time"])
+    rows = []
+    for name, times in samples.items():
+        if not name.startswith("BM_"):
             continue
-        name = b.get("run_name", b["name"])
-        times[name] = b["cpu_time"]
-    return times
+        head, case = parse(name)
+        median = statistics.median(times)
+        rows.append(Row(name, head, case, median, (max(times) - min(times)) / median if median else 0.0))
+    return rows
+
+
+def evaluate(rows):
+    peers = []
+    for r in rows:
+        if split_ours(r.head) is None:
+            who, function, variant = split_peer(r.head)
+            peers.append((who, function, variant, r))
+    lines = []
+    for r in sorted(rows, key=lambda r: (r.head, int(r.case) if r.case.isdigit() else 0, r.case)):
+        ours = split_ours(r.head)
+        if ours is None:
+            continue
+        function, variant = ours
+        for goal in GOALS:
+            if goal.ours != function or variant not in goal.variants or not goal.applies(r.case):
+                continue
+            case = FIXED_PEER_CASE.get(function, r.case)
+            found = [p for (who, fn, var, p) in peers
+                     if p.case == case and var == variant and re.fullmatch(goal.who, who)
+                     and re.fullmatch(goal.peers, fn)]
+            if not found:
+                lines.append((r.name, "(peer not measured)", None, goal))
+                continue
+            fastest = min(found, key=lambda p: p.time)
+            lines.append((r.name, fastest.name, r.time / fastest.time, goal))
+    return lines
+
+
+SPREAD_LIMIT = 0.10  # from process to process, of the row's median
+
+
+def print_spread(rows, files):
+    wide = [r for r in rows if r.spread > SPREAD_LIMIT]
+    print(f"\nspread over {files} processes: {len(rows) - len(wide)} of {len(rows)} rows within "
+          f"{SPREAD_LIMIT:.0%} of their median")
+    for r in sorted(wide, key=lambda r: -r.spread):
+        print(f"  {r.name}: {r.spread:.0%}")
 
 
 def main():
-    times = medians(sys.argv[1] if len(sys.argv) > 1 else "build-bench/bench.json")
-    rows = []
-    for name in sorted(times):
-        if not name.startswith("BM_") or name.startswith("BM_libc_"):
+    paths = sys.argv[1:] or ["build-bench/bench.json"]
+    rows = load(paths)
+    lines = evaluate(rows)
+    if not lines:
+        print("no rows of ours with a goal")
+        return
+    width = max(len(l[0]) for l in lines)
+    pwidth = max(len(l[1]) for l in lines)
+    print(f"{'ours':<{width}}  {'fastest peer':<{pwidth}}  ratio  limit  verdict  goal")
+    met = missed = absent = 0
+    for ours, peer, ratio, goal in lines:
+        if ratio is None:
+            absent += 1
+            print(f"{ours:<{width}}  {peer:<{pwidth}}      -  {goal.limit:5.2f}  no peer  {goal.text}")
             continue
-        ours, _, args = name[3:].partition("/")
-        rule = next((r for r in RULES if r[0] == ours), None)
-        if rule is None:
-            continue
-        theirs = rule[1]
-        candidates = ["BM_libc_" + theirs + ("/" + args if args and "/" not in theirs else "")]
-        partner = next((c for c in candidates if c in times), None)
-        if partner is None:
-            rows.append((name, "(no partner " + candidates[0] + ")", float("nan"), rule[2]))
-            continue
-        target = None if args in NO_TARGET_ARGS else rule[2]
-        rows.append((name, partner, times[name] / times[partner], target))
-    missed = 0
-    width = max([len(r[0]) for r in rows] + [10])
-    pwidth = max([len(r[1]) for r in rows] + [10])
-    print(f"{'ours':<{width}}  {'against':<{pwidth}}  ratio  target  verdict")
-    targeted = 0
-    for ours, theirs, ratio, target in rows:
-        if target is None:
-            print(f"{ours:<{width}}  {theirs:<{pwidth}}  {ratio:5.2f}       -  (no target)")
-            continue
-        targeted += 1
-        ok = ratio == ratio and ratio <= target
-        missed += 0 if ok else 1
-        print(f"{ours:<{width}}  {theirs:<{pwidth}}  {ratio:5.2f}  {target:6.2f}  {'met' if ok else 'MISSED'}")
-    print(f"\n{targeted - missed} of {targeted} targets met")
+        ok = ratio <= goal.limit
+        met += ok
+        missed += not ok
+        print(f"{ours:<{width}}  {peer:<{pwidth}}  {ratio:5.2f}  {goal.limit:5.2f}  {'met' if ok else 'MISSED':<7}  "
+              f"{goal.text}")
+    print(f"\n{met} of {met + missed} goals met" + (f"; {absent} without a measured peer" if absent else ""))
+    if len(paths) > 1:
+        print_spread(rows, len(paths))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Builds the benchmark program in an optimised build and prints our functions against
-# the C library, measured in the same run, with the ratio beside each target.
+# Builds the benchmark program with the `bench` preset (Release, no tests) and prints
+# our rows against the fastest peer measured in the same run, each marked against
+# its goals.
 #   tools/run_bench.sh [extra Google Benchmark flags, e.g. --benchmark_filter=memcpy]
+#   RUNS=20 tools/run_bench.sh ...   20 fresh processes: medians over all of them, and
+#                                    each row's spread from process to process
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCAM_TESTS=OFF >/dev/null
-cmake --build build-bench --target cam_bench -j "$(nproc 2>/dev/null || echo 2)"
-out=build-bench/bench.json
-build-bench/bin/cam_bench --benchmark_out="$out" --benchmark_out_format=json \
-  --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true "$@"
-python3 tools/bench_report.py "$out"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)"
+runs=${RUNS:-1}
+outs=()
+for ((i = 1; i <= runs; i++)); do
+  out=build-bench/bench.json
+  [ "$runs" -eq 1 ] || out=build-bench/bench-$i.json
+  build-bench/bin/cam_bench --benchmark_out="$out" --benchmark_out_format=json \
+    --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true "$@" >/dev/null
+  outs+=("$out")
+done
+python3 tools/bench_report.py "${outs[@]}"

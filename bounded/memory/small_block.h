@@ -1,21 +1,32 @@
 // Inline moves for small blocks, the one primitive behind every short copy and fill of
-// the bounded library (memory and string functions, the format writer). Head and tail
-// accesses of one width, which may overlap in the middle, cover every count of a size
-// class, so a copy or fill of up to kInlineBlockMax bytes needs no library call: at
-// these sizes a nested call costs more than the move itself. Unaligned fixed-size
-// accesses are cheap on x86-64, so aligned and unaligned blocks take the same path; the
-// resulting memory contents are exactly those of memcpy/memset, and no byte outside
-// the block is read or written.
+// the bounded library: memcpy_s, memmove_s and memset_s with their variants, every
+// copy of the string functions and the format writer. Head and tail accesses of one
+// width, which may overlap in the middle, cover every count of a size class, so a copy
+// or fill of up to kInlineBlockMax bytes needs no library call: at these sizes a
+// nested call costs more than the move itself. Unaligned fixed-size accesses are cheap
+// on x86-64, so aligned and unaligned blocks take the same path; the resulting memory
+// contents are exactly those of memcpy/memset, and no byte outside the block is read
+// or written. Every block is loaded before the first store, so a copy between
+// overlapping ranges is a correct memmove too.
 //
-// The 32-byte vector unit is a template parameter: Avx32 (one AVX register) in code
-// built for AVX2, Sse32 (two SSE registers) otherwise. A 32-byte vector type in code
-// without AVX would be moved through the stack.
+// The vector units are template parameters. The 32-byte unit is Avx32 (one AVX
+// register) in code built for AVX2, Pair<V16> (two SSE registers) otherwise; the
+// 64-byte unit of the copies is Avx64 in code built for AVX-512, else a pair of 32-byte
+// units; fills keep 32-byte units (a 64-byte pattern, built here without AVX-512, would
+// be assembled on the stack). The AVX-512 builds move blocks below 32 bytes by one
+// masked move. A vector type wider than the build's registers would be
+// moved through the stack.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "bounded/always_inline.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace bounded {
 
@@ -26,10 +37,14 @@ namespace block {
 
 typedef unsigned char V16 __attribute__((vector_size(16)));
 typedef unsigned char Avx32 __attribute__((vector_size(32)));
-struct Sse32 {
-  V16 low;
-  V16 high;
+typedef unsigned char Avx64 __attribute__((vector_size(64)));
+// Two units moved as one of twice the width.
+template <typename T>
+struct Pair {
+  T low;
+  T high;
 };
+using Sse32 = Pair<V16>;
 
 // Vectors pass by reference: a 32-byte vector by value would change the calling
 // convention between the baseline and the AVX2 build (and the compiler warns so).
@@ -41,13 +56,15 @@ template <typename T>
 BOUNDED_ALWAYS_INLINE void Store(unsigned char* p, const T& v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
-BOUNDED_ALWAYS_INLINE void Load(Sse32& v, const unsigned char* p) {
+template <typename T>
+BOUNDED_ALWAYS_INLINE void Load(Pair<T>& v, const unsigned char* p) {
   Load(v.low, p);
-  Load(v.high, p + 16);
+  Load(v.high, p + sizeof(T));
 }
-BOUNDED_ALWAYS_INLINE void Store(unsigned char* p, const Sse32& v) {
+template <typename T>
+BOUNDED_ALWAYS_INLINE void Store(unsigned char* p, const Pair<T>& v) {
   Store(p, v.low);
-  Store(p + 16, v.high);
+  Store(p + sizeof(T), v.high);
 }
 
 // Every byte of v set to `byte`. The vectors are built from 32-bit lanes: that becomes
@@ -68,7 +85,8 @@ BOUNDED_ALWAYS_INLINE void Splat(Avx32& v, unsigned char byte) {
   const Lanes lanes = {p, p, p, p, p, p, p, p};
   __builtin_memcpy(&v, &lanes, sizeof v);
 }
-BOUNDED_ALWAYS_INLINE void Splat(Sse32& v, unsigned char byte) {
+template <typename T>
+BOUNDED_ALWAYS_INLINE void Splat(Pair<T>& v, unsigned char byte) {
   Splat(v.low, byte);
   v.high = v.low;
 }
@@ -129,6 +147,28 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
   }
 }
 
+#if defined(__x86_64__)
+// Below 32 bytes, in code built for AVX-512 (BW, VL) and BMI2: one masked load and
+// store of exactly count bytes, with no branch on the size. Masked-off bytes are
+// neither read nor written, and cannot fault. Not forced inline: the templates that
+// call them are built without AVX-512 and only inlined into the AVX-512 bodies.
+#define BOUNDED_MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+BOUNDED_MASKED_TARGET inline void CopyMasked(unsigned char* d, const unsigned char* s, size_t count) {
+  const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
+  _mm256_mask_storeu_epi8(d, mask, _mm256_maskz_loadu_epi8(mask, s));
+}
+BOUNDED_MASKED_TARGET inline void FillMasked(unsigned char* d, unsigned char byte, size_t count) {
+  const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
+  _mm256_mask_storeu_epi8(d, mask, _mm256_set1_epi8(static_cast<char>(byte)));
+}
+inline constexpr bool kMaskedMoves = true;
+#else
+// Never called: the units below use masked moves only where they exist.
+inline void CopyMasked(unsigned char*, const unsigned char*, size_t) {}
+inline void FillMasked(unsigned char*, unsigned char, size_t) {}
+inline constexpr bool kMaskedMoves = false;
+#endif
+
 // The two moves, for the one size-class tree below.
 struct CopyMove {
   unsigned char* d;
@@ -138,6 +178,7 @@ struct CopyMove {
     CopyEnds<T, kUnits>(d, s, count);
   }
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { CopyTiny(d, s, count); }
+  BOUNDED_ALWAYS_INLINE void Masked(size_t count) const { CopyMasked(d, s, count); }
 };
 struct FillMove {
   unsigned char* d;
@@ -147,20 +188,54 @@ struct FillMove {
     FillEnds<T, kUnits>(d, byte, count);
   }
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { FillTiny(d, byte, count); }
+  BOUNDED_ALWAYS_INLINE void Masked(size_t count) const { FillMasked(d, byte, count); }
 };
 
-// The size classes form one tree for copies and fills: the 32-byte classes first (two
+// The vector units of one build: Unit32 moves 32 bytes, Wide (32 or 64 bytes) the
+// blocks above 64. Pairs of 32-byte units are spelled as twice the units, not as one
+// Pair<Unit32>, so that every access keeps the (address + count + offset) form.
+// kMasked: below 32 bytes by one masked move (AVX-512 builds only).
+template <typename Unit32, typename WideUnit, bool kMaskedShort = false>
+struct Units {
+  using U32 = Unit32;
+  using Wide = WideUnit;
+  static constexpr size_t kPer64 = 64 / sizeof(WideUnit);
+  static constexpr bool kMasked = kMaskedShort;
+};
+using BaselineUnits = Units<Sse32, Sse32>;
+using Avx2Units = Units<Avx32, Avx32>;
+using Avx512Units = Units<Avx32, Avx64, kMaskedMoves>;
+using Avx512FillUnits = Units<Avx32, Avx32, kMaskedMoves>;
+
+// A build may also be named by its 32-byte unit alone (Sse32 or Avx32).
+template <typename T>
+struct UnitsOf {
+  using Type = Units<T, T>;
+};
+template <typename Unit32, typename WideUnit, bool kMaskedShort>
+struct UnitsOf<Units<Unit32, WideUnit, kMaskedShort>> {
+  using Type = Units<Unit32, WideUnit, kMaskedShort>;
+};
+
+// The size classes form one tree for copies and fills: the wide classes first (two
 // compares up to 64, four up to kInlineBlockMax), then the short ones (up to four).
 // False, with nothing done, above kInlineBlockMax.
-template <typename Vector32, typename Move>
+template <typename Build, typename Move>
 BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
+  using Vectors = typename UnitsOf<Build>::Type;
+  if constexpr (Vectors::kMasked) {
+    if (count < 32) {
+      move.Masked(count);
+      return true;
+    }
+  }
   if (count >= 32) {
     if (count <= 64) {
-      move.template Ends<Vector32, 1>(count);
+      move.template Ends<typename Vectors::U32, 1>(count);
     } else if (count <= 128) {
-      move.template Ends<Vector32, 2>(count);
+      move.template Ends<typename Vectors::Wide, Vectors::kPer64>(count);
     } else if (count <= kInlineBlockMax) {
-      move.template Ends<Vector32, 4>(count);
+      move.template Ends<typename Vectors::Wide, 2 * Vectors::kPer64>(count);
     } else {
       return false;
     }
@@ -178,30 +253,30 @@ BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
 
 }  // namespace block
 
-// With count >= 1 the two ranges of count bytes are apart, and the addresses
-// distinct, exactly when the addresses are at least count bytes apart. Written as
-// (dest - src) + (count - 1) >= 2 * count - 1, unsigned, that is one subtraction and
-// one compare for both directions (the signed distance is far below 2^63 here).
-BOUNDED_ALWAYS_INLINE bool Apart(const void* dest, const void* src, size_t count) {
-  const auto d = reinterpret_cast<uintptr_t>(dest);
-  const auto s = reinterpret_cast<uintptr_t>(src);
-  return d - s + (count - 1) >= 2 * count - 1;
-}
-
 // Moves 0 <= count <= kInlineBlockMax bytes and answers true; answers false, having
 // done nothing, for larger counts, which are the caller's to hand to the platform.
-// Callers have already refused overlapping ranges. Vector32 is the 32-byte unit.
-template <typename Vector32>
+// The ranges may overlap (see above). Vectors is one of the block::Units, or the
+// build's 32-byte unit.
+template <typename Vectors>
 BOUNDED_ALWAYS_INLINE bool TryCopyInline(void* dest, const void* src, size_t count) {
-  return block::MoveBySize<Vector32>(
+  return block::MoveBySize<Vectors>(
       block::CopyMove{static_cast<unsigned char*>(dest), static_cast<const unsigned char*>(src)}, count);
 }
 
 // As TryCopyInline, for a fill with the low byte of `fill`.
-template <typename Vector32>
+template <typename Vectors>
 BOUNDED_ALWAYS_INLINE bool TryFillInline(void* dest, int fill, size_t count) {
-  return block::MoveBySize<Vector32>(block::FillMove{static_cast<unsigned char*>(dest), static_cast<unsigned char>(fill)},
+  return block::MoveBySize<Vectors>(block::FillMove{static_cast<unsigned char*>(dest), static_cast<unsigned char>(fill)},
                                      count);
+}
+
+// Any block: inline up to kInlineBlockMax bytes, else by the platform memcpy (the
+// ranges must then not overlap).
+template <typename Vectors>
+BOUNDED_ALWAYS_INLINE void CopyBlock(void* dest, const void* src, size_t count) {
+  if (!TryCopyInline<Vectors>(dest, src, count)) {
+    memcpy(dest, src, count);
+  }
 }
 
 }  // namespace bounded

@@ -1,6 +1,8 @@
 // The copy, concatenation and tokenising steps shared by the narrow and the wide
 // string functions. Each is one template over the character type; CharTraits says
-// where the two families differ (size limit, in-place truncation, inline copy).
+// where the two families differ (size limit, in-place truncation). The copy and
+// append bodies also take the build they run in: how lengths are measured
+// (bounded_length.h) and the vector units of the copy (small_block.h).
 #pragma once
 
 #include <stddef.h>
@@ -9,7 +11,9 @@
 #include <wchar.h>
 
 #include "bounded/always_inline.h"
+#include "bounded/memory/overlap.h"
 #include "bounded/memory/small_block.h"
+#include "bounded/string/bounded_length.h"
 #include "bounded_api/common.h"
 
 namespace bounded {
@@ -24,19 +28,22 @@ struct CharTraits<char> {
   static constexpr size_t kMaxLen = BOUNDED_MAX_DEST_LEN;
   // strncpy_s with dest == src cuts the string in place at the copied length.
   static constexpr bool kTruncateInPlace = true;
-  // strcpy_s moves strings of up to this many bytes (terminator included) itself:
-  // below it a nested memcpy call costs more than the move.
-  static constexpr size_t kInlineCopyBytes = 64;
-  static size_t BoundedLength(const char* s, size_t bound) { return strnlen(s, bound); }
 };
 
 template <>
 struct CharTraits<wchar_t> {
   static constexpr size_t kMaxLen = BOUNDED_MAX_WIDE_DEST_LEN;
   static constexpr bool kTruncateInPlace = false;
-  static constexpr size_t kInlineCopyBytes = 0;
-  static size_t BoundedLength(const wchar_t* s, size_t bound) { return wcsnlen(s, bound); }
 };
+
+// A build of the bodies: Scan measures (Length(s, bound) for either character type),
+// Vectors are the units of the copy.
+template <typename ScanT, typename VectorsT>
+struct StringBuild {
+  using Scan = ScanT;
+  using Vectors = VectorsT;
+};
+using LibraryBuild = StringBuild<LibraryScan, block::BaselineUnits>;
 
 template <typename Char>
 inline bool SizeInvalid(size_t destSize) {
@@ -52,24 +59,8 @@ inline uintptr_t Addr(const Char* p) {
 }
 
 template <typename Char>
-inline uintptr_t Span(size_t chars) {
-  return static_cast<uintptr_t>(chars) * sizeof(Char);
-}
-
-// A copy of k characters plus the terminator from src to dest.
-template <typename Char>
-inline bool CopyOverlaps(const Char* dest, const Char* src, size_t k) {
-  const uintptr_t d = Addr(dest);
-  const uintptr_t s = Addr(src);
-  return (s < d && s + Span<Char>(k + 1) > d) || (d < s && d + Span<Char>(k + 1) > s);
-}
-
-// Appending k characters (and the terminator) to a destination string of length m.
-template <typename Char>
-inline bool ConcatOverlaps(const Char* dest, size_t m, const Char* src, size_t k) {
-  const uintptr_t d = Addr(dest);
-  const uintptr_t s = Addr(src);
-  return (d < s && d + Span<Char>(m + k + 1) > s) || (s < d && s + Span<Char>(k + 1) > d);
+inline size_t Span(size_t chars) {
+  return chars * sizeof(Char);
 }
 
 template <typename Char>
@@ -94,68 +85,52 @@ inline int CheckArguments(Char* dest, size_t destSize, const Char* src) {
   return -1;
 }
 
-template <typename Char>
-inline void CopyChars(Char* dest, const Char* src, size_t chars) {
-  memcpy(dest, src, chars * sizeof(Char));
-}
-
-// Steps 4 to 7 of strcpy_s once the bounded length n of src is known.
-template <typename Char>
-BOUNDED_ALWAYS_INLINE errno_t CopyMeasured(Char* dest, size_t destSize, const Char* src, size_t n) {
-  if (n == destSize) {
+// strcpy_s: the argument checks, then one bounded scan, the room test, the overlap
+// test (which also finds dest == src) and one copy of the string with its terminator.
+template <typename Build, typename Char>
+BOUNDED_ALWAYS_INLINE errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
+  if (__builtin_expect(SizeInvalid<Char>(destSize) || dest == nullptr || src == nullptr, 0)) {
+    return CheckArguments(dest, destSize, src);
+  }
+  const size_t n = Build::Scan::Length(src, destSize);
+  if (__builtin_expect(n == destSize, 0)) {
     return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
   }
-  const size_t bytes = (n + 1) * sizeof(Char);
-  if (!Apart(dest, src, bytes)) {  // the same test as CopyOverlaps, dest == src included
+  const size_t bytes = Span<Char>(n + 1);
+  if (__builtin_expect(!Apart(dest, bytes, src, bytes), 0)) {
     return dest == src ? BOUNDED_EOK : Reset(dest, BOUNDED_EOVERLAP_DEST_RESET);
   }
-  if (bytes <= CharTraits<Char>::kInlineCopyBytes) {
-    TryCopyInline<block::Sse32>(dest, src, bytes);
-  } else {
-    memcpy(dest, src, bytes);
-  }
+  CopyBlock<typename Build::Vectors>(dest, src, bytes);
   return BOUNDED_EOK;
 }
 
-template <typename Char>
-BOUNDED_ALWAYS_INLINE errno_t CopyString(Char* dest, size_t destSize, const Char* src) {
-  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
-    return code;
-  }
-  return CopyMeasured(dest, destSize, src, CharTraits<Char>::BoundedLength(src, destSize));
-}
-
-template <typename Char>
+// strncpy_s: as strcpy_s, with the scan bounded by the smaller of count and destSize
+// (a length below count < destSize always leaves room) and the terminator written
+// after the n characters copied.
+template <typename Build, typename Char>
 BOUNDED_ALWAYS_INLINE errno_t CopyStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
   using Traits = CharTraits<Char>;
-  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
-    return code;
+  if (__builtin_expect(SizeInvalid<Char>(destSize) || dest == nullptr || src == nullptr, 0)) {
+    return CheckArguments(dest, destSize, src);
   }
-  if (count > Traits::kMaxLen) {
+  if (__builtin_expect(count - 1 >= Traits::kMaxLen, 0)) {  // count 0 wraps to here too
+    return Reset(dest, count == 0 ? BOUNDED_EOK : BOUNDED_ERANGE_DEST_RESET);
+  }
+  const size_t n = Build::Scan::Length(src, count < destSize ? count : destSize);
+  if (__builtin_expect(n == destSize, 0)) {
     return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
   }
-  if (count == 0) {
-    return Reset(dest, BOUNDED_EOK);
-  }
-  size_t n;
-  if (count < destSize) {
-    n = Traits::BoundedLength(src, count);
-  } else {
-    n = Traits::BoundedLength(src, destSize);
-    if (n == destSize) {
-      return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
+  const size_t bytes = Span<Char>(n + 1);
+  if (__builtin_expect(!Apart(dest, bytes, src, bytes), 0)) {
+    if (dest != src) {
+      return Reset(dest, BOUNDED_EOVERLAP_DEST_RESET);
     }
-  }
-  if (dest == src) {
     if constexpr (Traits::kTruncateInPlace) {
       dest[n] = Char(0);
     }
     return BOUNDED_EOK;
   }
-  if (CopyOverlaps(dest, src, n)) {
-    return Reset(dest, BOUNDED_EOVERLAP_DEST_RESET);
-  }
-  CopyChars(dest, src, n);
+  CopyBlock<typename Build::Vectors>(dest, src, Span<Char>(n));
   dest[n] = Char(0);
   return BOUNDED_EOK;
 }
@@ -164,7 +139,7 @@ BOUNDED_ALWAYS_INLINE errno_t CopyStringN(Char* dest, size_t destSize, const Cha
 // room tests with their codes. Returns -1 when the append may go ahead.
 template <typename Char>
 inline int ConcatVerdict(Char* dest, size_t destSize, const Char* src, size_t m, size_t k) {
-  if (ConcatOverlaps(dest, m, src, k)) {
+  if (Overlap(dest, Span<Char>(m + k + 1), src, Span<Char>(k + 1))) {
     const bool unterminatedBelowSrc = Addr(dest) + Span<Char>(m) <= Addr(src) && m == destSize;
     return Reset(dest, unterminatedBelowSrc ? BOUNDED_EINVAL_DEST_RESET : BOUNDED_EOVERLAP_DEST_RESET);
   }
@@ -174,38 +149,37 @@ inline int ConcatVerdict(Char* dest, size_t destSize, const Char* src, size_t m,
   return -1;
 }
 
-template <typename Char>
+template <typename Build, typename Char>
 BOUNDED_ALWAYS_INLINE errno_t ConcatString(Char* dest, size_t destSize, const Char* src) {
-  using Traits = CharTraits<Char>;
-  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
-    return code;
+  if (__builtin_expect(SizeInvalid<Char>(destSize) || dest == nullptr || src == nullptr, 0)) {
+    return CheckArguments(dest, destSize, src);
   }
-  const size_t m = Traits::BoundedLength(dest, destSize);
-  const size_t k = m == destSize ? 0 : Traits::BoundedLength(src, destSize - m);
+  const size_t m = Build::Scan::Length(dest, destSize);
+  const size_t k = m == destSize ? 0 : Build::Scan::Length(src, destSize - m);
   const int verdict = ConcatVerdict(dest, destSize, src, m, k);
   if (verdict >= 0) {
     return verdict;
   }
-  CopyChars(dest + m, src, k + 1);
+  CopyBlock<typename Build::Vectors>(dest + m, src, Span<Char>(k + 1));
   return BOUNDED_EOK;
 }
 
-template <typename Char>
+template <typename Build, typename Char>
 BOUNDED_ALWAYS_INLINE errno_t ConcatStringN(Char* dest, size_t destSize, const Char* src, size_t count) {
-  using Traits = CharTraits<Char>;
-  if (const int code = CheckArguments(dest, destSize, src); code >= 0) {
-    return code;
+  if (__builtin_expect(SizeInvalid<Char>(destSize) || dest == nullptr || src == nullptr, 0)) {
+    return CheckArguments(dest, destSize, src);
   }
-  if (count > Traits::kMaxLen) {
+  if (count > CharTraits<Char>::kMaxLen) {
     return Reset(dest, BOUNDED_ERANGE_DEST_RESET);
   }
-  const size_t m = Traits::BoundedLength(dest, destSize);
-  const size_t k = Traits::BoundedLength(src, count);
+  const size_t m = Build::Scan::Length(dest, destSize);
+  // A count of 0 appends nothing, and strnlen(src, 0) is 0 without a read.
+  const size_t k = count == 0 ? 0 : Build::Scan::Length(src, count);
   const int verdict = ConcatVerdict(dest, destSize, src, m, k);
   if (verdict >= 0) {
     return verdict;
   }
-  CopyChars(dest + m, src, k);
+  CopyBlock<typename Build::Vectors>(dest + m, src, Span<Char>(k));
   dest[m + k] = Char(0);
   return BOUNDED_EOK;
 }

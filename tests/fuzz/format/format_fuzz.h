@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bounded/format.h"
+#include "bounded_api/format.h"
 #include "tests/fuzz/format/fuzz_format_args.h"
 
 namespace fuzzformat {

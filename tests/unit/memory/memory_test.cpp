@@ -138,6 +138,25 @@ TEST(MemoryCopy, CasesGiveCodeAndBytes) {
   }
 }
 
+// memmove_s moves short blocks itself and longer ones with memmove: every size on
+// both sides of that border, overlapping in either direction or apart.
+TEST(MemoryMove, EverySizeAndShiftMatchesMemmove) {
+  constexpr size_t kBase = 96;
+  constexpr size_t kLongest = 300;
+  static unsigned char buffer[kBase + kLongest + kBase];
+  static unsigned char expected[sizeof buffer];
+  for (size_t count = 1; count <= kLongest; ++count) {
+    for (int shift : {-96, -65, -33, -17, -8, -3, -1, 1, 2, 7, 16, 31, 64, 96}) {
+      for (size_t i = 0; i < sizeof buffer; ++i) buffer[i] = expected[i] = static_cast<unsigned char>(i * 29 + 3);
+      unsigned char* src = buffer + kBase;
+      unsigned char* dest = src + shift;
+      memmove(expected + kBase + shift, expected + kBase, count);
+      ASSERT_EQ(memmove_s(dest, count, src, count), 0) << "count " << count << " shift " << shift;
+      ASSERT_EQ(memcmp(buffer, expected, sizeof buffer), 0) << "count " << count << " shift " << shift;
+    }
+  }
+}
+
 // ---- memset_s, memset_sOptAsm, memset_sOptTc --------------------------------
 
 struct FillCase {

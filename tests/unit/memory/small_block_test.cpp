@@ -1,7 +1,8 @@
-// The inline block moves on their own, with both 32-byte units: Sse32 in the x86-64
-// baseline build, Avx32 in code built for AVX2 (run where the CPU has it). Exactly
+// The inline block moves on their own, with every build of the units: the x86-64
+// baseline (SSE), AVX2 and AVX-512 (each run where the CPU has it). Exactly
 // memcpy/memset, not a byte beyond, at every size from 0 past the largest inline
-// class, at every alignment of destination and source within 16 bytes.
+// class, at every alignment of destination and source within 16 bytes; and exactly
+// memmove between overlapping ranges, which memmove_s relies on.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -14,7 +15,9 @@
 namespace {
 
 using bounded::kInlineBlockMax;
+using bounded::block::Avx2Units;
 using bounded::block::Avx32;
+using bounded::block::Avx512Units;
 using bounded::block::Sse32;
 
 constexpr size_t kMaxCount = 300;  // past kInlineBlockMax: those must be left alone
@@ -34,11 +37,24 @@ __attribute__((target("avx2"))) bool CopyAvx(void* d, const void* s, size_t n) {
 __attribute__((target("avx2"))) bool FillAvx(void* d, int fill, size_t n) {
   return bounded::TryFillInline<Avx32>(d, fill, n);
 }
+BOUNDED_MASKED_TARGET bool CopyAvx512(void* d, const void* s, size_t n) {
+  return bounded::TryCopyInline<Avx512Units>(d, s, n);
+}
+BOUNDED_MASKED_TARGET bool FillAvx512(void* d, int fill, size_t n) {
+  return bounded::TryFillInline<bounded::block::Avx512FillUnits>(d, fill, n);
+}
 bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool HasAvx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+}
 #else
-bool CopyAvx(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx32>(d, s, n); }
-bool FillAvx(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx32>(d, fill, n); }
+bool CopyAvx(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx2Units>(d, s, n); }
+bool FillAvx(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx2Units>(d, fill, n); }
+bool CopyAvx512(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx512Units>(d, s, n); }
+bool FillAvx512(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx2Units>(d, fill, n); }
 bool HasAvx2() { return true; }  // the generic vector code runs everywhere else
+bool HasAvx512() { return true; }
 #endif
 
 struct Unit {
@@ -55,7 +71,7 @@ bool Always() { return true; }
 class SmallBlock : public ::testing::TestWithParam<Unit> {
  protected:
   void SetUp() override {
-    if (!GetParam().available()) GTEST_SKIP() << "no AVX2 on this CPU";
+    if (!GetParam().available()) GTEST_SKIP() << "the CPU lacks " << GetParam().name;
   }
 };
 
@@ -81,6 +97,22 @@ TEST_P(SmallBlock, CopyMatchesMemcpyAndTouchesNothingElse) {
   }
 }
 
+TEST_P(SmallBlock, CopyBetweenOverlappingRangesMatchesMemmove) {
+  static unsigned char buffer[kBufferSize];
+  static unsigned char expected[kBufferSize];
+  constexpr ptrdiff_t kMaxShift = 40;
+  for (size_t count = 1; count <= kInlineBlockMax; ++count) {
+    for (ptrdiff_t shift = -kMaxShift; shift <= kMaxShift; ++shift) {
+      for (size_t i = 0; i < sizeof buffer; ++i) buffer[i] = expected[i] = static_cast<unsigned char>(i * 13 + 5);
+      const size_t src = kGuard;
+      const size_t dest = static_cast<size_t>(static_cast<ptrdiff_t>(src) + shift);
+      memmove(expected + dest, expected + src, count);
+      ASSERT_TRUE(GetParam().copy(buffer + dest, buffer + src, count));
+      ASSERT_EQ(memcmp(buffer, expected, sizeof buffer), 0) << "count " << count << " shift " << shift;
+    }
+  }
+}
+
 TEST_P(SmallBlock, FillMatchesMemsetAndTouchesNothingElse) {
   static unsigned char dest[kBufferSize];
   static unsigned char expected[kBufferSize];
@@ -101,7 +133,8 @@ TEST_P(SmallBlock, FillMatchesMemsetAndTouchesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Units, SmallBlock,
                          ::testing::Values(Unit{"Sse32", CopySse, FillSse, Always},
-                                           Unit{"Avx32", CopyAvx, FillAvx, HasAvx2}),
+                                           Unit{"Avx32", CopyAvx, FillAvx, HasAvx2},
+                                           Unit{"Avx512", CopyAvx512, FillAvx512, HasAvx512}),
                          [](const ::testing::TestParamInfo<Unit>& info) { return std::string(info.param.name); });
 
 }  // namespace
