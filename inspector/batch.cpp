@@ -1,8 +1,9 @@
-// Workers, children and the ordered hand-over of their output.
+// Workers, children and the ordered hand-over of what they produce.
 #include "inspector/batch.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,10 +27,17 @@ struct FrameHeader {
   uint64_t index;
   int32_t started;     // 0: no child could be started, `problem` says why
   int32_t waitStatus;  // of the child, as waitpid gives it
-  ChildResult result;
+  int32_t done;        // the child completed its work
+  int32_t timedOut;    // it was stopped after the time limit
+  uint32_t payloadLength;
   uint32_t outLength;
   uint32_t errLength;
   uint32_t problemLength;
+};
+
+// Set by the child, last, in memory shared with its worker.
+struct ChildState {
+  int done;
 };
 
 // Repeats `transfer(done)` (a read or a write of what is left) until `size` bytes moved.
@@ -91,21 +100,48 @@ void DieWithParent(pid_t parent) {
   }
 }
 
-[[noreturn]] void RunWorker(size_t first, size_t step, size_t count, const ChildWork& work, int frameFd) {
+// Waits for child `pid`, stopping it after `timeoutMs` (0: no limit); returns its
+// wait status.
+int WaitChild(pid_t pid, int timeoutMs, bool& timedOut) {
+  timedOut = false;
+  if (timeoutMs > 0) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      int n;
+      while ((n = poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
+      }
+      if (n == 0) {
+        kill(pid, SIGKILL);
+        timedOut = true;
+      }
+      close(fd);
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+[[noreturn]] void RunWorker(size_t first, size_t step, size_t count, const BatchOptions& options,
+                            const ChildWork& work, int frameFd) {
   const int outFd = memfd_create("k418qmz-inspect-out", MFD_CLOEXEC);
   const int errFd = memfd_create("k418qmz-inspect-err", MFD_CLOEXEC);
-  void* shared = mmap(nullptr, sizeof(ChildResult), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  const int payloadFd = memfd_create("k418qmz-inspect-payload", MFD_CLOEXEC);
+  void* shared = mmap(nullptr, sizeof(ChildState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   const pid_t self = getpid();
   for (size_t index = first; index < count; index += step) {
     FrameHeader header{};
     header.index = index;
     std::string problem;
+    std::string payload;
     std::string out;
     std::string err;
-    if (outFd < 0 || errFd < 0 || shared == MAP_FAILED) {
+    if (outFd < 0 || errFd < 0 || payloadFd < 0 || shared == MAP_FAILED) {
       problem = std::string("cannot set up the capture of a child: ") + strerror(errno);
     } else {
-      auto* result = new (shared) ChildResult();
+      auto* state = new (shared) ChildState();
       const pid_t pid = fork();
       if (pid < 0) {
         problem = std::string("cannot fork: ") + strerror(errno);
@@ -115,29 +151,31 @@ void DieWithParent(pid_t parent) {
         if (dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) {
           _exit(1);
         }
-        const bool ok = work(index, *result);
-        if (fflush(stdout) != 0 || !ok) {
+        std::string bytes;
+        if (!work(index, bytes) || !WriteAll(payloadFd, bytes.data(), bytes.size()) || fflush(stdout) != 0) {
           exit(1);
         }
-        result->done = 1;
+        state->done = 1;
         // exit, not _exit: the plug-in's exit-time destructions run as in any host process.
         exit(0);
       } else {
         header.started = 1;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        header.waitStatus = status;
-        header.result = *result;
+        bool timedOut = false;
+        header.waitStatus = WaitChild(pid, options.timeoutMs, timedOut);
+        header.timedOut = timedOut ? 1 : 0;
+        header.done = state->done;
+        payload = TakeContents(payloadFd);
         out = TakeContents(outFd);
         err = TakeContents(errFd);
       }
     }
+    header.payloadLength = static_cast<uint32_t>(payload.size());
     header.outLength = static_cast<uint32_t>(out.size());
     header.errLength = static_cast<uint32_t>(err.size());
     header.problemLength = static_cast<uint32_t>(problem.size());
-    if (!WriteAll(frameFd, &header, sizeof header) || !WriteAll(frameFd, out.data(), out.size()) ||
-        !WriteAll(frameFd, err.data(), err.size()) || !WriteAll(frameFd, problem.data(), problem.size())) {
+    if (!WriteAll(frameFd, &header, sizeof header) || !WriteAll(frameFd, payload.data(), payload.size()) ||
+        !WriteAll(frameFd, out.data(), out.size()) || !WriteAll(frameFd, err.data(), err.size()) ||
+        !WriteAll(frameFd, problem.data(), problem.size())) {
       _exit(1);  // the parent stopped reading
     }
   }
@@ -145,41 +183,46 @@ void DieWithParent(pid_t parent) {
   _exit(0);
 }
 
-void Describe(const FrameHeader& header, ImageOutcome& outcome) {
-  const int status = header.waitStatus;
-  if (WIFSIGNALED(status)) {
-    outcome.problem = std::string("the plug-in crashed (") + strsignal(WTERMSIG(status)) + ")";
-  } else if (header.result.done == 0) {
-    outcome.problem = "the inspection ended early (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-  } else if (WEXITSTATUS(status) != 0) {
-    outcome.problem = "the inspection ended with exit status " + std::to_string(WEXITSTATUS(status));
-  } else {
-    outcome.finished = true;
-  }
-}
-
-bool ReadFrame(int fd, size_t index, ImageOutcome& outcome) {
+bool ReadFrame(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {
   FrameHeader header{};
   if (!ReadAll(fd, &header, sizeof header) || header.index != index) {
     return false;
   }
+  outcome.payload.resize(header.payloadLength);
   outcome.out.resize(header.outLength);
   outcome.err.resize(header.errLength);
   std::string problem(header.problemLength, '\0');
-  if (!ReadAll(fd, outcome.out.data(), outcome.out.size()) || !ReadAll(fd, outcome.err.data(), outcome.err.size()) ||
+  if (!ReadAll(fd, outcome.payload.data(), outcome.payload.size()) ||
+      !ReadAll(fd, outcome.out.data(), outcome.out.size()) || !ReadAll(fd, outcome.err.data(), outcome.err.size()) ||
       !ReadAll(fd, problem.data(), problem.size())) {
     return false;
   }
-  outcome.result = header.result;
   if (header.started == 0) {
     outcome.problem = problem;
+  } else if (header.timedOut != 0) {
+    outcome.timedOut = true;
+    outcome.problem = "the inspection took longer than " + std::to_string(timeoutMs / 1000) + " s and was stopped";
   } else {
-    Describe(header, outcome);
+    outcome.problem = ChildProblem(header.waitStatus, header.done != 0);
+    outcome.finished = outcome.problem.empty();
   }
   return true;
 }
 
 }  // namespace
+
+std::string ChildProblem(int status, bool done) {
+  if (WIFSIGNALED(status)) {
+    return std::string("the plug-in crashed (") + strsignal(WTERMSIG(status)) + ")";
+  }
+  if (!done) {
+    return "the inspection ended early (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+  }
+  if (WEXITSTATUS(status) != 0) {
+    return "the inspection ended with exit status " + std::to_string(WEXITSTATUS(status));
+  }
+  return std::string();
+}
 
 int DefaultJobs() {
   cpu_set_t set;
@@ -191,13 +234,11 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-bool RunBatch(size_t count, int jobs, const ChildWork& work, const Emit& emit) {
+bool RunBatch(size_t count, const BatchOptions& options, const ChildWork& work, const Emit& emit) {
   if (count == 0) {
     return true;
   }
-  // Each worker holds a pipe and a process: past a few hundred they only cost.
-  constexpr size_t kMaxWorkers = 256;
-  const size_t workers = std::min({count, static_cast<size_t>(std::max(jobs, 1)), kMaxWorkers});
+  const size_t workers = std::min({count, static_cast<size_t>(std::max(options.jobs, 1)), static_cast<size_t>(kMaxJobs)});
   std::vector<int> frames(workers, -1);
   std::vector<pid_t> pids(workers, -1);
   std::vector<std::string> startProblems(workers);
@@ -226,7 +267,7 @@ bool RunBatch(size_t count, int jobs, const ChildWork& work, const Emit& emit) {
       for (size_t k = 0; k < w; ++k) {
         if (frames[k] >= 0) close(frames[k]);
       }
-      RunWorker(w, workers, count, work, fds[1]);
+      RunWorker(w, workers, count, options, work, fds[1]);
     }
     close(fds[1]);
     frames[w] = fds[0];
@@ -239,7 +280,7 @@ bool RunBatch(size_t count, int jobs, const ChildWork& work, const Emit& emit) {
     ImageOutcome outcome;
     if (frames[w] < 0) {
       outcome.problem = startProblems[w];
-    } else if (!ReadFrame(frames[w], index, outcome)) {
+    } else if (!ReadFrame(frames[w], index, options.timeoutMs, outcome)) {
       outcome = ImageOutcome();
       outcome.problem = "the inspection ended early (its worker process ended)";
       close(frames[w]);

@@ -565,31 +565,37 @@ class Csv(BatchCase):
         image = sample.build_image()
         lens = expected_lens_positions()
         expected = {
-            "form": "host-record", "file_size": "57432", "checksum_verdict": "pass", "checksum_answers": "0",
-            "module_id": str(sample.MODULE_ID), "vendor_id": str(sample.VENDOR_ID),
-            "checksum_stored": str(sample.checksum(image)), "image_sum": str(sample.checksum(image)),
-            "eeprom_present": "true", "module_sn": sample.MODULE_SN.decode(), "module_sn_hex": sample.MODULE_SN.hex(),
-            "va_sn": sample.VA_SN.decode(), "fuse_id_hex": sample.FUSE_ID.hex(), "fuse_id_length": "30",
-            "header_0005": str(sample.HEADER_NUMBERS[0]), "header_000b": str(sample.HEADER_NUMBERS[3]),
-            "ois_value_0047": str(sample.OIS_VALUE_0047), "ois_calib_hex": sample.ois_calibration_block().hex(),
-            "af_point_count": "4", "vcm_range_start": str(lens[0]), "vcm_range_end": str(lens[2]),
-            "sun_detect_state": str(sample.SUN_DETECT), "va_calib_count": "4", "sensor_name": "default",
-            "sensor_type": "255", "golden_otp_path": "/chip_prod/etc/camera/golden_otp/K418QMZ/OTP_GOLDEN.bin",
-            "design_otp_size": str(0x7DFF), "ois_support": "true", "ois_download_fw": "false",
+            "status": "ok", "error": "", "built_in": "false",
+            "form": "host-record", "file_size": "57432", "checksum.verdict": "pass", "checksum.answers": "0",
+            "checksum.module_id": str(sample.MODULE_ID), "checksum.vendor_id": str(sample.VENDOR_ID),
+            "checksum.stored": str(sample.checksum(image)), "checksum.image_sum": str(sample.checksum(image)),
+            "eeprom.present": "true", "module_sn.text": sample.MODULE_SN.decode(),
+            "module_sn.hex": sample.MODULE_SN.hex(), "va_sn.text": sample.VA_SN.decode(),
+            "fuse_id.hex": sample.FUSE_ID.hex(), "fuse_id.length": "30",
+            "debug_info.numbers.0": str(sample.HEADER_NUMBERS[0]), "debug_info.numbers.3": str(sample.HEADER_NUMBERS[3]),
+            "ois.value_0047": str(sample.OIS_VALUE_0047), "ois.calib": sample.ois_calibration_block().hex(),
+            "af.point_count": "4", "vcm.range_start": str(lens[0]), "vcm.range_end": str(lens[2]),
+            "sun_detect.state": str(sample.SUN_DETECT), "va_calib.count": "4", "sensor.name": "default",
+            "sensor.type": "255",
+            "constants.golden_otp_path": "/chip_prod/etc/camera/golden_otp/K418QMZ/OTP_GOLDEN.bin",
+            "constants.design_otp_size": str(0x7DFF), "constants.ois_support": "true",
+            "constants.ois_download_fw": "false", "constants.fuse_id_length": "30",
         }
         for i, (distance, _, temperature) in enumerate(sample.AF_POINTS):
-            expected.update({"af%d_distance" % i: str(distance), "af%d_lens_pos" % i: str(lens[i]),
-                             "af%d_temperature" % i: str(temperature)})
+            expected.update({"af.points.%d.target_distance" % i: str(distance), "af.points.%d.lens_pos" % i: str(lens[i]),
+                             "af.points.%d.temperature" % i: str(temperature)})
         for i, (f, a, b, pos) in enumerate(zip(sample.VA_FNUMBERS, sample.VA_CODES_A, sample.VA_CODES_B,
                                                sample.VA_POSITION_BYTES)):
-            expected.update({"va_calib%d_f_number" % i: "%g" % f, "va_calib%d_code_a" % i: str(a),
-                             "va_calib%d_code_b" % i: str(b), "va_calib%d_position" % i: str(pos)})
+            expected.update({"va_calib.entries.%d.f_number" % i: "%g" % f, "va_calib.entries.%d.code_a" % i: str(a),
+                             "va_calib.entries.%d.code_b" % i: str(b),
+                             "va_calib.entries.%d.position_byte" % i: str(pos)})
         for i, (f, code) in enumerate(zip(sample.VIRTUAL_FNUMBERS, sample.VIRTUAL_CODES)):
-            expected.update({"virtual_va%d_f_number" % i: "%g" % f, "virtual_va%d_code" % i: str(code)})
+            expected.update({"virtual_va.entries.%d.f_number" % i: "%g" % f,
+                             "virtual_va.entries.%d.code" % i: str(code)})
         self.assertEqual({k: r[k] for k in expected}, expected)
-        self.assertEqual(rows[1]["sun_detect_state"], "0")
-        self.assertEqual((rows[2]["checksum_verdict"], rows[2]["checksum_answers"]), ("fail", "-1 4"))
-        self.assertNotIn("golden_differences", header)
+        self.assertEqual(rows[1]["sun_detect.state"], "0")
+        self.assertEqual((rows[2]["checksum.verdict"], rows[2]["checksum.answers"]), ("fail", "-1 4"))
+        self.assertNotIn("golden.differences", header)
 
     def test_raw_dump_leaves_no_cell_out(self):
         header, rows = self.rows(self.write("one.bin", b"\x01"))
@@ -601,23 +607,62 @@ class Csv(BatchCase):
         name = self.write('odd, "name"\nwith a break.bin', sample.build_image())
         _, rows = self.rows("--sensor-name", 'imx,"SUNNY"', name)
         self.assertEqual(rows[0]["file"], name)
-        self.assertEqual(rows[0]["sensor_name"], 'imx,"SUNNY"')
+        self.assertEqual(rows[0]["sensor.name"], 'imx,"SUNNY"')
 
     def test_every_column_is_documented_in_the_readme(self):
-        header, _ = self.rows()
+        golden = self.write("golden.bin", sample.build_image())
+        header, _ = self.rows("--golden", golden, golden)
         with open(os.path.join(TOOLS, "..", "README.md"), encoding="utf-8") as f:
             readme = f.read()
         section = readme[readme.index("### CSV columns"):]
         section = section[:section.index("\n## ")]
-        documented = []
-        for row in re.findall(r"^\| (.*?) \|", section, re.M):
-            documented += re.findall(r"`([a-z0-9_]+)`", row)
-        expanded = list(documented)
-        # A numbered family is written once, e.g. `afN_distance` (N = 0..3).
-        families = re.findall(r"`([a-z_]*)N(_[a-z_]+)` \(N = (\d)\.\.(\d)\)", section)
+        table = "\n".join(re.findall(r"^\| (.*?) \|", section, re.M))
+        # A numbered family is written once, e.g. `af.points.N.lens_pos` (N = 0..3).
+        families = re.findall(r"`([a-z0-9_.]*)\.N((?:\.[a-z0-9_]+)?)` \(N = (\d)\.\.(\d)\)", table)
+        documented = [name for name in re.findall(r"`([a-z0-9_.N]+)`", table) if ".N" not in name]
         for prefix, suffix, lo, hi in families:
-            expanded += ["%s%d%s" % (prefix, n, suffix) for n in range(int(lo), int(hi) + 1)]
-        self.assertEqual(sorted(expanded), sorted(header + ["golden_differences", "golden_fields"]))
+            documented += ["%s.%d%s" % (prefix, n, suffix) for n in range(int(lo), int(hi) + 1)]
+        self.assertEqual(sorted(documented), sorted(header))
+        self.assertEqual(len(documented), len(set(documented)), "each column documented once")
+
+    def test_json_flattened_by_the_documented_rule_is_the_csv(self):
+        """Keys joined by '.', list elements by index, the two varying lists one cell."""
+        images = varied_images(40, seed=11) + [b"\x01", bytes(0xE058), b"\xFF" * 0xE000]
+        files = self.write_images(images)
+        golden = self.write("golden.bin", sample.build_image())
+        for extra in ([], ["--golden", golden]):
+            with self.subTest(golden=bool(extra)):
+                header, rows = self.rows(*extra, *files)
+                lines_ = lines(self.run_ok("--json", *extra, *files).stdout)[:-1]
+                self.assertEqual(len(lines_), len(rows))
+
+                def cell(value):
+                    if value is None:
+                        return ""
+                    if value is True or value is False:
+                        return "true" if value else "false"
+                    return str(value)
+
+                def flatten(value, path, out):
+                    if path in ("checksum.answers",):
+                        out[path] = " ".join(cell(v) for v in value)
+                    elif path == "golden.fields":
+                        out[path] = " ".join(f["name"] for f in value)
+                    elif isinstance(value, dict):
+                        for key, v in value.items():
+                            flatten(v, path + "." + key if path else key, out)
+                    elif isinstance(value, list):
+                        for i, v in enumerate(value):
+                            flatten(v, "%s.%d" % (path, i), out)
+                    else:
+                        out[path] = cell(value)
+                    return out
+
+                for line, row in zip(lines_, rows):
+                    # The float text as written, not as Python reads it back.
+                    flat = flatten(json.loads(line, parse_float=str), "", {})
+                    self.assertEqual(list(flat), header)
+                    self.assertEqual(flat, row)
 
 
 class Jobs(BatchCase):
@@ -752,19 +797,20 @@ class FileLists(BatchCase):
 class GoldenComparison(BatchCase):
     """Every decoded field that differs from the golden image, with both values."""
 
-    CHECKSUM = {"checksum_stored", "image_sum"}
+    CHECKSUM = {"checksum.stored", "checksum.image_sum"}
     CASES = (
         # name, changes, fix checksum, expected fields (virtual codes aside), {field: (value, golden, difference)}
-        ("sun detect", {0x0057: b"\x00"}, True, {"sun_detect_state"} | CHECKSUM,
-         {"sun_detect_state": (0, 1, -1)}),
-        ("f/2.0 code A", {0x2B7F: struct.pack(">H", 1050)}, True, {"va_calib1_code_a"} | CHECKSUM,
-         {"va_calib1_code_a": (1050, 1000, 50)}),
+        ("sun detect", {0x0057: b"\x00"}, True, {"sun_detect.state"} | CHECKSUM,
+         {"sun_detect.state": (0, 1, -1)}),
+        ("f/2.0 code A", {0x2B7F: struct.pack(">H", 1050)}, True, {"va_calib.entries.1.code_a"} | CHECKSUM,
+         {"va_calib.entries.1.code_a": (1050, 1000, 50)}),
         ("focus point 2", {sample.AF_OFFSETS[2] + 2: struct.pack(">H", sample.AF_POINTS[2][1] + 40)}, True,
-         {"af2_lens_pos", "vcm_range_end"} | CHECKSUM, {"af2_lens_pos": (320, 300, 20), "vcm_range_end": (320, 300, 20)}),
-        ("VA serial number", {0x004F: b"VA7K3"}, True, {"va_sn", "va_sn_hex"} | CHECKSUM,
-         {"va_sn": ("VA7K3", "VA7K2", None)}),
-        ("bad checksum", {0x0100: b"\x5A"}, False, {"checksum_verdict", "checksum_answers", "image_sum"},
-         {"checksum_verdict": ("fail", "pass", None), "checksum_answers": ("-1 4", "0", None)}),
+         {"af.points.2.lens_pos", "vcm.range_end"} | CHECKSUM,
+         {"af.points.2.lens_pos": (320, 300, 20), "vcm.range_end": (320, 300, 20)}),
+        ("VA serial number", {0x004F: b"VA7K3"}, True, {"va_sn.text", "va_sn.hex"} | CHECKSUM,
+         {"va_sn.text": ("VA7K3", "VA7K2", None)}),
+        ("bad checksum", {0x0100: b"\x5A"}, False, {"checksum.verdict", "checksum.answers", "checksum.image_sum"},
+         {"checksum.verdict": ("fail", "pass", None), "checksum.answers": ([-1, 4], [0], None)}),
     )
 
     def setUp(self):
@@ -776,7 +822,7 @@ class GoldenComparison(BatchCase):
 
     def check(self, index, names, values=None):
         _, _, _, expected, known = self.CASES[index - 1]
-        self.assertEqual({n for n in names if not re.match(r"virtual_va\d_code$", n)}, expected)
+        self.assertEqual({n for n in names if not re.match(r"virtual_va\.entries\.\d\.code$", n)}, expected)
         if values is not None:
             for field, (value, golden, difference) in known.items():
                 got = values[field]
@@ -796,11 +842,11 @@ class GoldenComparison(BatchCase):
     def test_csv(self):
         result = self.run_ok("--csv", "--golden", self.golden, *self.files)
         rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
-        self.assertEqual((rows[0]["golden_differences"], rows[0]["golden_fields"]), ("0", ""))
+        self.assertEqual((rows[0]["golden.differences"], rows[0]["golden.fields"]), ("0", ""))
         for i in range(1, len(self.files)):
             with self.subTest(self.CASES[i - 1][0]):
-                names = rows[i]["golden_fields"].split(" ")
-                self.assertEqual(rows[i]["golden_differences"], str(len(names)))
+                names = rows[i]["golden.fields"].split(" ")
+                self.assertEqual(rows[i]["golden.differences"], str(len(names)))
                 self.check(i, names)
 
     def test_text(self):
@@ -812,9 +858,9 @@ class GoldenComparison(BatchCase):
         self.assertNotIn("differing fields", same)
         sun = reports[1][reports[1].index("\nGolden comparison"):]
         self.assertRegex(sun, r"\n  differing fields\s+%d\n" % (len(self.CASES[0][3])))
-        self.assertRegex(sun, r"\n  sun_detect_state\s+0\s+golden 1, -1\n")
+        self.assertRegex(sun, r"\n  sun_detect\.state\s+0\s+golden 1, -1\n")
         serial = reports[4][reports[4].index("\nGolden comparison"):]
-        self.assertRegex(serial, r"\n  va_sn\s+VA7K3\s+golden VA7K2\n")
+        self.assertRegex(serial, r"\n  va_sn\.text\s+VA7K3\s+golden VA7K2\n")
         self.assertIn("golden: identical 1, different %d" % len(self.CASES), result.stdout)
 
     def test_unusable_golden_is_refused(self):
