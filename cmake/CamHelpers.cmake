@@ -4,8 +4,13 @@
 set(CAM_COMPONENT_OBJECTS "" CACHE INTERNAL "")
 set(CAM_COMPONENTS "" CACHE INTERNAL "")
 
+# Files named after the directory (EXCLUDE a.cpp ...) are left to a target of their own.
 function(cam_add_component name dir)
+  cmake_parse_arguments(C "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(excluded ${C_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${dir}/${excluded})
+  endforeach()
   if(NOT srcs)
     return()
   endif()

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "inspector/host_log.h"
+#include "logging/build_id_note.h"
 
 namespace inspector {
 namespace {
@@ -55,30 +56,13 @@ int FindBuildId(struct dl_phdr_info* info, size_t, void* data) {
   if (info->dlpi_addr != search->base) {
     return 0;
   }
-  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_NOTE) {
-      continue;
-    }
-    const auto* p = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
-    const uint8_t* end = p + ph.p_memsz;
-    while (p + sizeof(ElfW(Nhdr)) <= end) {
-      const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
-      const uint8_t* name = p + sizeof(ElfW(Nhdr));
-      const uint8_t* desc = name + ((note->n_namesz + 3) & ~3u);
-      const uint8_t* next = desc + ((note->n_descsz + 3) & ~3u);
-      if (next > end) {
-        break;
-      }
-      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && memcmp(name, "GNU", 4) == 0) {
-        static const char kDigits[] = "0123456789abcdef";
-        for (uint32_t k = 0; k < note->n_descsz; ++k) {
-          search->hex += kDigits[desc[k] >> 4];
-          search->hex += kDigits[desc[k] & 15];
-        }
-        return 1;
-      }
-      p = next;
+  const unsigned char* desc = nullptr;
+  size_t size = 0;
+  if (hal::log::FindGnuBuildId(info, &desc, &size)) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t k = 0; k < size; ++k) {
+      search->hex += kDigits[desc[k] >> 4];
+      search->hex += kDigits[desc[k] & 15];
     }
   }
   return 1;
