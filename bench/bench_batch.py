@@ -42,7 +42,7 @@ def generate(directory, count, seed=418):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--inspector", default=os.path.join(HERE, "..", "..", "build", "bin", "k418qmz-inspect"))
+    parser.add_argument("--inspector", default=os.path.join(HERE, "..", "build", "bin", "k418qmz-inspect"))
     parser.add_argument("--images", type=int, default=10000)
     parser.add_argument("--jobs", type=int, nargs="+", default=[1, len(os.sched_getaffinity(0))])
     parser.add_argument("--runs", type=int, default=3)

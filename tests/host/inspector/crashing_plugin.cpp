@@ -1,6 +1,7 @@
 // A stand-in plug-in for the inspector's tests: it answers like the neutral defaults,
-// but aborts in GetOTPTestResult for an image whose first byte is 0xCC, so the tests
-// can show that one crashing image ends only its own inspection.
+// but misbehaves in GetOTPTestResult by the image's first byte, so the tests can show
+// that one bad image ends only its own inspection: 0xCC aborts, 0xC7 exits with
+// status 7.
 #include <stdlib.h>
 
 #include <memory>
@@ -25,6 +26,9 @@ class CrashingSpec : public HalCamera::SensorSpecificationBase {
   int GetOTPTestResult() override {
     if (firstByte_ == 0xCC) {
       abort();
+    }
+    if (firstByte_ == 0xC7) {
+      exit(7);
     }
     return 0;
   }

@@ -968,6 +968,42 @@ class ClosedOutput(BatchCase):
         self.assertEqual(err, "")
 
 
+class InjectedFaults(BatchCase):
+    """Faults once put into the inspector on purpose that no test noticed: one row each."""
+
+    def test_each_is_caught(self):
+        good = self.write("good.bin", sample.build_image())
+        exits = self.write("exit7.bin", b"\xC7" + bytes(0xE057))
+
+        def raw_csv_cell(text):
+            # The raw bytes of the row: Python's lenient csv reader would hide a missing quote.
+            result = subprocess.run([INSPECTOR, "--csv", "--sensor-name", text, good], capture_output=True, timeout=120)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            return result.stdout.decode().split("\n", 1)[1]
+
+        def plot_full():
+            result = run("--plot", "/dev/full", good)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(lines(result.stderr), ["k418qmz-inspect: /dev/full: cannot write the plot"])
+
+        def exit_seven():
+            result = run("--json", "--plugin", CRASHING_PLUGIN, exits)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(lines(result.stderr),
+                             ["k418qmz-inspect: %s: the inspection ended early (exit status 7)" % exits])
+
+        rows = [
+            ("a CSV cell holding only a CR left unquoted", lambda: self.assertIn(',"\r",', raw_csv_cell("\r"))),
+            ("a CSV cell holding only a quote left unquoted",
+             lambda: self.assertIn(',"""",', raw_csv_cell('"'))),
+            ("--plot /dev/full exiting 0", plot_full),
+            ("a child that exits 7 before finishing reported with other wording", exit_seven),
+        ]
+        for fault, check in rows:
+            with self.subTest(fault):
+                check()
+
+
 class OptionForms(BatchCase):
     """getopt_long: --name=value, abbreviations, options after images, '--'."""
 
