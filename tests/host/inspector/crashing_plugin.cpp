@@ -2,6 +2,9 @@
 // but misbehaves in GetOTPTestResult by the image's first byte, so the tests can show
 // that one bad image ends only its own inspection: 0xCC aborts, 0xC7 exits with
 // status 7.
+// Built again with CRASHING_PLUGIN_FAULT, it does not survive its own loading:
+// 1 aborts in its constructor, 2 gets SIGSEGV in GetSpec, 3 calls exit(3) in GetParam.
+#include <signal.h>
 #include <stdlib.h>
 
 #include <memory>
@@ -9,6 +12,10 @@
 #include "framework/sensor_specification_base.h"
 #include "hal/plugin.h"
 #include "module/k418qmz_param.h"
+
+#ifndef CRASHING_PLUGIN_FAULT
+#define CRASHING_PLUGIN_FAULT 0
+#endif
 
 extern "C" __attribute__((visibility("default"))) int gHalLogLevel;
 int gHalLogLevel = 4;
@@ -47,7 +54,21 @@ class CrashingSpec : public HalCamera::SensorSpecificationBase {
 const std::shared_ptr<HalCamera::ISensorSpec> g_spec = std::make_shared<CrashingSpec>();
 const std::shared_ptr<HalCamera::IImagingParam> g_param = std::make_shared<HalCamera::ImagingParameterBase>();
 
+#if CRASHING_PLUGIN_FAULT == 1
+__attribute__((constructor)) void AbortWhileLoading() { abort(); }
+#endif
+
 }  // namespace
 
-extern "C" void GetSpec(std::shared_ptr<HalCamera::ISensorSpec>& spec) { spec = g_spec; }
-extern "C" void GetParam(std::shared_ptr<HalCamera::IImagingParam>& param) { param = g_param; }
+extern "C" void GetSpec(std::shared_ptr<HalCamera::ISensorSpec>& spec) {
+#if CRASHING_PLUGIN_FAULT == 2
+  raise(SIGSEGV);
+#endif
+  spec = g_spec;
+}
+extern "C" void GetParam(std::shared_ptr<HalCamera::IImagingParam>& param) {
+#if CRASHING_PLUGIN_FAULT == 3
+  exit(3);
+#endif
+  param = g_param;
+}
