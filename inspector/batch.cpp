@@ -23,6 +23,13 @@
 namespace inspector {
 namespace {
 
+volatile sig_atomic_t g_stop = 0;
+
+struct TaskHeader {
+  uint64_t index;
+  uint32_t length;
+};
+
 struct FrameHeader {
   uint64_t index;
   int32_t started;     // 0: no child could be started, `problem` says why
@@ -64,7 +71,14 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 bool ReadAll(int fd, void* data, size_t size) {
   char* p = static_cast<char*>(data);
-  return Whole(size, [&](size_t done) { return read(fd, p + done, size - done); });
+  return Whole(size, [&](size_t done) {
+    const ssize_t n = read(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR && g_stop != 0) {
+      errno = 0;
+      return ssize_t{-1};  // a stop request ends the wait
+    }
+    return n;
+  });
 }
 
 // What the child wrote to `fd`, a memory file; then empties it for the next child.
@@ -124,14 +138,23 @@ int WaitChild(pid_t pid, int timeoutMs, bool& timedOut) {
   return status;
 }
 
-[[noreturn]] void RunWorker(size_t first, size_t step, size_t count, const BatchOptions& options,
-                            const ChildWork& work, int frameFd) {
+[[noreturn]] void RunWorker(const BatchOptions& options, const ChildWork& work, int taskFd, int frameFd) {
   const int outFd = memfd_create("k418qmz-inspect-out", MFD_CLOEXEC);
   const int errFd = memfd_create("k418qmz-inspect-err", MFD_CLOEXEC);
   const int payloadFd = memfd_create("k418qmz-inspect-payload", MFD_CLOEXEC);
   void* shared = mmap(nullptr, sizeof(ChildState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   const pid_t self = getpid();
-  for (size_t index = first; index < count; index += step) {
+  std::string task;
+  for (;;) {
+    TaskHeader th{};
+    if (!ReadAll(taskFd, &th, sizeof th)) {
+      break;  // no more tasks
+    }
+    task.resize(th.length);
+    if (!ReadAll(taskFd, task.data(), task.size())) {
+      break;
+    }
+    const size_t index = th.index;
     FrameHeader header{};
     header.index = index;
     std::string problem;
@@ -148,11 +171,12 @@ int WaitChild(pid_t pid, int timeoutMs, bool& timedOut) {
       } else if (pid == 0) {
         DieWithParent(self);
         close(frameFd);
+        close(taskFd);
         if (dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) {
           _exit(1);
         }
         std::string bytes;
-        if (!work(index, bytes) || !WriteAll(payloadFd, bytes.data(), bytes.size()) || fflush(stdout) != 0) {
+        if (!work(task, bytes) || !WriteAll(payloadFd, bytes.data(), bytes.size()) || fflush(stdout) != 0) {
           exit(1);
         }
         state->done = 1;
@@ -234,75 +258,141 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-bool RunBatch(size_t count, const BatchOptions& options, const ChildWork& work, const Emit& emit) {
-  if (count == 0) {
-    return true;
+void RequestStop() { g_stop = 1; }
+bool StopRequested() { return g_stop != 0; }
+
+Batch::~Batch() { Stop(); }
+
+void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t count) {
+  options_ = options;
+  size_t workers = static_cast<size_t>(std::clamp(options.jobs, 1, kMaxJobs));
+  if (count != 0) {
+    workers = std::min(workers, count);
   }
-  const size_t workers = std::min({count, static_cast<size_t>(std::max(options.jobs, 1)), static_cast<size_t>(kMaxJobs)});
-  std::vector<int> frames(workers, -1);
-  std::vector<pid_t> pids(workers, -1);
-  std::vector<std::string> startProblems(workers);
+  frames_.assign(workers, -1);
+  tasks_.assign(workers, -1);
+  pids_.assign(workers, -1);
+  startProblems_.assign(workers, std::string());
   const pid_t parent = getpid();
   fflush(stdout);
   fflush(stderr);
   for (size_t w = 0; w < workers; ++w) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-      startProblems[w] = std::string("cannot create a pipe: ") + strerror(errno);
+    int frame[2];
+    int task[2];
+    if (pipe2(frame, O_CLOEXEC) != 0) {
+      startProblems_[w] = std::string("cannot create a pipe: ") + strerror(errno);
       continue;
     }
-    // Room for a few reports, so that a worker can run ahead of the one being read.
-    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    if (pipe2(task, O_CLOEXEC) != 0) {
+      startProblems_[w] = std::string("cannot create a pipe: ") + strerror(errno);
+      close(frame[0]);
+      close(frame[1]);
+      continue;
+    }
+    // Room for a few reports, so that a worker can run ahead of the one being read,
+    // and for the tasks in flight (a kept image is a whole record).
+    fcntl(frame[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(task[1], F_SETPIPE_SZ, 1 << 20);
     const pid_t pid = fork();
     if (pid < 0) {
-      startProblems[w] = std::string("cannot fork: ") + strerror(errno);
-      close(fds[0]);
-      close(fds[1]);
+      startProblems_[w] = std::string("cannot fork: ") + strerror(errno);
+      for (int fd : {frame[0], frame[1], task[0], task[1]}) close(fd);
       continue;
     }
     if (pid == 0) {
       DieWithParent(parent);
       signal(SIGPIPE, SIG_DFL);
-      close(fds[0]);
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      close(frame[0]);
+      close(task[1]);
       for (size_t k = 0; k < w; ++k) {
-        if (frames[k] >= 0) close(frames[k]);
+        if (frames_[k] >= 0) close(frames_[k]);
+        if (tasks_[k] >= 0) close(tasks_[k]);
       }
-      RunWorker(w, workers, count, options, work, fds[1]);
+      RunWorker(options_, work, task[0], frame[1]);
     }
-    close(fds[1]);
-    frames[w] = fds[0];
-    pids[w] = pid;
+    close(frame[1]);
+    close(task[0]);
+    frames_[w] = frame[0];
+    tasks_[w] = task[1];
+    pids_[w] = pid;
   }
+}
 
+void Batch::Send(size_t index, const MakeTask& task) {
+  const size_t w = index % frames_.size();
+  if (tasks_[w] < 0) {
+    return;
+  }
+  const std::string bytes = task(index);
+  const TaskHeader header{index, static_cast<uint32_t>(bytes.size())};
+  if (!WriteAll(tasks_[w], &header, sizeof header) || !WriteAll(tasks_[w], bytes.data(), bytes.size())) {
+    close(tasks_[w]);  // the worker is gone: its frames say so
+    tasks_[w] = -1;
+  }
+}
+
+void Batch::Stop() {
+  for (size_t w = 0; w < pids_.size(); ++w) {
+    if (tasks_[w] >= 0) close(tasks_[w]);
+    if (frames_[w] >= 0) close(frames_[w]);
+    if (pids_[w] > 0) {
+      kill(pids_[w], SIGKILL);
+      while (waitpid(pids_[w], nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  tasks_.clear();
+  frames_.clear();
+  pids_.clear();
+}
+
+bool Batch::Run(size_t count, const MakeTask& task, const Emit& emit) {
+  if (count == 0 || frames_.empty()) {
+    return true;
+  }
+  const size_t workers = frames_.size();
+  // Two tasks in flight per worker keep each busy while its last report is read.
+  const size_t inFlight = 2 * workers;
+  size_t next = 0;
+  for (; next < count && next < inFlight; ++next) {
+    Send(next, task);
+  }
   bool completed = true;
   for (size_t index = 0; index < count; ++index) {
     const size_t w = index % workers;
     ImageOutcome outcome;
-    if (frames[w] < 0) {
-      outcome.problem = startProblems[w];
-    } else if (!ReadFrame(frames[w], index, options.timeoutMs, outcome)) {
+    if (frames_[w] < 0) {
+      outcome.problem = startProblems_[w];
+    } else if (!ReadFrame(frames_[w], index, options_.timeoutMs, outcome)) {
+      if (g_stop != 0) {
+        completed = false;
+        break;
+      }
       outcome = ImageOutcome();
       outcome.problem = "the inspection ended early (its worker process ended)";
-      close(frames[w]);
-      frames[w] = -1;
-      startProblems[w] = outcome.problem;
+      close(frames_[w]);
+      frames_[w] = -1;
+      startProblems_[w] = outcome.problem;
     }
-    if (!emit(index, outcome)) {
+    if (g_stop != 0 || !emit(index, outcome)) {
       completed = false;
       break;
     }
+    if (next < count) {
+      Send(next++, task);
+    }
   }
+  // Every worker reads to the end of its tasks and leaves.
   for (size_t w = 0; w < workers; ++w) {
-    if (!completed && pids[w] > 0) {
-      kill(pids[w], SIGKILL);
+    if (tasks_[w] >= 0) {
+      close(tasks_[w]);
+      tasks_[w] = -1;
     }
-    if (frames[w] >= 0) {
-      close(frames[w]);
-    }
-    if (pids[w] > 0) {
-      while (waitpid(pids[w], nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
+  }
+  if (!completed) {
+    Stop();
   }
   return completed;
 }

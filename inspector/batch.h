@@ -11,8 +11,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace inspector {
 
@@ -25,18 +28,48 @@ struct ImageOutcome {
   std::string err;        // the child's stderr
 };
 
-// Runs in the child for image `index`: fills `payload`. Returns false if it failed.
-using ChildWork = std::function<bool(size_t index, std::string& payload)>;
+// Runs in the child for one image, given the task the parent made for it: fills
+// `payload`. Returns false if it failed.
+using ChildWork = std::function<bool(const std::string& task, std::string& payload)>;
 // Called in the parent for each image, in order. Returning false ends the run early.
 using Emit = std::function<bool(size_t index, ImageOutcome& outcome)>;
+// Makes, in the parent, the task of image `index`.
+using MakeTask = std::function<std::string(size_t index)>;
 
 struct BatchOptions {
   int jobs = 1;
   int timeoutMs = 0;  // per child; 0: no limit
 };
 
-// Returns false if the run was ended early by `emit`.
-bool RunBatch(size_t count, const BatchOptions& options, const ChildWork& work, const Emit& emit);
+// A pool of workers. Start it before the lot's list is built: the workers fork a child
+// per image, and a fork costs in proportion to what the forking process holds, so they
+// hold no list; each image's task reaches its worker through a pipe.
+class Batch {
+ public:
+  Batch() = default;
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Forks up to `options.jobs` workers (at most `count` when known, 0: not known).
+  void Start(const BatchOptions& options, const ChildWork& work, size_t count = 0);
+  // Runs images 0..count-1. Returns false if `emit` or a stop request ended it early.
+  bool Run(size_t count, const MakeTask& task, const Emit& emit);
+
+ private:
+  void Send(size_t index, const MakeTask& task);
+  void Stop();
+
+  BatchOptions options_;
+  std::vector<int> frames_;  // read ends, one per worker
+  std::vector<int> tasks_;   // write ends, one per worker
+  std::vector<pid_t> pids_;
+  std::vector<std::string> startProblems_;
+};
+
+// Asks a running batch to stop at the next record: safe in a signal handler.
+void RequestStop();
+bool StopRequested();
 
 // The number of processors this process may run on.
 int DefaultJobs();

@@ -6,7 +6,6 @@
 // answer is cached by the module for its whole life, and a first failure is answered
 // differently from later ones. A crash inside the plug-in ends that child only.
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -14,16 +13,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "inspector/batch.h"
 #include "inspector/exit_status.h"
+#include "inspector/file_name.h"
 #include "inspector/image_file.h"
 #include "inspector/image_list.h"
 #include "inspector/inspection.h"
 #include "inspector/options.h"
 #include "inspector/plugin_loader.h"
+#include "inspector/progress.h"
 #include "inspector/report.h"
 #include "inspector/schema.h"
 
@@ -33,9 +35,18 @@ using namespace inspector;
 
 constexpr const char* kProgram = "k418qmz-inspect";
 
+Progress* g_progress = nullptr;  // erased before any line goes to stderr
+volatile sig_atomic_t g_signal = 0;
+
 void Fail(const std::string& message) {
   fflush(stdout);
-  fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  if (g_progress != nullptr) g_progress->Erase();
+  fprintf(stderr, "%s: %s\n", kProgram, EscapeFileName(message).c_str());
+}
+
+void OnStopSignal(int sig) {
+  g_signal = sig;
+  RequestStop();
 }
 
 // A reader that went away (`| head`) ends the run as it ends other tools: quietly, by
@@ -46,35 +57,18 @@ void Fail(const std::string& message) {
   _exit(128 + SIGPIPE);
 }
 
-bool WriteOut(const std::string& text, FILE* stream) {
-  return text.empty() || fwrite(text.data(), 1, text.size(), stream) == text.size();
+// Writes `text` to stdout; false (with errno) if it could not be written.
+bool WriteReport(const std::string& text) {
+  return text.empty() || (fwrite(text.data(), 1, text.size(), stdout) == text.size() && ferror(stdout) == 0);
 }
 
-// The images of the run: the arguments, then the --files-from list; the built-in
-// sample without any. Returns -1 on success, else the exit status.
-int GatherRun(const Options& options, std::vector<ImageRef>& images) {
-  std::vector<std::string> paths = options.images;
-  if (!options.filesFrom.empty()) {
-    std::string error;
-    if (!ReadFileList(options.filesFrom, paths, error)) {
-      Fail(options.filesFrom + ": " + error);
-      return kExitBadInput;
-    }
-    if (paths.empty()) {
-      Fail(options.filesFrom + ": the list names no file");
-      return kExitBadInput;
-    }
+// The output cannot take the report: one line naming it and why, and the run stops.
+[[noreturn]] void EndByOutputFailure(const std::string& output, int error) {
+  if (error == EPIPE) {
+    EndByBrokenPipe();
   }
-  if (paths.empty()) {
-    ImageRef sample;
-    sample.loaded = true;
-    sample.input = SampleInput();
-    images.push_back(std::move(sample));
-    return -1;
-  }
-  // Every file is checked before anything is reported: a run either inspects all of
-  // them or names what is wrong and inspects none.
-  return GatherImages(paths, images, Fail) ? -1 : kExitBadInput;
+  Fail(output + ": cannot write: " + strerror(error != 0 ? error : EIO));
+  _exit(kExitOutputFailed);
 }
 
 int LoadThePlugin(const Options& options, Plugin& plugin) {
@@ -93,6 +87,92 @@ int LoadThePlugin(const Options& options, Plugin& plugin) {
     return kExitBadInput;
   }
   return -1;
+}
+
+// The input files of the run, in order, usable or not: the arguments, then the name
+// lists; the built-in sample without any. Returns -1 on success, else the exit status.
+int GatherRun(const Options& options, std::vector<ImageRef>& images) {
+  std::vector<std::string> paths = options.images;
+  const struct {
+    const std::string& list;
+    bool (*read)(const std::string&, std::vector<std::string>&, std::string&);
+  } lists[] = {{options.filesFrom, ReadFileList}, {options.files0From, ReadFileList0}};
+  for (const auto& l : lists) {
+    if (l.list.empty()) {
+      continue;
+    }
+    std::string error;
+    const size_t before = paths.size();
+    if (!l.read(l.list, paths, error)) {
+      Fail(l.list + ": " + error);
+      return kExitBadInput;
+    }
+    if (paths.size() == before) {
+      Fail(l.list + ": the list names no file");
+      return kExitBadInput;
+    }
+  }
+  if (paths.empty()) {
+    ImageRef sample;
+    sample.loaded = true;
+    sample.input = SampleInput();
+    images.push_back(std::move(sample));
+    return -1;
+  }
+  GatherOptions gather;
+  gather.recursive = options.recursive;
+  CollectImages(paths, gather, images);
+  return -1;
+}
+
+// An image's task: what its child needs of it (the list itself stays in the parent).
+std::string TaskOf(const ImageRef& ref) {
+  std::string task;
+  const auto put = [&task](const std::string& s) {
+    const uint32_t n = static_cast<uint32_t>(s.size());
+    task.append(reinterpret_cast<const char*>(&n), sizeof n);
+    task += s;
+  };
+  put(ref.path);
+  put(ref.problem);
+  task.push_back(ref.loaded ? 1 : 0);
+  if (ref.loaded) {
+    put(ref.input.label);
+    task.push_back(ref.input.builtIn ? 1 : 0);
+    task.push_back(ref.input.form == ImageForm::kRawDump ? 1 : 0);
+    const uint64_t size = ref.input.fileSize;
+    task.append(reinterpret_cast<const char*>(&size), sizeof size);
+    put(std::string(ref.input.record.begin(), ref.input.record.end()));
+  }
+  return task;
+}
+
+bool RefOf(const std::string& task, ImageRef& ref) {
+  size_t at = 0;
+  const auto get = [&](std::string& s) {
+    uint32_t n = 0;
+    if (task.size() - at < sizeof n) return false;
+    memcpy(&n, task.data() + at, sizeof n);
+    at += sizeof n;
+    if (task.size() - at < n) return false;
+    s.assign(task, at, n);
+    at += n;
+    return true;
+  };
+  if (!get(ref.path) || !get(ref.problem) || at >= task.size()) return false;
+  ref.loaded = task[at++] != 0;
+  if (!ref.loaded) return at == task.size();
+  uint64_t size = 0;
+  std::string record;
+  if (!get(ref.input.label) || task.size() - at < 2 + sizeof size) return false;
+  ref.input.builtIn = task[at++] != 0;
+  ref.input.form = task[at++] != 0 ? ImageForm::kRawDump : ImageForm::kHostRecord;
+  memcpy(&size, task.data() + at, sizeof size);
+  at += sizeof size;
+  ref.input.fileSize = size;
+  if (!get(record)) return false;
+  ref.input.record.assign(record.begin(), record.end());
+  return at == task.size();
 }
 
 // What a child hands back: its image's report as the writer renders it (so that the
@@ -119,15 +199,18 @@ bool Unpack(const std::string& payload, std::string& rendered, Record& record) {
 }
 
 // One image in its child: inspected, compared with the golden, rendered.
-ChildWork InspectEach(Plugin& plugin, const Options& options, const std::vector<ImageRef>& images,
-                      ReportWriter* writer, const Record* golden) {
-  return [&plugin, &options, &images, writer, golden](size_t index, std::string& payload) {
+ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden) {
+  return [&plugin, &options, writer, golden](const std::string& task, std::string& payload) {
+    ImageRef ref;
+    if (!RefOf(task, ref)) {
+      return false;
+    }
     ImageInput scratch;
     const ImageInput* input = nullptr;
-    std::string problem;
+    std::string problem = ref.problem;
     Record record;
-    if (!LoadImage(images[index], scratch, input, problem)) {
-      record = FailedRecord(images[index].path, Status::kUnusable, problem);
+    if (!problem.empty() || !LoadImage(ref, scratch, input, problem)) {
+      record = FailedRecord(ref.path, Status::kUnusable, problem);
     } else {
       Inspection inspection;
       Inspect(plugin, *input, options.sensorName, inspection);
@@ -137,7 +220,7 @@ ChildWork InspectEach(Plugin& plugin, const Options& options, const std::vector<
       }
     }
     std::string rendered;
-    if (writer != nullptr && record.status() == Status::kOk) {
+    if (writer != nullptr) {
       writer->Image(record, rendered);
     }
     payload = Pack(rendered, record);
@@ -160,23 +243,37 @@ Record RecordOf(const ImageRef& ref, const ImageOutcome& outcome, std::string& r
   return FailedRecord(LabelOf(ref), outcome.timedOut ? Status::kTimedOut : Status::kCrashed, outcome.problem);
 }
 
+// What the plug-in printed on its stdout goes to stderr, each line tagged: it never
+// reaches the report.
+void PassOnPluginStdout(const std::string& name, const std::string& out) {
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    Fail(name + ": plug-in stdout: " + out.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
 // The golden image, inspected as a batch of one through the same scheduler.
 int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
-  std::vector<ImageRef> one(1);
-  one[0].path = options.golden;
-  one[0].loaded = true;
+  ImageRef ref;
+  ref.path = options.golden;
+  ref.loaded = true;
   std::string error;
-  if (!LoadImageFile(options.golden, one[0].input, error)) {
+  if (!LoadImageFile(options.golden, ref.input, error)) {
     Fail(options.golden + ": " + error);
     return kExitBadInput;
   }
   int status = -1;
-  RunBatch(1, BatchOptions{1, 0}, InspectEach(plugin, options, one, nullptr, nullptr), [&](size_t, ImageOutcome& outcome) {
-    WriteOut(outcome.err, stderr);
+  Batch batch;
+  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr), 1);
+  batch.Run(1, [&](size_t) { return TaskOf(ref); }, [&](size_t, ImageOutcome& outcome) {
+    fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
+    PassOnPluginStdout(ref.input.label, outcome.out);
     std::string rendered;
-    golden = RecordOf(one[0], outcome, rendered);
+    golden = RecordOf(ref, outcome, rendered);
     if (golden.status() != Status::kOk) {
-      Fail(one[0].input.label + ": " + golden["error"].text + " on the golden image");
+      Fail(ref.input.label + ": " + golden["error"].text + " on the golden image");
       status = kExitPluginFailed;
     }
     return true;
@@ -201,16 +298,16 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
-  std::vector<ImageRef> images;
-  if (const int status = GatherRun(options, images); status >= 0) {
-    return status;
-  }
   Plugin plugin;
   if (const int status = LoadThePlugin(options, plugin); status >= 0) {
     return status;
   }
   // A closed output shows up as EPIPE on a write, so that the run can end tidily.
   signal(SIGPIPE, SIG_IGN);
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;  // no SA_RESTART: a waiting read ends
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
 
   const bool withGolden = !options.golden.empty();
   Record golden;
@@ -219,8 +316,6 @@ int main(int argc, char** argv) {
       return status;
     }
   }
-
-  const bool spreadPlot = images.size() > 1;
   FILE* plot = nullptr;
   if (!options.plot.empty()) {
     plot = fopen(options.plot.c_str(), "we");
@@ -229,80 +324,119 @@ int main(int argc, char** argv) {
       return kExitBadInput;
     }
   }
-
+  const Record* goldenRecord = withGolden ? &golden : nullptr;
+  std::unique_ptr<ReportWriter> xlsx;
+  if (!options.xlsx.empty()) {
+    std::string error;
+    xlsx = OpenXlsxWriter(options.xlsx, goldenRecord, error);
+    if (xlsx == nullptr) {
+      Fail(options.xlsx + ": " + error);
+      return kExitBadInput;
+    }
+  }
   const OutputForm form = options.csv ? OutputForm::kCsv : options.json ? OutputForm::kJson : OutputForm::kText;
-  const std::unique_ptr<ReportWriter> writer = MakeWriter(form, withGolden ? &golden : nullptr);
+  const std::unique_ptr<ReportWriter> writer = MakeWriter(form, goldenRecord);
+
+  // The workers start before the list exists, so that what forks per image stays small.
+  const int jobs = options.jobs > 0 ? std::min(options.jobs, kMaxJobs) : std::min(DefaultJobs(), kMaxJobs);
+  Batch batch;
+  batch.Start(BatchOptions{jobs, options.timeoutSeconds * 1000},
+              InspectEach(plugin, options, writer.get(), goldenRecord));
+
+  std::vector<ImageRef> images;
+  if (const int status = GatherRun(options, images); status >= 0) {
+    return status;
+  }
+  Progress progress = Progress::ForStderr(images.size());
+  g_progress = &progress;
+
   std::string text;
   writer->Begin(text);
-  WriteOut(text, stdout);
+  if (!WriteReport(text)) {
+    EndByOutputFailure("standard output", errno);
+  }
 
   const bool sameBuild = !plugin.buildId.empty() && plugin.buildId == kBuiltWithPluginBuildId;
+  const bool spreadPlot = images.size() > 1;
   Summary summary;
   summary.golden = withGolden;
   std::vector<SpreadPoint> spread;
   int status = kExitOk;
-  bool brokenPipe = false;
   bool plotFailed = false;
+  int plotErrno = 0;
   const Emit emit = [&](size_t index, ImageOutcome& outcome) {
     std::string rendered;
     const Record record = RecordOf(images[index], outcome, rendered);
+    const std::string& name = record["file"].text;
     if (!outcome.err.empty()) {
       fflush(stdout);
-      WriteOut(outcome.err, stderr);
+      progress.Erase();
+      fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
     }
+    PassOnPluginStdout(name, outcome.out);
     summary.Count(record);
-    switch (record.status()) {
-      case Status::kOk: break;
-      case Status::kUnusable:
-        Fail(record["file"].text + ": " + record["error"].text);
-        status = kExitBadInput;
-        return true;
-      case Status::kCrashed:
-      case Status::kTimedOut:
-        Fail(record["file"].text + ": " + record["error"].text);
-        status = std::max(status, kExitPluginFailed);
-        return true;
+    if (record.status() != Status::kOk) {
+      Fail(name + ": " + record["error"].text);
+      status = std::max(status, record.status() == Status::kUnusable ? kExitBadInput : kExitPluginFailed);
+      writer->Image(record, rendered = std::string());
     }
-    WriteOut(rendered, stdout);
-    if (ferror(stdout) != 0 || (!outcome.err.empty() && fflush(stdout) != 0)) {
-      if (errno == EPIPE) {
-        brokenPipe = true;
-        return false;
+    if (!WriteReport(rendered) || (!outcome.err.empty() && fflush(stdout) != 0)) {
+      EndByOutputFailure("standard output", errno);
+    }
+    if (xlsx != nullptr) {
+      xlsx->Image(record, text);
+    }
+    if (plot != nullptr && record.status() == Status::kOk) {
+      if (spreadPlot) {
+        spread.push_back(SpreadPointOf(record));
+      } else {
+        plotFailed = !WriteSvgPlot(plot, record, sameBuild, plugin.buildId);
+        plotErrno = errno;
       }
     }
-    if (plot != nullptr && spreadPlot) {
-      spread.push_back(SpreadPointOf(record));
-    } else if (plot != nullptr) {
-      plotFailed = !WriteSvgPlot(plot, record, sameBuild, plugin.buildId);
-    }
+    progress.Update(index + 1);
     return true;
   };
-  const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
-  RunBatch(images.size(), BatchOptions{jobs, 0},
-           InspectEach(plugin, options, images, writer.get(), withGolden ? &golden : nullptr), emit);
-  if (brokenPipe) {
-    EndByBrokenPipe();
+  batch.Run(images.size(), [&](size_t index) { return TaskOf(images[index]); }, emit);
+  progress.Erase();
+  g_progress = nullptr;
+
+  if (g_signal != 0) {
+    // Every output ends after a whole record; the summary says how far the run got.
+    if (fflush(stdout) != 0 && errno != EPIPE) {
+      Fail(std::string("standard output: cannot write: ") + strerror(errno));
+    }
+    Fail("stopped by " + std::string(strsignal(g_signal)) + " after " + SummaryLine(summary));
+    return 128 + g_signal;
   }
 
   if (plot != nullptr) {
     if (spreadPlot) {
       const SpreadPoint goldenPoint = withGolden ? SpreadPointOf(golden) : SpreadPoint();
       plotFailed = !WriteSpreadPlot(plot, spread, withGolden ? &goldenPoint : nullptr);
+      plotErrno = errno;
     }
     if (fclose(plot) != 0 || plotFailed) {
-      Fail(options.plot + ": cannot write the plot");
-      status = std::max(status, kExitPluginFailed);
+      EndByOutputFailure(options.plot, plotFailed ? plotErrno : errno);
     }
   }
   text.clear();
   writer->Summary(summary, text);
-  WriteOut(text, stdout);
-  if (fflush(stdout) != 0 || ferror(stdout)) {
-    if (errno == EPIPE) {
-      EndByBrokenPipe();
+  if (!WriteReport(text) || fflush(stdout) != 0) {
+    EndByOutputFailure("standard output", errno);
+  }
+  if (xlsx != nullptr) {
+    std::string error;
+    xlsx->Summary(summary, text);
+    if (!CloseXlsxWriter(*xlsx, error)) {
+      Fail(options.xlsx + ": " + error);
+      return kExitOutputFailed;
     }
-    Fail(std::string("cannot write the report: ") + strerror(errno));
-    return kExitPluginFailed;
+  }
+  fprintf(stderr, "%s: %s\n", kProgram, SummaryLine(summary).c_str());
+  if (status == kExitOk && options.check &&
+      (summary.failed != 0 || (withGolden && summary.goldenDifferent != 0))) {
+    return kExitCheckFailed;
   }
   return status;
 }

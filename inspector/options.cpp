@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "inspector/batch.h"
 #include "inspector/exit_status.h"
 
 namespace inspector {
@@ -34,8 +35,14 @@ const char kUsageTail[] =
     "loaded, so every image meets the module as a host does after load: a checksum\n"
     "answer never comes from an earlier image's cache, and a crash ends one image only.\n"
     "\n"
+    "Every input file gets one report (a row, a line, a section) with its status: ok,\n"
+    "unusable, crashed or timed-out, and the reason in `error`.\n"
+    "\n"
     "Exit status: 0 every image inspected (whatever its checksum), 1 the plug-in failed\n"
-    "while inspecting an image, 2 bad usage or an unusable file or plug-in.\n";
+    "or timed out while inspecting an image, 2 bad usage or an unusable file or plug-in,\n"
+    "3 with --check: every image inspected, but some failed its checksum or differs from\n"
+    "the golden image, 4 an output could not be written (the run stops at once),\n"
+    "130/143 stopped by SIGINT/SIGTERM (every output ends after a whole record).\n";
 
 bool ParseInt(const std::string& text, int& value) {
   if (text.empty()) {
@@ -78,7 +85,11 @@ const std::vector<OptionSpec>& OptionTable() {
       {OptionId::kCsv, "csv", 0, nullptr, "one header line, then one CSV row per image"},
       {OptionId::kJobs, "jobs", 'j', "N",
        "inspect N images at a time (default: the number of\nprocessors); the output is the same for any N"},
-      {OptionId::kFilesFrom, "files-from", 0, "FILE", "also inspect the paths listed in FILE, one per line\n('-': standard input)"},
+      {OptionId::kFilesFrom, "files-from", 0, "FILE",
+       "also inspect the paths listed in FILE, one per line (LF or\nCR LF; '-': standard input)"},
+      {OptionId::kFiles0From, "files0-from", 0, "FILE",
+       "also inspect the paths listed in FILE, each ended by NUL\n(as find -print0 writes them; '-': standard input)"},
+      {OptionId::kRecursive, "recursive", 'r', nullptr, "a DIRECTORY stands for the files in its whole tree"},
       {OptionId::kGolden, "golden", 0, "FILE",
        "compare each image with the golden image FILE and list\nevery decoded field that differs"},
       {OptionId::kSensorName, "sensor-name", 0, "NAME", "sensor name handed to SetSensorName before GetSensorType"},
@@ -87,6 +98,12 @@ const std::vector<OptionSpec>& OptionTable() {
       {OptionId::kPlot, "plot", 0, "FILE.svg",
        "one image: the aperture sensitivity curve with the\ncalibration points and the six virtual apertures;\n"
        "several: the spread of the six virtual-aperture codes and\nof the autofocus lens positions, outliers named"},
+      {OptionId::kXlsx, "xlsx", 0, "FILE.xlsx",
+       "also write a spreadsheet of the same columns, typed\ncells, failing rows highlighted, and a summary sheet"},
+      {OptionId::kCheck, "check", 0, nullptr,
+       "exit 3 when some image failed its checksum or differs\nfrom the golden image (a gate for line scripts)"},
+      {OptionId::kTimeout, "timeout", 0, "SECONDS",
+       "stop an image's inspection after SECONDS (default 10,\n0: no limit); its report says timed-out"},
       {OptionId::kWriteSample, "write-sample", 0, "FILE", "write the built-in sample image (57432 bytes) and exit"},
       {OptionId::kHelp, "help", 'h', nullptr, "show this help and exit"},
   };
@@ -142,6 +159,17 @@ int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std
     switch (spec->id) {
       case OptionId::kHelp: fputs(UsageText().c_str(), stdout); return kExitOk;
       case OptionId::kJson: options.json = true; continue;
+      case OptionId::kRecursive: options.recursive = true; continue;
+      case OptionId::kCheck: options.check = true; continue;
+      case OptionId::kFiles0From: target = &options.files0From; break;
+      case OptionId::kXlsx: target = &options.xlsx; break;
+      case OptionId::kTimeout:
+        if (!ParseInt(arg, options.timeoutSeconds) || options.timeoutSeconds < 0 ||
+            options.timeoutSeconds > 24 * 3600) {
+          fail("--timeout: '" + arg + "' is not a number of seconds (0 to 86400)");
+          return kExitBadInput;
+        }
+        continue;
       case OptionId::kCsv: options.csv = true; continue;
       case OptionId::kPlugin: target = &options.plugin; break;
       case OptionId::kFilesFrom: target = &options.filesFrom; break;
@@ -156,8 +184,10 @@ int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std
         }
         continue;
       case OptionId::kJobs:
-        if (!ParseInt(arg, options.jobs) || options.jobs < 1) {
-          fail("--jobs: '" + arg + "' is not a number of jobs (1 or more)");
+        // Past a few hundred workers only cost (a pipe and a process each): a larger
+        // number is refused, as a number that is not one, rather than cut silently.
+        if (!ParseInt(arg, options.jobs) || options.jobs < 1 || options.jobs > kMaxJobs) {
+          fail("--jobs: '" + arg + "' is not a number of jobs (1 to " + std::to_string(kMaxJobs) + ")");
           return kExitBadInput;
         }
         continue;
@@ -171,7 +201,8 @@ int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std
   for (int i = optind; i < argc; ++i) {
     options.images.emplace_back(argv[i]);
   }
-  if (!options.writeSample.empty() && (!options.images.empty() || !options.filesFrom.empty())) {
+  if (!options.writeSample.empty() &&
+      (!options.images.empty() || !options.filesFrom.empty() || !options.files0From.empty())) {
     fail("--write-sample takes no IMAGE");
     return kExitBadInput;
   }
@@ -179,8 +210,11 @@ int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std
     fail("--json and --csv: choose one output form");
     return kExitBadInput;
   }
-  if (options.filesFrom == "-" && std::find(options.images.begin(), options.images.end(), "-") != options.images.end()) {
-    fail("--files-from - and IMAGE - both want standard input");
+  const int stdinReaders = (options.filesFrom == "-") + (options.files0From == "-") +
+                           static_cast<int>(std::count(options.images.begin(), options.images.end(), "-") != 0);
+  if (stdinReaders > 1) {
+    fail(std::string(options.filesFrom == "-" ? "--files-from -" : "--files0-from -") +
+         " and IMAGE - or another list - all want standard input");
     return kExitBadInput;
   }
   return -1;

@@ -18,6 +18,11 @@ enum class OptionId : int {
   kLogLevel,
   kPlot,
   kWriteSample,
+  kFiles0From,
+  kRecursive,
+  kCheck,
+  kTimeout,
+  kXlsx,
   kHelp,
 };
 
@@ -37,6 +42,11 @@ struct Options {
   bool csv = false;
   int jobs = 0;  // 0: the number of processors
   std::string filesFrom;
+  std::string files0From;
+  bool recursive = false;
+  bool check = false;
+  int timeoutSeconds = 10;  // 0: no limit
+  std::string xlsx;
   std::string golden;
   std::string sensorName;
   int logLevel = 0;

@@ -50,8 +50,16 @@ std::unique_ptr<ReportWriter> MakeJsonWriter(const Record* golden);
 std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden);
 std::unique_ptr<ReportWriter> MakeWriter(OutputForm form, const Record* golden);
 
+// The spreadsheet (--xlsx): opened at once, so that an unusable path is refused before
+// the run; Close writes the file. Null with a one-line `error` on failure.
+std::unique_ptr<ReportWriter> OpenXlsxWriter(const std::string& path, const Record* golden, std::string& error);
+bool CloseXlsxWriter(ReportWriter& writer, std::string& error);
+
 // CSV cells: RFC 4180 quoting where a value holds a comma, a quote, a CR or an LF.
 void WriteCsvCell(std::string& line, std::string_view text);
+// A text cell as a spreadsheet must not take it for a formula: one beginning with '=',
+// '+', '-', '@', TAB or CR gets a leading single quote (OWASP's CSV-injection advice).
+std::string SpreadsheetSafe(std::string_view text);
 // A JSON string literal of `text`.
 void WriteJsonString(std::string& out, std::string_view text);
 // The one-line summary the text report ends with.

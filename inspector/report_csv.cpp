@@ -43,7 +43,7 @@ class CsvWriter : public ReportWriter {
         case FieldKind::kText:
         case FieldKind::kBytes:
         case FieldKind::kInts:
-        case FieldKind::kNames: WriteCsvCell(line_, v.text); break;
+        case FieldKind::kNames: WriteCsvCell(line_, SpreadsheetSafe(v.text)); break;
       }
     }
     line_ += '\n';
@@ -56,6 +56,13 @@ class CsvWriter : public ReportWriter {
 };
 
 }  // namespace
+
+std::string SpreadsheetSafe(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    return "'" + std::string(text);
+  }
+  return std::string(text);
+}
 
 void WriteCsvCell(std::string& line, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "inspector/file_name.h"
 #include "module/k418qmz_facts.h"
 
 namespace inspector {
@@ -359,7 +360,8 @@ void Describe(const Inspection* in, FieldSink& sink, const std::string& file, St
   const bool named = in != nullptr || !file.empty();
   FieldValue name;
   name.present = named;
-  name.text = in != nullptr ? in->input->label : file;
+  // Every output shows a name in the same reversible form, valid UTF-8 without control bytes.
+  name.text = EscapeFileName(in != nullptr ? in->input->label : file);
   sink.Leaf("file", FieldKind::kText, "file", std::move(name));
   FieldValue fate;
   fate.present = true;

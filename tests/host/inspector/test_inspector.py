@@ -42,6 +42,18 @@ def lines(text):
     return [line for line in text.splitlines() if line.strip()]
 
 
+SUMMARY_LINE = re.compile(r"^k418qmz-inspect: Summary: \d+ images?, ")
+
+
+def problems(text):
+    """The stderr lines but the one-line summary every run ends with (the plug-in's own
+    log lines from its exit-time destruction may follow it)."""
+    found = lines(text)
+    summaries = [i for i, line in enumerate(found) if SUMMARY_LINE.match(line)]
+    assert len(summaries) == 1, "not one summary line on stderr: %r" % text[-300:]
+    return found[:summaries[0]] + found[summaries[0] + 1:]
+
+
 class InspectorCase(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="inspector-test-")
@@ -101,7 +113,7 @@ class SampleReport(InspectorCase):
         result = run()
         self.assertClean(result)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "", "log level 0 keeps stderr clean")
+        self.assertEqual(problems(result.stderr), [], "log level 0 keeps stderr to the summary")
         out = result.stdout
 
         def field(label, value):
@@ -305,14 +317,32 @@ class SeveralImages(InspectorCase):
 
 
 class BadInput(InspectorCase):
-    """Every unusable input: exit 2, one line on stderr naming it, nothing on stdout."""
+    """Bad usage or plug-in: exit 2, one line on stderr naming it, nothing on stdout.
+    An unusable file: exit 2, one line naming it, and its own report saying why."""
+
+    def check_unusable(self, path, *needles):
+        result = run("--json", path)
+        self.assertClean(result)
+        self.assertEqual(result.returncode, 2, "%s: %s" % (path, result.stderr))
+        err = problems(result.stderr)
+        self.assertEqual(len(err), 1, "%s: %r" % (path, result.stderr))
+        self.assertTrue(err[0].startswith("k418qmz-inspect: %s: " % path), err[0])
+        objects = [json.loads(line) for line in lines(result.stdout)]
+        self.assertEqual(len(objects), 2)
+        report = objects[0]
+        self.assertEqual((report["file"], report["status"]), (path, "unusable"))
+        self.assertEqual(err[0], "k418qmz-inspect: %s: %s" % (path, report["error"]))
+        self.assertIsNone(report["checksum"]["verdict"])
+        for needle in needles:
+            self.assertIn(needle, report["error"])
+        self.assertEqual((objects[1]["summary"]["images"], objects[1]["summary"]["aborted"]), (1, 1))
 
     def check_refused(self, args, *needles):
         result = run(*args)
         self.assertClean(result)
         self.assertEqual(result.returncode, 2, "%s: %s" % (args, result.stderr))
         self.assertEqual(result.stdout, "", args)
-        err = lines(result.stderr)
+        err = lines(result.stderr)  # no summary: nothing was run
         self.assertEqual(len(err), 1, "%s: %r" % (args, result.stderr))
         self.assertTrue(err[0].startswith("k418qmz-inspect: "), err[0])
         for needle in needles:
@@ -332,11 +362,28 @@ class BadInput(InspectorCase):
         ]
         for name, path, needles in cases:
             with self.subTest(name):
-                self.check_refused([path], path, *needles)
+                self.check_unusable(path, *needles)
 
-    def test_one_bad_file_among_good_ones_stops_before_any_report(self):
+    def test_one_bad_file_among_good_ones_is_a_row_in_its_place(self):
         good = self.write("good.bin", sample.build_image())
-        self.check_refused([good, self.write("empty.bin", b""), good], "empty.bin")
+        empty = self.write("empty.bin", b"")
+        for form, args in FORMS:
+            with self.subTest(form=form):
+                result = run(*args, good, empty, good)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(problems(result.stderr), ["k418qmz-inspect: %s: empty file, not an OTP image" % empty])
+                if form == "csv":
+                    rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                    self.assertEqual([(r["file"], r["status"]) for r in rows],
+                                     [(good, "ok"), (empty, "unusable"), (good, "ok")])
+                    self.assertEqual(rows[1]["error"], "empty file, not an OTP image")
+                    self.assertEqual(rows[1]["checksum.verdict"], "")
+                elif form == "json":
+                    objects = [json.loads(line) for line in lines(result.stdout)]
+                    self.assertEqual([o.get("status") for o in objects[:-1]], ["ok", "unusable", "ok"])
+                else:
+                    self.assertEqual(re.findall(r"^K418QMZ OTP report: (.*)$", result.stdout, re.M), [good, empty, good])
+                    self.assertRegex(result.stdout, r"\n  status +unusable +empty file, not an OTP image\n")
 
     def test_bad_plugins(self):
         text = self.write("not-a-library.so", b"this is not an ELF file\n")
@@ -376,10 +423,11 @@ class CrashIsolation(InspectorCase):
         result = run("--json", "--plugin", CRASHING_PLUGIN, crash, good)
         self.assertGreaterEqual(result.returncode, 0)
         self.assertEqual(result.returncode, 1, result.stderr)
-        err = [line for line in lines(result.stderr) if line.startswith("k418qmz-inspect: ")]
+        err = [line for line in problems(result.stderr) if line.startswith("k418qmz-inspect: ")]
         self.assertEqual(err, ["k418qmz-inspect: %s: the plug-in crashed (Aborted)" % crash])
         objects = [json.loads(line) for line in lines(result.stdout)]
-        self.assertEqual([o.get("file") for o in objects[:-1]], [good])
+        self.assertEqual([(o.get("file"), o.get("status")) for o in objects[:-1]], [(crash, "crashed"), (good, "ok")])
+        self.assertEqual(objects[0]["error"], "the plug-in crashed (Aborted)")
         self.assertEqual(objects[-1]["summary"]["aborted"], 1)
         self.assertEqual(objects[-1]["summary"]["images"], 2)
 
@@ -551,7 +599,7 @@ FORMS = (("text", []), ("json", ["--json"]), ("csv", ["--csv"]))
 class Csv(BatchCase):
     def rows(self, *args):
         result = self.run_ok("--csv", *args)
-        self.assertEqual(result.stderr, "")
+        self.assertEqual(problems(result.stderr), [])
         reader = csv.DictReader(io.StringIO(result.stdout, newline=""))
         return reader.fieldnames, list(reader)
 
@@ -594,7 +642,8 @@ class Csv(BatchCase):
                              "virtual_va.entries.%d.code" % i: str(code)})
         self.assertEqual({k: r[k] for k in expected}, expected)
         self.assertEqual(rows[1]["sun_detect.state"], "0")
-        self.assertEqual((rows[2]["checksum.verdict"], rows[2]["checksum.answers"]), ("fail", "-1 4"))
+        # A text cell beginning with '-' is kept from being read as a formula.
+        self.assertEqual((rows[2]["checksum.verdict"], rows[2]["checksum.answers"]), ("fail", "'-1 4"))
         self.assertNotIn("golden.differences", header)
 
     def test_raw_dump_leaves_no_cell_out(self):
@@ -606,7 +655,7 @@ class Csv(BatchCase):
     def test_quoting_of_commas_quotes_and_line_breaks(self):
         name = self.write('odd, "name"\nwith a break.bin', sample.build_image())
         _, rows = self.rows("--sensor-name", 'imx,"SUNNY"', name)
-        self.assertEqual(rows[0]["file"], name)
+        self.assertEqual(rows[0]["file"], name.replace("\n", "\\x0A"))  # a control byte in its escaped form
         self.assertEqual(rows[0]["sensor.name"], 'imx,"SUNNY"')
 
     def test_every_column_is_documented_in_the_readme(self):
@@ -643,11 +692,16 @@ class Csv(BatchCase):
                         return "true" if value else "false"
                     return str(value)
 
+                def text_cell(text):  # a text that a spreadsheet would take for a formula
+                    return "'" + text if text[:1] in ("=", "+", "-", "@", "\t", "\r") else text
+
                 def flatten(value, path, out):
                     if path in ("checksum.answers",):
-                        out[path] = " ".join(cell(v) for v in value)
+                        out[path] = text_cell(" ".join(cell(v) for v in value))
                     elif path == "golden.fields":
                         out[path] = " ".join(f["name"] for f in value)
+                    elif isinstance(value, str) and not re.fullmatch(r"-?\d+(\.\d*)?(e[-+]?\d+)?", value):
+                        out[path] = text_cell(value)  # a JSON string (floats were kept as text)
                     elif isinstance(value, dict):
                         for key, v in value.items():
                             flatten(v, path + "." + key if path else key, out)
@@ -678,7 +732,7 @@ class Jobs(BatchCase):
                     for jobs in (["--jobs=7"], ["-j", "64"], []):
                         many = self.run_ok(*args, *extra, *jobs, *files)
                         self.assertEqual(many.stdout, one.stdout, jobs)
-                        self.assertEqual(many.stderr, "")
+                        self.assertEqual(problems(many.stderr), [])
         # The order is the input order, and each image met a fresh module.
         reports, summary = self.inspect_json("--jobs", "5", *files)
         self.assertEqual([r["file"] for r in reports], files)
@@ -697,10 +751,11 @@ class Jobs(BatchCase):
             with self.subTest(jobs=jobs):
                 result = run("--json", "--jobs", jobs, "--plugin", CRASHING_PLUGIN, *files)
                 self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertEqual(lines(result.stderr),
+                self.assertEqual(problems(result.stderr),
                                  ["k418qmz-inspect: %s: the plug-in crashed (Aborted)" % f for f in files[1::4]])
                 objects = [json.loads(line) for line in lines(result.stdout)]
-                self.assertEqual([o["file"] for o in objects[:-1]], [f for i, f in enumerate(files) if i % 4 != 1])
+                self.assertEqual([(o["file"], o["status"]) for o in objects[:-1]],
+                                 [(f, "crashed" if i % 4 == 1 else "ok") for i, f in enumerate(files)])
                 self.assertEqual(objects[-1]["summary"]["aborted"], 3)
 
 
@@ -742,8 +797,6 @@ class FileLists(BatchCase):
         cases = [
             ("missing list", ["--files-from", self.path("none.txt")], ["none.txt", "No such file"]),
             ("empty list", ["--files-from", self.write("empty.txt", b"\n\n")], ["empty.txt", "no file"]),
-            ("a bad file in the list", ["--files-from", self.write("l.txt", (good + "\n" + self.path("x") + "\n").encode())],
-             [self.path("x"), "No such file"]),
             ("two readers of stdin", ["--files-from", "-", "-"], ["standard input"]),
         ]
         for name, args, needles in cases:
@@ -788,9 +841,9 @@ class FileLists(BatchCase):
         finally:
             proc.kill()
         self.assertEqual(proc.returncode, 2, err)
-        self.assertEqual(lines(err.decode()), ["k418qmz-inspect: %s: empty file, not an OTP image" % spoiled])
+        self.assertEqual(problems(err.decode()), ["k418qmz-inspect: %s: empty file, not an OTP image" % spoiled])
         objects = [json.loads(line) for line in lines(out.decode())]
-        self.assertEqual([o["file"] for o in objects[:-1]], [fifo])
+        self.assertEqual([(o["file"], o["status"]) for o in objects[:-1]], [(spoiled, "unusable"), (fifo, "ok")])
         self.assertEqual((objects[-1]["summary"]["images"], objects[-1]["summary"]["aborted"]), (2, 1))
 
 
@@ -955,7 +1008,7 @@ class ClosedOutput(BatchCase):
                     result = subprocess.run(["bash", "-c", script, INSPECTOR, *args, "--jobs", jobs, *files],
                                             capture_output=True, text=True, timeout=120)
                     self.assertEqual(len(lines(result.stdout)), 1, result.stdout[:200])
-                    self.assertEqual(lines(result.stderr), ["status 141"])
+                    self.assertEqual(lines(result.stderr), ["status 141"])  # quiet: not even the summary
 
     def test_closed_stdout_is_not_a_crash_of_the_plugin(self):
         files = self.write_images([sample.build_image()] * 40)
@@ -983,17 +1036,18 @@ class InjectedFaults(BatchCase):
 
         def plot_full():
             result = run("--plot", "/dev/full", good)
-            self.assertEqual(result.returncode, 1, result.stderr)
-            self.assertEqual(lines(result.stderr), ["k418qmz-inspect: /dev/full: cannot write the plot"])
+            self.assertEqual(result.returncode, 4, result.stderr)
+            self.assertEqual(lines(result.stderr), ["k418qmz-inspect: /dev/full: cannot write: No space left on device"])
 
         def exit_seven():
             result = run("--json", "--plugin", CRASHING_PLUGIN, exits)
             self.assertEqual(result.returncode, 1, result.stderr)
-            self.assertEqual(lines(result.stderr),
+            self.assertEqual(problems(result.stderr),
                              ["k418qmz-inspect: %s: the inspection ended early (exit status 7)" % exits])
 
         rows = [
-            ("a CSV cell holding only a CR left unquoted", lambda: self.assertIn(',"\r",', raw_csv_cell("\r"))),
+            # A cell beginning with CR is also kept from a spreadsheet's formula parser.
+            ("a CSV cell holding only a CR left unquoted", lambda: self.assertIn(',"\'\r",', raw_csv_cell("\r"))),
             ("a CSV cell holding only a quote left unquoted",
              lambda: self.assertIn(',"""",', raw_csv_cell('"'))),
             ("--plot /dev/full exiting 0", plot_full),
@@ -1044,7 +1098,7 @@ class HostLogging(InspectorCase):
             with self.subTest(level=level):
                 result = run("--log-level", level)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                for line in lines(result.stderr):
+                for line in problems(result.stderr):
                     self.assertRegex(line, self.LINE)
                 for needle in shown:
                     self.assertIn(needle, result.stderr)

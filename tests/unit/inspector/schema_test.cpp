@@ -16,7 +16,8 @@ namespace inspector {
 namespace {
 
 // A JSON Lines object flattened by the README's rule: keys joined by '.', list
-// elements by index, the two varying lists one cell each. Values keep their text.
+// elements by index, the two varying lists one cell each, a text a spreadsheet would
+// take for a formula with a leading quote. Values keep their text.
 class Flattener {
  public:
   explicit Flattener(const std::string& text) : s_(text) {}
@@ -59,10 +60,10 @@ class Flattener {
           }
         }
         out_.resize(before);
-        out_.emplace_back(path, joined);
+        out_.emplace_back(path, path == "checksum.answers" ? SpreadsheetSafe(joined) : joined);
       }
     } else if (c == '"') {
-      out_.emplace_back(path, String());
+      out_.emplace_back(path, SpreadsheetSafe(String()));
     } else {
       const size_t end = s_.find_first_of(",}]", at_);
       std::string word = s_.substr(at_, end - at_);

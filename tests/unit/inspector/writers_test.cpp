@@ -139,7 +139,9 @@ TEST(InjectedFaults, EachIsCaught) {
          const ImageInput input = test::Input("lot\\m1.bin");
          std::string json;
          MakeJsonWriter(nullptr)->Image(MakeRecord(test::FullInspection(input)), json);
-         EXPECT_EQ(json.rfind("{\"file\":\"lot\\\\m1.bin\",", 0), 0u) << json.substr(0, 40);
+         // The name's escaped form (a backslash doubled), each backslash of it escaped in JSON.
+         EXPECT_EQ(json.rfind("{\"file\":\"lot\\\\\\\\m1.bin\",", 0), 0u) << json.substr(0, 40);
+         EXPECT_EQ(Json("lot\\m1.bin"), "\"lot\\\\m1.bin\"");
        }},
       {"C0 80 accepted as UTF-8", [] { EXPECT_EQ(Utf8Length(reinterpret_cast<const unsigned char*>("\xC0\x80"), 2), 0u); }},
       {"a surrogate ED A0 80 accepted as UTF-8",
