@@ -1,11 +1,13 @@
 // A stand-in plug-in for the inspector's tests: it answers like the neutral defaults,
 // but misbehaves in GetOTPTestResult by the image's first byte, so the tests can show
 // that one bad image ends only its own inspection: 0xCC aborts, 0xC7 exits with
-// status 7.
+// status 7, 0xCE hangs, and 0xCF prints to its stdout (as a chatty plug-in might).
 // Built again with CRASHING_PLUGIN_FAULT, it does not survive its own loading:
 // 1 aborts in its constructor, 2 gets SIGSEGV in GetSpec, 3 calls exit(3) in GetParam.
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -36,6 +38,12 @@ class CrashingSpec : public HalCamera::SensorSpecificationBase {
     }
     if (firstByte_ == 0xC7) {
       exit(7);
+    }
+    if (firstByte_ == 0xCE) {
+      for (;;) pause();
+    }
+    if (firstByte_ == 0xCF) {
+      printf("checksum, \"as I see it\": fine\nsecond line\n");
     }
     return 0;
   }

@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import xml.etree.ElementTree as ET
 import zlib
@@ -1056,6 +1057,190 @@ class InjectedFaults(BatchCase):
         for fault, check in rows:
             with self.subTest(fault):
                 check()
+
+
+class ProductionLine(BatchCase):
+    """What a line engineer's lot meets: gates, hangs, chatty plug-ins, full disks, signals."""
+
+    def bad_checksum(self):
+        return image_with({0x0100: bytes([sample.build_image()[0x0100] ^ 0x5A])}, fix_checksum=False)
+
+    def test_check_gates_on_checksum_and_golden(self):
+        good = self.write("good.bin", sample.build_image())
+        bad = self.write("bad.bin", self.bad_checksum())
+        other = self.write("other.bin", image_with({0x0057: b"\x00"}))
+        cases = [
+            ("all good", ["--check", good], 0),
+            ("a bad checksum", ["--check", good, bad], 3),
+            ("a bad checksum without --check", [good, bad], 0),
+            ("differs from the golden", ["--check", "--golden", good, good, other], 3),
+            ("identical to the golden", ["--check", "--golden", good, good], 0),
+            ("an unusable file outranks the gate", ["--check", bad, self.write("empty.bin", b"")], 2),
+        ]
+        for name, args, status in cases:
+            with self.subTest(name):
+                result = run("--csv", *args)
+                self.assertClean(result)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertTrue(SUMMARY_LINE.match(lines(result.stderr)[-1]), result.stderr)
+
+    def test_a_hanging_image_times_out_and_the_lot_goes_on(self):
+        hang = self.write("hang.bin", b"\xCE" + bytes(0xE057))
+        good = self.write("good.bin", sample.build_image())
+        result = run("--csv", "--timeout", "1", "--plugin", CRASHING_PLUGIN, good, hang, good)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertEqual([r["status"] for r in rows], ["ok", "timed-out", "ok"])
+        self.assertEqual(problems(result.stderr), ["k418qmz-inspect: %s: %s" % (hang, rows[1]["error"])])
+        self.assertIn("longer than 1 s", rows[1]["error"])
+
+    def test_plugin_stdout_goes_to_stderr_tagged(self):
+        chatty = self.write("chatty.bin", b"\xCF" + bytes(0xE057))
+        for form, args in FORMS:
+            with self.subTest(form=form):
+                result = run(*args, "--plugin", CRASHING_PLUGIN, chatty, chatty)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn("as I see it", result.stdout)
+                self.assertEqual(problems(result.stderr), [
+                    'k418qmz-inspect: %s: plug-in stdout: checksum, "as I see it": fine' % chatty,
+                    "k418qmz-inspect: %s: plug-in stdout: second line" % chatty] * 2)
+                if form == "csv":
+                    rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                    self.assertEqual([r["status"] for r in rows], ["ok", "ok"])
+
+    def test_output_that_cannot_be_written_is_one_line_and_status_4(self):
+        files = self.write_images([sample.build_image()] * 300)
+        for form, args in FORMS:
+            for name, redirect, reason in (("full disk", ">/dev/full", "No space left on device"),
+                                           ("closed stdout", ">&-", "Bad file descriptor")):
+                with self.subTest(form=form, output=name):
+                    script = '"$0" "$@" %s' % redirect
+                    result = subprocess.run(["bash", "-c", script, INSPECTOR, *args, *files],
+                                            capture_output=True, text=True, timeout=120)
+                    self.assertEqual(result.returncode, 4, result.stderr[:300])
+                    self.assertEqual(lines(result.stderr), ["k418qmz-inspect: standard output: cannot write: " + reason])
+
+    def test_a_signal_stops_the_run_after_a_whole_record(self):
+        files = self.write_images(varied_images(400, seed=5))
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            for form, args in (("csv", ["--csv"]), ("json", ["--json"])):
+                with self.subTest(signal=sig.name, form=form):
+                    out = self.path("out-%s-%s" % (sig.name, form))
+                    with open(out, "wb") as f:
+                        proc = subprocess.Popen([INSPECTOR, *args, "--jobs", "2", *files], stdout=f,
+                                                stderr=subprocess.PIPE)
+                        deadline = time.monotonic() + 60
+                        while os.path.getsize(out) < 20000 and time.monotonic() < deadline:
+                            time.sleep(0.01)
+                        proc.send_signal(sig)
+                        _, err = proc.communicate(timeout=60)
+                    self.assertEqual(proc.returncode, status, err.decode()[-300:])
+                    with open(out, "rb") as f:
+                        data = f.read()
+                    self.assertTrue(data.endswith(b"\n"), data[-100:])
+                    records = lines(data.decode())
+                    self.assertLess(len(records), 400)
+                    if form == "csv":
+                        rows = list(csv.reader(io.StringIO(data.decode(), newline="")))
+                        self.assertEqual({len(r) for r in rows}, {len(rows[0])})
+                    else:
+                        for record in records:
+                            json.loads(record)
+                    self.assertIn("stopped by", err.decode())
+
+    def test_formula_looking_text_is_neutralised_in_csv_and_text_in_xlsx(self):
+        serial = b"=HYPERLINK(\"x\")" + b"0" * 15
+        image = image_with({sample.MODULE_SN_OFFSET: serial[:30]})
+        files = [self.write("formula.bin", image), self.write("-lead.bin", sample.build_image())]
+        book = self.path("lot.xlsx")
+        result = self.run_ok("--csv", "--sensor-name", "+cmd", "--xlsx", book, *files)
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertEqual(rows[0]["module_sn.text"], "'" + serial[:30].decode())
+        self.assertEqual(rows[0]["sensor.name"], "'+cmd")
+        self.assertEqual(rows[0]["module_sn.length"], "30")  # numbers stay numbers
+        self.assertEqual(rows[1]["file"], files[1])  # no leading character to guard
+        self.check_workbook(book, serial[:30].decode())
+
+    def check_workbook(self, book, serial):
+        script = """
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["images"]
+header = [c.value for c in ws[1]]
+row = [c.value for c in ws[2]]
+print(json.dumps({"header": header, "row": [v if not isinstance(v, float) else repr(v) for v in row],
+                  "types": [c.data_type for c in ws[2]], "freeze": ws.freeze_panes,
+                  "filter": ws.auto_filter.ref, "sheets": wb.sheetnames}))
+"""
+        result = subprocess.run(["/usr/bin/python3", "-c", script, book], capture_output=True, text=True, timeout=120)
+        if result.returncode != 0 and "No module named 'openpyxl'" in result.stderr:
+            self.skipTest("python3-openpyxl is missing: tools/install_deps.sh installs it")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        got = json.loads(result.stdout)
+        cell = dict(zip(got["header"], got["row"]))
+        kind = dict(zip(got["header"], got["types"]))
+        self.assertEqual(cell["module_sn.text"], serial)
+        self.assertEqual(kind["module_sn.text"], "s")  # a string, never a formula
+        self.assertEqual((cell["module_sn.length"], kind["module_sn.length"]), (30, "n"))
+        self.assertEqual(kind["module_sn.hex"], "s")
+        self.assertEqual(cell["status"], "ok")
+        self.assertEqual(got["freeze"], "A2")
+        self.assertTrue(got["filter"])
+        self.assertEqual(got["sheets"], ["images", "summary"])
+
+    def test_names_that_are_not_utf8_are_one_escaped_form_everywhere(self):
+        directory = os.path.join(self.tmp, "odd")
+        os.makedirs(directory)
+        raw = os.path.join(os.fsencode(directory), b"m\xff\x1b[31m.bin")
+        with open(raw, "wb") as f:
+            f.write(sample.build_image())
+        escaped = directory + "/m\\xFF\\x1B[31m.bin"
+        text = subprocess.run([INSPECTOR, directory], capture_output=True, timeout=120)
+        js = subprocess.run([INSPECTOR, "--json", directory], capture_output=True, timeout=120)
+        cs = subprocess.run([INSPECTOR, "--csv", directory], capture_output=True, timeout=120)
+        for result in (text, js, cs):
+            self.assertEqual(result.returncode, 0, result.stderr)
+            result.stdout.decode("utf-8")  # valid UTF-8 throughout
+            self.assertNotIn(b"\x1b", result.stdout)
+        self.assertIn(("K418QMZ OTP report: " + escaped + "\n").encode(), text.stdout)
+        self.assertEqual(json.loads(js.stdout.decode().splitlines()[0])["file"], escaped)
+        self.assertEqual(list(csv.DictReader(io.StringIO(cs.stdout.decode(), newline="")))[0]["file"], escaped)
+
+    def test_lists_and_directories_every_file_a_row(self):
+        directory = os.path.join(self.tmp, "lot")
+        files = self.write_images([sample.build_image()] * 3, directory)
+        os.symlink(os.path.join(directory, "gone.bin"), os.path.join(directory, "m0001a.bin"))
+        nul = self.write("list0", b"\0".join(f.encode() for f in files) + b"\0")
+        crlf = self.write("list.txt", b"".join(f.encode() + b"\r\n" for f in files))
+        cases = [
+            ("NUL list", ["--files0-from", nul], [(f, "ok") for f in files], 0),
+            ("CR LF list", ["--files-from", crlf], [(f, "ok") for f in files], 0),
+            ("a dangling link in a directory", [directory],
+             [(files[0], "ok"), (files[1], "ok"), (os.path.join(directory, "m0001a.bin"), "unusable"), (files[2], "ok")], 2),
+        ]
+        for name, args, expected, status in cases:
+            with self.subTest(name):
+                result = run("--csv", *args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                self.assertEqual([(r["file"], r["status"]) for r in rows], expected)
+
+    def test_jobs_above_256_are_refused_like_any_bad_number(self):
+        good = self.write("good.bin", sample.build_image())
+        self.assertEqual(run("--jobs", "256", good).returncode, 0)
+        for jobs in ("257", "100000", "99999999999"):
+            with self.subTest(jobs=jobs):
+                result = run("--jobs", jobs, good)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(lines(result.stderr), ["k418qmz-inspect: --jobs: '%s' is not a number of jobs (1 to 256)" % jobs])
+
+    def test_a_summary_line_on_stderr_in_every_mode(self):
+        good = self.write("good.bin", sample.build_image())
+        for form, args in FORMS:
+            with self.subTest(form=form):
+                result = self.run_ok(*args, good, good)
+                self.assertEqual(lines(result.stderr),
+                                 ["k418qmz-inspect: Summary: 2 images, checksum passed 2, failed 0, not checked 0"])
 
 
 class OptionForms(BatchCase):
