@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Throughput of k418qmz-inspect on a production-sized batch.
 
-Usage: bench_batch.py [--inspector PATH] [--images N] [--jobs J ...] [--runs R] [--form text|json|csv]
+Usage: bench_batch.py [--inspector PATH] [--images N] [--listed M] [--jobs J ...] [--runs R]
+                      [--form text|json|csv]
 
 Generates N images (the sample with its serial number, calibration words and focus
 positions varied), then runs the inspector over the directory once per job count,
 R times each, and prints the best wall-clock time as images per second, with the
 machine's load average before each run. The outputs of all job counts must be equal.
+With --listed M, the inspector gets a --files-from list of M names instead (the N
+files over and over), to measure a lot larger than the disk wants to hold; the peak
+resident memory of the inspector's processes is printed too.
 """
 
 import argparse
 import os
 import random
+import resource
 import shutil
 import struct
 import subprocess
@@ -42,33 +47,47 @@ def generate(directory, count, seed=418):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--inspector", default=os.path.join(HERE, "..", "..", "build", "bin", "k418qmz-inspect"))
+    parser.add_argument("--inspector", default=os.path.join(HERE, "..", "build", "bin", "k418qmz-inspect"))
     parser.add_argument("--images", type=int, default=10000)
     parser.add_argument("--jobs", type=int, nargs="+", default=[1, len(os.sched_getaffinity(0))])
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--form", choices=("text", "json", "csv"), default="text")
+    parser.add_argument("--listed", type=int, default=0)
     args = parser.parse_args()
 
     tmp = tempfile.mkdtemp(prefix="inspector-bench-")
     try:
         generate(tmp, args.images)
         form = [] if args.form == "text" else ["--" + args.form]
+        count = args.images
+        source = [tmp]
+        if args.listed:
+            names = sorted(os.listdir(tmp))
+            listing = os.path.join(tmp, ".list")
+            with open(listing, "w") as f:
+                for i in range(args.listed):
+                    f.write(os.path.join(tmp, names[i % len(names)]) + "\n")
+            count = args.listed
+            source = ["--files-from", listing]
         outputs = {}
         best = {}
         for jobs in args.jobs:
             for _ in range(args.runs):
                 load = os.getloadavg()[0]
                 start = time.monotonic()
-                result = subprocess.run([args.inspector, *form, "--jobs", str(jobs), tmp],
+                proc = subprocess.Popen([args.inspector, *form, "--jobs", str(jobs), *source],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                out, err = proc.communicate()
                 elapsed = time.monotonic() - start
+                result = subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
                 if result.returncode != 0:
                     sys.exit("inspector failed (%d): %s" % (result.returncode, result.stderr.decode()[:500]))
                 outputs.setdefault(jobs, result.stdout)
                 if outputs[jobs] != result.stdout:
                     sys.exit("--jobs %d: output differs between runs" % jobs)
-                print("jobs %3d: %7.3f s  %8.0f images/s  (load average before: %.2f)"
-                      % (jobs, elapsed, args.images / elapsed, load))
+                peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+                print("jobs %3d: %7.3f s  %8.0f images/s  (load average before: %.2f; largest process so far %d MiB)"
+                      % (jobs, elapsed, count / elapsed, load, peak // 1024))
                 best[jobs] = min(best.get(jobs, elapsed), elapsed)
         reference = outputs[args.jobs[0]]
         for jobs, out in outputs.items():
@@ -76,7 +95,7 @@ def main():
                 sys.exit("--jobs %d output differs from --jobs %d" % (jobs, args.jobs[0]))
         first = best[args.jobs[0]]
         for jobs in args.jobs:
-            print("best jobs %3d: %8.0f images/s, speed-up %.2f" % (jobs, args.images / best[jobs], first / best[jobs]))
+            print("best jobs %3d: %8.0f images/s, speed-up %.2f" % (jobs, count / best[jobs], first / best[jobs]))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -1,8 +1,9 @@
-// Workers, children and the ordered hand-over of their output.
+// Workers, children and the ordered hand-over of what they produce.
 #include "inspector/batch.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,14 +23,28 @@
 namespace inspector {
 namespace {
 
+volatile sig_atomic_t g_stop = 0;
+
+struct TaskHeader {
+  uint64_t index;
+  uint32_t length;
+};
+
 struct FrameHeader {
   uint64_t index;
   int32_t started;     // 0: no child could be started, `problem` says why
   int32_t waitStatus;  // of the child, as waitpid gives it
-  ChildResult result;
+  int32_t done;        // the child completed its work
+  int32_t timedOut;    // it was stopped after the time limit
+  uint32_t payloadLength;
   uint32_t outLength;
   uint32_t errLength;
   uint32_t problemLength;
+};
+
+// Set by the child, last, in memory shared with its worker.
+struct ChildState {
+  int done;
 };
 
 // Repeats `transfer(done)` (a read or a write of what is left) until `size` bytes moved.
@@ -55,7 +71,14 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 bool ReadAll(int fd, void* data, size_t size) {
   char* p = static_cast<char*>(data);
-  return Whole(size, [&](size_t done) { return read(fd, p + done, size - done); });
+  return Whole(size, [&](size_t done) {
+    const ssize_t n = read(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR && g_stop != 0) {
+      errno = 0;
+      return ssize_t{-1};  // a stop request ends the wait
+    }
+    return n;
+  });
 }
 
 // What the child wrote to `fd`, a memory file; then empties it for the next child.
@@ -91,53 +114,92 @@ void DieWithParent(pid_t parent) {
   }
 }
 
-[[noreturn]] void RunWorker(size_t first, size_t step, size_t count, const ChildWork& work, int frameFd) {
+// Waits for child `pid`, stopping it after `timeoutMs` (0: no limit); returns its
+// wait status.
+int WaitChild(pid_t pid, int timeoutMs, bool& timedOut) {
+  timedOut = false;
+  if (timeoutMs > 0) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      int n;
+      while ((n = poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
+      }
+      if (n == 0) {
+        kill(pid, SIGKILL);
+        timedOut = true;
+      }
+      close(fd);
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+[[noreturn]] void RunWorker(const BatchOptions& options, const ChildWork& work, int taskFd, int frameFd) {
   const int outFd = memfd_create("k418qmz-inspect-out", MFD_CLOEXEC);
   const int errFd = memfd_create("k418qmz-inspect-err", MFD_CLOEXEC);
-  void* shared = mmap(nullptr, sizeof(ChildResult), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  const int payloadFd = memfd_create("k418qmz-inspect-payload", MFD_CLOEXEC);
+  void* shared = mmap(nullptr, sizeof(ChildState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   const pid_t self = getpid();
-  for (size_t index = first; index < count; index += step) {
+  std::string task;
+  for (;;) {
+    TaskHeader th{};
+    if (!ReadAll(taskFd, &th, sizeof th)) {
+      break;  // no more tasks
+    }
+    task.resize(th.length);
+    if (!ReadAll(taskFd, task.data(), task.size())) {
+      break;
+    }
+    const size_t index = th.index;
     FrameHeader header{};
     header.index = index;
     std::string problem;
+    std::string payload;
     std::string out;
     std::string err;
-    if (outFd < 0 || errFd < 0 || shared == MAP_FAILED) {
+    if (outFd < 0 || errFd < 0 || payloadFd < 0 || shared == MAP_FAILED) {
       problem = std::string("cannot set up the capture of a child: ") + strerror(errno);
     } else {
-      auto* result = new (shared) ChildResult();
+      auto* state = new (shared) ChildState();
       const pid_t pid = fork();
       if (pid < 0) {
         problem = std::string("cannot fork: ") + strerror(errno);
       } else if (pid == 0) {
         DieWithParent(self);
         close(frameFd);
+        close(taskFd);
         if (dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) {
           _exit(1);
         }
-        const bool ok = work(index, *result);
-        if (fflush(stdout) != 0 || !ok) {
+        std::string bytes;
+        if (!work(task, bytes) || !WriteAll(payloadFd, bytes.data(), bytes.size()) || fflush(stdout) != 0) {
           exit(1);
         }
-        result->done = 1;
+        state->done = 1;
         // exit, not _exit: the plug-in's exit-time destructions run as in any host process.
         exit(0);
       } else {
         header.started = 1;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        header.waitStatus = status;
-        header.result = *result;
+        bool timedOut = false;
+        header.waitStatus = WaitChild(pid, options.timeoutMs, timedOut);
+        header.timedOut = timedOut ? 1 : 0;
+        header.done = state->done;
+        payload = TakeContents(payloadFd);
         out = TakeContents(outFd);
         err = TakeContents(errFd);
       }
     }
+    header.payloadLength = static_cast<uint32_t>(payload.size());
     header.outLength = static_cast<uint32_t>(out.size());
     header.errLength = static_cast<uint32_t>(err.size());
     header.problemLength = static_cast<uint32_t>(problem.size());
-    if (!WriteAll(frameFd, &header, sizeof header) || !WriteAll(frameFd, out.data(), out.size()) ||
-        !WriteAll(frameFd, err.data(), err.size()) || !WriteAll(frameFd, problem.data(), problem.size())) {
+    if (!WriteAll(frameFd, &header, sizeof header) || !WriteAll(frameFd, payload.data(), payload.size()) ||
+        !WriteAll(frameFd, out.data(), out.size()) || !WriteAll(frameFd, err.data(), err.size()) ||
+        !WriteAll(frameFd, problem.data(), problem.size())) {
       _exit(1);  // the parent stopped reading
     }
   }
@@ -145,41 +207,46 @@ void DieWithParent(pid_t parent) {
   _exit(0);
 }
 
-void Describe(const FrameHeader& header, ImageOutcome& outcome) {
-  const int status = header.waitStatus;
-  if (WIFSIGNALED(status)) {
-    outcome.problem = std::string("the plug-in crashed (") + strsignal(WTERMSIG(status)) + ")";
-  } else if (header.result.done == 0) {
-    outcome.problem = "the inspection ended early (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-  } else if (WEXITSTATUS(status) != 0) {
-    outcome.problem = "the inspection ended with exit status " + std::to_string(WEXITSTATUS(status));
-  } else {
-    outcome.finished = true;
-  }
-}
-
-bool ReadFrame(int fd, size_t index, ImageOutcome& outcome) {
+bool ReadFrame(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {
   FrameHeader header{};
   if (!ReadAll(fd, &header, sizeof header) || header.index != index) {
     return false;
   }
+  outcome.payload.resize(header.payloadLength);
   outcome.out.resize(header.outLength);
   outcome.err.resize(header.errLength);
   std::string problem(header.problemLength, '\0');
-  if (!ReadAll(fd, outcome.out.data(), outcome.out.size()) || !ReadAll(fd, outcome.err.data(), outcome.err.size()) ||
+  if (!ReadAll(fd, outcome.payload.data(), outcome.payload.size()) ||
+      !ReadAll(fd, outcome.out.data(), outcome.out.size()) || !ReadAll(fd, outcome.err.data(), outcome.err.size()) ||
       !ReadAll(fd, problem.data(), problem.size())) {
     return false;
   }
-  outcome.result = header.result;
   if (header.started == 0) {
     outcome.problem = problem;
+  } else if (header.timedOut != 0) {
+    outcome.timedOut = true;
+    outcome.problem = "the inspection took longer than " + std::to_string(timeoutMs / 1000) + " s and was stopped";
   } else {
-    Describe(header, outcome);
+    outcome.problem = ChildProblem(header.waitStatus, header.done != 0);
+    outcome.finished = outcome.problem.empty();
   }
   return true;
 }
 
 }  // namespace
+
+std::string ChildProblem(int status, bool done) {
+  if (WIFSIGNALED(status)) {
+    return std::string("the plug-in crashed (") + strsignal(WTERMSIG(status)) + ")";
+  }
+  if (!done) {
+    return "the inspection ended early (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+  }
+  if (WEXITSTATUS(status) != 0) {
+    return "the inspection ended with exit status " + std::to_string(WEXITSTATUS(status));
+  }
+  return std::string();
+}
 
 int DefaultJobs() {
   cpu_set_t set;
@@ -191,77 +258,141 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-bool RunBatch(size_t count, int jobs, const ChildWork& work, const Emit& emit) {
-  if (count == 0) {
-    return true;
+void RequestStop() { g_stop = 1; }
+bool StopRequested() { return g_stop != 0; }
+
+Batch::~Batch() { Stop(); }
+
+void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t count) {
+  options_ = options;
+  size_t workers = static_cast<size_t>(std::clamp(options.jobs, 1, kMaxJobs));
+  if (count != 0) {
+    workers = std::min(workers, count);
   }
-  // Each worker holds a pipe and a process: past a few hundred they only cost.
-  constexpr size_t kMaxWorkers = 256;
-  const size_t workers = std::min({count, static_cast<size_t>(std::max(jobs, 1)), kMaxWorkers});
-  std::vector<int> frames(workers, -1);
-  std::vector<pid_t> pids(workers, -1);
-  std::vector<std::string> startProblems(workers);
+  frames_.assign(workers, -1);
+  tasks_.assign(workers, -1);
+  pids_.assign(workers, -1);
+  startProblems_.assign(workers, std::string());
   const pid_t parent = getpid();
   fflush(stdout);
   fflush(stderr);
   for (size_t w = 0; w < workers; ++w) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-      startProblems[w] = std::string("cannot create a pipe: ") + strerror(errno);
+    int frame[2];
+    int task[2];
+    if (pipe2(frame, O_CLOEXEC) != 0) {
+      startProblems_[w] = std::string("cannot create a pipe: ") + strerror(errno);
       continue;
     }
-    // Room for a few reports, so that a worker can run ahead of the one being read.
-    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    if (pipe2(task, O_CLOEXEC) != 0) {
+      startProblems_[w] = std::string("cannot create a pipe: ") + strerror(errno);
+      close(frame[0]);
+      close(frame[1]);
+      continue;
+    }
+    // Room for a few reports, so that a worker can run ahead of the one being read,
+    // and for the tasks in flight (a kept image is a whole record).
+    fcntl(frame[1], F_SETPIPE_SZ, 1 << 20);
+    fcntl(task[1], F_SETPIPE_SZ, 1 << 20);
     const pid_t pid = fork();
     if (pid < 0) {
-      startProblems[w] = std::string("cannot fork: ") + strerror(errno);
-      close(fds[0]);
-      close(fds[1]);
+      startProblems_[w] = std::string("cannot fork: ") + strerror(errno);
+      for (int fd : {frame[0], frame[1], task[0], task[1]}) close(fd);
       continue;
     }
     if (pid == 0) {
       DieWithParent(parent);
       signal(SIGPIPE, SIG_DFL);
-      close(fds[0]);
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      close(frame[0]);
+      close(task[1]);
       for (size_t k = 0; k < w; ++k) {
-        if (frames[k] >= 0) close(frames[k]);
+        if (frames_[k] >= 0) close(frames_[k]);
+        if (tasks_[k] >= 0) close(tasks_[k]);
       }
-      RunWorker(w, workers, count, work, fds[1]);
+      RunWorker(options_, work, task[0], frame[1]);
     }
-    close(fds[1]);
-    frames[w] = fds[0];
-    pids[w] = pid;
+    close(frame[1]);
+    close(task[0]);
+    frames_[w] = frame[0];
+    tasks_[w] = task[1];
+    pids_[w] = pid;
   }
+}
 
+void Batch::Send(size_t index, const MakeTask& task) {
+  const size_t w = index % frames_.size();
+  if (tasks_[w] < 0) {
+    return;
+  }
+  const std::string bytes = task(index);
+  const TaskHeader header{index, static_cast<uint32_t>(bytes.size())};
+  if (!WriteAll(tasks_[w], &header, sizeof header) || !WriteAll(tasks_[w], bytes.data(), bytes.size())) {
+    close(tasks_[w]);  // the worker is gone: its frames say so
+    tasks_[w] = -1;
+  }
+}
+
+void Batch::Stop() {
+  for (size_t w = 0; w < pids_.size(); ++w) {
+    if (tasks_[w] >= 0) close(tasks_[w]);
+    if (frames_[w] >= 0) close(frames_[w]);
+    if (pids_[w] > 0) {
+      kill(pids_[w], SIGKILL);
+      while (waitpid(pids_[w], nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  tasks_.clear();
+  frames_.clear();
+  pids_.clear();
+}
+
+bool Batch::Run(size_t count, const MakeTask& task, const Emit& emit) {
+  if (count == 0 || frames_.empty()) {
+    return true;
+  }
+  const size_t workers = frames_.size();
+  // Two tasks in flight per worker keep each busy while its last report is read.
+  const size_t inFlight = 2 * workers;
+  size_t next = 0;
+  for (; next < count && next < inFlight; ++next) {
+    Send(next, task);
+  }
   bool completed = true;
   for (size_t index = 0; index < count; ++index) {
     const size_t w = index % workers;
     ImageOutcome outcome;
-    if (frames[w] < 0) {
-      outcome.problem = startProblems[w];
-    } else if (!ReadFrame(frames[w], index, outcome)) {
+    if (frames_[w] < 0) {
+      outcome.problem = startProblems_[w];
+    } else if (!ReadFrame(frames_[w], index, options_.timeoutMs, outcome)) {
+      if (g_stop != 0) {
+        completed = false;
+        break;
+      }
       outcome = ImageOutcome();
       outcome.problem = "the inspection ended early (its worker process ended)";
-      close(frames[w]);
-      frames[w] = -1;
-      startProblems[w] = outcome.problem;
+      close(frames_[w]);
+      frames_[w] = -1;
+      startProblems_[w] = outcome.problem;
     }
-    if (!emit(index, outcome)) {
+    if (g_stop != 0 || !emit(index, outcome)) {
       completed = false;
       break;
     }
+    if (next < count) {
+      Send(next++, task);
+    }
   }
+  // Every worker reads to the end of its tasks and leaves.
   for (size_t w = 0; w < workers; ++w) {
-    if (!completed && pids[w] > 0) {
-      kill(pids[w], SIGKILL);
+    if (tasks_[w] >= 0) {
+      close(tasks_[w]);
+      tasks_[w] = -1;
     }
-    if (frames[w] >= 0) {
-      close(frames[w]);
-    }
-    if (pids[w] > 0) {
-      while (waitpid(pids[w], nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
+  }
+  if (!completed) {
+    Stop();
   }
   return completed;
 }

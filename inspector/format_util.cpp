@@ -19,33 +19,6 @@ std::string HexBytes(const uint8_t* bytes, size_t count, const char* separator) 
   return out;
 }
 
-std::string PrintableText(const uint8_t* bytes, size_t count) {
-  std::string out;
-  for (size_t i = 0; i < count; ++i) {
-    out += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
-  }
-  return out;
-}
-
-std::string FloatText(float value) {
-  char buf[32];
-  for (int precision = 6; precision <= 9; ++precision) {
-    snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(value));
-    if (strtof(buf, nullptr) == value) {
-      break;
-    }
-  }
-  return buf;
-}
-
-std::string FNumberText(float value) {
-  std::string text = FloatText(value);
-  if (text.find_first_of(".ein") == std::string::npos) {
-    text += ".0";
-  }
-  return "f/" + text;
-}
-
 std::string XmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {

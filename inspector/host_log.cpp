@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "logging/hilog_log.h"
 #include "platform_api/hilog.h"
 #include "platform_api/hilog_text.h"
 
@@ -18,20 +19,13 @@ int g_level = 0;
 
 }  // namespace
 
-int GateOfLevel(int level) {
-  if (level >= 6) return 1;  // ERROR and FATAL
-  if (level == 5) return 2;
-  if (level == 4) return 3;
-  return 4;
-}
-
 void SetHostLogLevel(int level) { g_level = level; }
 
 }  // namespace inspector
 
 extern "C" int HiLogPrintDict(int /*type*/, int level, unsigned int domain, const char* tag,
                               const uint32_t* /*dict*/, const char* fmt, ...) {
-  if (inspector::GateOfLevel(level) > inspector::g_level) {
+  if (hal::log::GateOfHiLogLevel(level) > inspector::g_level) {
     return 0;
   }
   va_list args;

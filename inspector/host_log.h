@@ -4,11 +4,7 @@
 
 namespace inspector {
 
-// The lowest gHalLogLevel that admits a message of HiLog `level` (6 ERROR 1, 5 WARN 2,
-// 4 INFO 3, DEBUG 4).
-int GateOfLevel(int level);
-
-// Messages whose gate is above `level` are dropped, also those sent while the plug-in
+// Messages whose gate (hal::log::GateOfHiLogLevel, the plug-in's own) is above `level` are dropped, also those sent while the plug-in
 // loads, before its own gHalLogLevel can be set. Default 0: nothing is shown.
 void SetHostLogLevel(int level);
 

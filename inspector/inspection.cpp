@@ -11,6 +11,7 @@ namespace {
 using HalCamera::k418qmz::kChecksumModulus;
 using HalCamera::k418qmz::kChecksumOffset;
 using HalCamera::k418qmz::kChecksumRangeEnd;
+using HalCamera::k418qmz::kChecksummedModuleId;
 using HalCamera::k418qmz::kModuleIdOffset;
 using HalCamera::k418qmz::kVendorIdOffset;
 // A first checksum failure answers -1 and asks to be tested again; after that the
@@ -60,7 +61,7 @@ void Inspect(Plugin& plugin, const ImageInput& input, const std::string& sensorN
   const int finalAnswer = out.testAnswers.back();
   if (finalAnswer != 0) {
     out.verdict = ChecksumVerdict::kFail;
-  } else if (out.moduleId != 0x4E) {
+  } else if (out.moduleId != kChecksummedModuleId) {
     out.verdict = ChecksumVerdict::kNotChecked;  // the module accepts other ids untested
   } else {
     out.verdict = ChecksumVerdict::kPass;

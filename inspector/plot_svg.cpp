@@ -131,9 +131,8 @@ bool WriteAnswersPlot(FILE* out, const Inspection& in, const std::string& plugin
   return ferror(out) == 0;
 }
 
-}  // namespace
 
-bool WriteSvgPlot(FILE* out, const Inspection& in, bool sameBuild, const std::string& pluginBuildId) {
+bool CurvePlot(FILE* out, const Inspection& in, bool sameBuild, const std::string& pluginBuildId) {
   if (!sameBuild) {
     return WriteAnswersPlot(out, in, pluginBuildId);
   }
@@ -225,6 +224,52 @@ bool WriteSvgPlot(FILE* out, const Inspection& in, bool sameBuild, const std::st
   fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">virtual apertures (GetOTP)</text>\n", lx + 14, ly + 54);
   fprintf(out, "</g>\n</svg>\n");
   return ferror(out) == 0;
+}
+
+}  // namespace
+
+// The plot draws what the record holds: the calibration entries and the six virtual
+// apertures, put back where the drawing code reads them.
+bool WriteSvgPlot(FILE* out, const Record& record, bool sameBuild, const std::string& pluginBuildId) {
+  ImageInput input;
+  input.label = record["file"].text;
+  Inspection in;
+  in.input = &input;
+  in.vaCalibResult = static_cast<int>(record["va_calib.result"].number);
+  in.vaCalib.count = static_cast<uint32_t>(record["va_calib.count"].number);
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string p = "va_calib.entries." + std::to_string(i) + ".";
+    in.vaCalib.entry[i].fNumber = record[p + "f_number"].real;
+    in.vaCalib.entry[i].codeA = static_cast<uint16_t>(record[p + "code_a"].number);
+    in.vaCalib.entry[i].codeB = static_cast<uint16_t>(record[p + "code_b"].number);
+  }
+  for (size_t i = 0; i < HalCamera::kVirtualVaCount; ++i) {
+    const std::string p = "virtual_va.entries." + std::to_string(i) + ".";
+    in.virtualVa[i].fNumber = record[p + "f_number"].real;
+    in.virtualVa[i].code = static_cast<uint16_t>(record[p + "code"].number);
+  }
+  return CurvePlot(out, in, sameBuild, pluginBuildId);
+}
+
+SpreadPoint SpreadPointOf(const Record& record) {
+  SpreadPoint p;
+  p.label = record["file"].text;
+  for (size_t i = 0; i < HalCamera::kVirtualVaCount; ++i) {
+    const std::string e = "virtual_va.entries." + std::to_string(i) + ".";
+    p.vaCode[i] = static_cast<uint16_t>(record[e + "code"].number);
+    p.vaFNumber[i] = record[e + "f_number"].real;
+  }
+  if (record["af.result"].present && record["af.result"].number == 0) {
+    for (size_t i = 0; i < 4; ++i) {
+      const FieldValue& lens = record["af.points." + std::to_string(i) + ".lens_pos"];
+      if (!lens.present) {
+        break;
+      }
+      p.lensPos[i] = static_cast<int16_t>(lens.number);
+      p.afCount = static_cast<uint32_t>(i + 1);
+    }
+  }
+  return p;
 }
 
 }  // namespace inspector

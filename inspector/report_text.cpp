@@ -1,16 +1,21 @@
 // The readable report: one section per group of operations, fields aligned, the
-// interface call and its answer at the right of the first line of each group.
+// interface call and its answer at the right of the first line of each group. Its
+// layout is its own; the labels and values come from the record.
 #include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "inspector/report.h"
+#include "module/k418qmz_facts.h"
 
 namespace inspector {
 namespace {
+
+namespace facts = HalCamera::k418qmz;
 
 constexpr int kLabelWidth = 20;
 constexpr int kValueWidth = 34;
@@ -25,37 +30,71 @@ std::string Format(const char* fmt, ...) {
   return buf;
 }
 
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::vector<uint8_t> bytes(hex.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(nibble(hex[2 * i]) << 4 | nibble(hex[2 * i + 1]));
+  }
+  return bytes;
+}
+
+// The record's values and labels by path.
+class View {
+ public:
+  explicit View(const Record& record) : record_(record) {}
+  long long Int(std::string_view path) const { return record_[path].number; }
+  unsigned Uint(std::string_view path) const { return static_cast<unsigned>(record_[path].number); }
+  bool Flag(std::string_view path) const { return record_[path].number != 0; }
+  float Real(std::string_view path) const { return record_[path].real; }
+  bool Present(std::string_view path) const { return record_[path].present; }
+  const std::string& Text(std::string_view path) const { return record_[path].text; }
+  std::vector<uint8_t> Bytes(std::string_view path) const { return FromHex(record_[path].text); }
+  static const char* Label(std::string_view path) { return TheSchema().fields[TheSchema().Index(path)].label; }
+
+ private:
+  const Record& record_;
+};
+
 class Writer {
  public:
-  explicit Writer(FILE* out) : out_(out) {}
+  explicit Writer(std::string& out) : out_(out) {}
 
   void Section(const std::string& title, const std::string& call = std::string()) {
-    fprintf(out_, "\n%s\n", call.empty() ? title.c_str() : Pad(title, kLabelWidth + kValueWidth + 3).append(call).c_str());
+    out_ += '\n';
+    out_ += call.empty() ? title : Pad(title, kLabelWidth + kValueWidth + 3).append(call);
+    out_ += '\n';
   }
   void Field(const std::string& label, const std::string& value, const std::string& note = std::string()) {
     std::string line = "  " + Pad(label, kLabelWidth) + " " + value;
     if (!note.empty()) {
       line = Pad(line, kLabelWidth + kValueWidth + 3) + note;
     }
-    fprintf(out_, "%s\n", line.c_str());
+    out_ += line;
+    out_ += '\n';
   }
   // Bytes as hex, 16 to a line, each line under the value column.
-  void Bytes(const std::string& label, const uint8_t* bytes, size_t count, const std::string& note = std::string()) {
+  void Bytes(const std::string& label, const std::vector<uint8_t>& bytes, const std::string& note = std::string()) {
+    const size_t count = bytes.size();
     if (count == 0) {
       Field(label, "(none)", note);
       return;
     }
     // Short strings fit the value column; longer ones go below their label line.
     if (count <= 8) {
-      Field(label, HexBytes(bytes, count, " "), note);
+      Field(label, HexBytes(bytes.data(), count, " "), note);
       return;
     }
     Field(label, std::to_string(count) + " bytes", note);
     for (size_t row = 0; row < count; row += 16) {
-      Field("", HexBytes(bytes + row, std::min<size_t>(16, count - row), " "));
+      Field("", HexBytes(bytes.data() + row, std::min<size_t>(16, count - row), " "));
     }
   }
-  void Line(const std::string& text) { fprintf(out_, "  %s\n", text.c_str()); }
+  void Line(const std::string& text) {
+    out_ += "  ";
+    out_ += text;
+    out_ += '\n';
+  }
 
  private:
   static std::string Pad(std::string text, size_t width) {
@@ -66,249 +105,326 @@ class Writer {
     }
     return text;
   }
-  FILE* out_;
+  std::string& out_;
 };
 
-std::string Answer(const char* call, int result) { return Format("%s: %d", call, result); }
+std::string Answer(const char* call, long long result) { return Format("%s: %lld", call, result); }
 std::string Hex8(unsigned value) { return Format("0x%02X", value); }
 std::string Hex16(unsigned value) { return Format("0x%04X", value); }
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string Quoted(const uint8_t* bytes, size_t count) { return "\"" + PrintableText(bytes, count) + "\""; }
-
-void Validation(Writer& w, const Inspection& in) {
+void Validation(Writer& w, const View& v) {
   w.Section("Validation");
-  std::string answers;
-  for (size_t i = 0; i < in.testAnswers.size(); ++i) {
-    answers += (i == 0 ? "" : ", then ") + std::to_string(in.testAnswers[i]);
+  std::vector<std::string> answers;
+  const std::string& list = v.Text("checksum.answers");
+  for (size_t at = 0; at < list.size();) {
+    const size_t space = std::min(list.find(' ', at), list.size());
+    answers.push_back(list.substr(at, space - at));
+    at = space + 1;
   }
-  std::string verdict = VerdictName(in.verdict);
-  if (in.verdict == ChecksumVerdict::kNotChecked) {
-    verdict += Format(" (module id 0x%02X is not 0x4E)", in.moduleId);
+  std::string joined;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    joined += (i == 0 ? "" : ", then ") + answers[i];
   }
-  w.Field("checksum", verdict, "GetOTPTestResult: " + answers);
-  if (in.testAnswers.size() > 1 && in.testAnswers.front() == -1) {
-    w.Field("", "", "(a first failure answers -1: test again)");
+  std::string verdict = v.Text("checksum.verdict");
+  if (verdict == "not-checked") {
+    verdict += Format(" (module id 0x%02X is not 0x%02X)", v.Uint("checksum.module_id"), facts::kChecksummedModuleId);
   }
-  w.Field("stored checksum", Hex16(in.storedChecksum), "image 0x7DFD, big-endian");
-  w.Field("image sum", Hex16(in.imageSum), "bytes 0x0000..0x7DFC mod 0xFFFF");
-  w.Field("EEPROM", in.e2promStatus == 0 ? "present" : "absent", Answer("GetE2promStatus", in.e2promStatus));
+  w.Field(View::Label("checksum.verdict"), verdict, std::string(View::Label("checksum.answers")) + ": " + joined);
+  if (answers.size() > 1 && answers.front() == std::to_string(facts::kNoTestResult)) {
+    w.Field("", "", Format("(a first failure answers %d: test again)", facts::kNoTestResult));
+  }
+  w.Field(View::Label("checksum.stored"), Hex16(v.Uint("checksum.stored")),
+          Format("image 0x%04zX, big-endian", facts::kChecksumOffset));
+  w.Field(View::Label("checksum.image_sum"), Hex16(v.Uint("checksum.image_sum")),
+          Format("bytes 0x0000..0x%04zX mod 0x%04X", facts::kChecksumRangeEnd - 1, facts::kChecksumModulus));
+  w.Field(View::Label("eeprom.present"), v.Flag("eeprom.present") ? "present" : "absent",
+          Answer(View::Label("eeprom.result"), v.Int("eeprom.result")));
 }
 
-void Identification(Writer& w, const Inspection& in) {
-  w.Section("Module identification", Answer("GetOtpDebugInfo", in.debugInfoResult));
-  if (in.debugInfoResult == 0) {
-    w.Field("module id", Hex8(in.debugInfo.header[3]));
-    w.Field("vendor id", Hex8(in.debugInfo.header[4]));
-    w.Field("header bytes", HexBytes(in.debugInfo.header, sizeof in.debugInfo.header, " "), "image 0x0000..0x0004");
-    w.Field("header numbers",
-            Format("0x%04X 0x%04X 0x%04X 0x%04X", in.debugInfo.value0005, in.debugInfo.value0007,
-                   in.debugInfo.value0009, in.debugInfo.value000B),
-            "image 0x0005/7/9/B");
+void Identification(Writer& w, const View& v) {
+  w.Section("Module identification", Answer("GetOtpDebugInfo", v.Int("debug_info.result")));
+  if (v.Int("debug_info.result") == 0) {
+    w.Field(View::Label("debug_info.module_id"), Hex8(v.Uint("debug_info.module_id")));
+    w.Field(View::Label("debug_info.vendor_id"), Hex8(v.Uint("debug_info.vendor_id")));
+    const std::vector<uint8_t> header = v.Bytes("debug_info.header");
+    w.Field(View::Label("debug_info.header"), HexBytes(header.data(), header.size(), " "),
+            Format("image 0x0000..0x%04zX", header.size() - 1));
+    std::string numbers;
+    for (int i = 0; i < 4; ++i) {
+      numbers += (i == 0 ? "" : " ") + Hex16(v.Uint("debug_info.numbers." + std::to_string(i)));
+    }
+    w.Field(View::Label("debug_info.numbers.0"), numbers,
+            Format("image 0x%04zX/%zX/%zX/%zX", offsetof(HalCamera::_OtpDebugInfo, value0005),
+                   offsetof(HalCamera::_OtpDebugInfo, value0007), offsetof(HalCamera::_OtpDebugInfo, value0009),
+                   offsetof(HalCamera::_OtpDebugInfo, value000B)));
   }
-  const std::string call = Answer("GetOtpInfo(0)", in.moduleInfoResult);
-  if (in.moduleInfoResult == 0) {
-    const size_t length = std::min<size_t>(in.moduleInfo.length, sizeof in.moduleInfo.data);
-    w.Bytes("module info", in.moduleInfo.data, length, call);
+  const std::string call = Answer("GetOtpInfo(0)", v.Int("module_info.result"));
+  if (v.Int("module_info.result") == 0) {
+    w.Bytes(View::Label("module_info.hex"), v.Bytes("module_info.hex"), call);
   } else {
-    w.Field("module info", "-", call);
+    w.Field(View::Label("module_info.hex"), "-", call);
   }
 }
 
-void Identity(Writer& w, const Inspection& in) {
+void Serial(Writer& w, const View& v, const std::string& key, const char* label, const char* call) {
+  const long long result = v.Int(key + ".result");
+  if (result == 0) {
+    w.Field(label, Quoted(v.Text(key + ".text")), Format("%s: 0, %zu bytes", call, v.Text(key + ".hex").size() / 2));
+  } else {
+    w.Field(label, "-", Answer(call, result));
+  }
+}
+
+void Identity(Writer& w, const View& v) {
   w.Section("Serial numbers and fuse id");
-  if (in.snResult == 0) {
-    const size_t n = std::min<size_t>(in.sn.snLen, sizeof in.sn.sn);
-    w.Field("module SN", Quoted(in.sn.sn, n), Format("GetSN: 0, %zu bytes", n));
+  Serial(w, v, "module_sn", "module SN", "GetSN");
+  Serial(w, v, "va_sn", "VA SN", "GetVaSN");
+  if (v.Int("fuse_id.result") == 0) {
+    w.Bytes(View::Label("fuse_id.hex"), v.Bytes("fuse_id.hex"), "GetFuseidData: 0");
   } else {
-    w.Field("module SN", "-", Answer("GetSN", in.snResult));
+    w.Field(View::Label("fuse_id.hex"), "-", Format("GetFuseidData: 0x%08X", v.Uint("fuse_id.result")));
   }
-  if (in.vaSnResult == 0) {
-    const size_t n = std::min<size_t>(in.vaSn.snLen, sizeof in.vaSn.sn);
-    w.Field("VA SN", Quoted(in.vaSn.sn, n), Format("GetVaSN: 0, %zu bytes", n));
-  } else {
-    w.Field("VA SN", "-", Answer("GetVaSN", in.vaSnResult));
-  }
-  if (in.fuseIdResult == 0) {
-    const size_t n = std::min<size_t>(in.fuseId.fuseIdLen, sizeof in.fuseId.fuseId);
-    w.Bytes("fuse id", in.fuseId.fuseId, n, "GetFuseidData: 0");
-  } else {
-    w.Field("fuse id", "-", Format("GetFuseidData: 0x%08X", static_cast<unsigned>(in.fuseIdResult)));
-  }
-  w.Bytes("value \"fuseid\"", in.fuseidValue.data(), in.fuseidValue.size(),
-          "GetOtpValue (module SN area)");
-  w.Bytes("value \"awb\"", reinterpret_cast<const uint8_t*>(in.awbValue.data()), in.awbValue.size(),
-          "GetOtpValue");
+  w.Bytes(View::Label("otp_value.fuseid"), v.Bytes("otp_value.fuseid"), "GetOtpValue (module SN area)");
+  w.Bytes(View::Label("otp_value.awb"), v.Bytes("otp_value.awb"), "GetOtpValue");
 }
 
-void Ois(Writer& w, const Inspection& in) {
-  w.Section("Optical image stabilisation", Answer("GetOtpInfo(12)", in.oisResult));
-  if (in.oisResult != 0) {
+void Ois(Writer& w, const View& v) {
+  w.Section("Optical image stabilisation", Answer("GetOtpInfo(12)", v.Int("ois.result")));
+  if (v.Int("ois.result") != 0) {
     return;
   }
-  const HalCamera::ois_otp_t& o = in.ois;
-  w.Field("byte 0x0046", Hex8(o.byte0046));
-  w.Field("byte 0x0044", Hex8(o.byte0044));
-  w.Field("byte 0x0038", Hex8(o.byte0038));
-  w.Field("module/vendor id", Hex16(o.moduleVendorId), "image 0x0003, big-endian");
-  w.Field("value 0x0047", Hex16(o.value0047), "big-endian");
-  w.Field("use-case flag", std::to_string(o.otpUseCaseFlag));
-  w.Bytes("calibration block", o.calib, sizeof o.calib, "image 0x50CD..0x519C");
+  for (const char* path : {"ois.byte_0046", "ois.byte_0044", "ois.byte_0038"}) {
+    w.Field(View::Label(path), Hex8(v.Uint(path)));
+  }
+  w.Field(View::Label("ois.module_vendor_id"), Hex16(v.Uint("ois.module_vendor_id")),
+          Format("image 0x%04zX, big-endian", facts::kModuleIdOffset));
+  w.Field(View::Label("ois.value_0047"), Hex16(v.Uint("ois.value_0047")), "big-endian");
+  w.Field(View::Label("ois.use_case_flag"), std::to_string(v.Int("ois.use_case_flag")));
+  w.Bytes(View::Label("ois.calib"), v.Bytes("ois.calib"),
+          Format("image 0x%04zX..0x%04zX", facts::kOisCalibOffset, facts::kOisCalibOffset + facts::kOisCalibSize - 1));
 }
 
-void Autofocus(Writer& w, const Inspection& in) {
-  w.Section("Autofocus calibration", Answer("GetOtpInfo(35)", in.afResult));
-  if (in.afResult != 0) {
+void Autofocus(Writer& w, const View& v) {
+  w.Section("Autofocus calibration", Answer("GetOtpInfo(35)", v.Int("af.result")));
+  if (v.Int("af.result") != 0) {
     return;
   }
-  const HalCamera::AFCalibrationOTPData& a = in.af;
-  w.Field("valid, reserved", Format("%d, %d", a.valid, a.reserved));
-  w.Field("driver IC field", std::to_string(a.driverIc), "0 when the type byte is 1 or 2");
-  w.Field("points", std::to_string(a.pointCount));
-  w.Line(Format("%-6s %14s %14s %12s", "point", "distance", "lens position", "temperature"));
-  const uint32_t n = std::min<uint32_t>(a.pointCount, 4);
-  for (uint32_t i = 0; i < n; ++i) {
-    const HalCamera::AfCalibPoint& p = a.point[i];
-    w.Line(Format("%-6u %14d %14d %12d", i, p.targetDistance, p.lensPos, p.temperature));
+  w.Field("valid, reserved", Format("%lld, %lld", v.Int("af.valid"), v.Int("af.reserved")));
+  w.Field(View::Label("af.driver_ic"), std::to_string(v.Int("af.driver_ic")), "0 when the type byte is 1 or 2");
+  w.Field(View::Label("af.point_count"), std::to_string(v.Uint("af.point_count")));
+  w.Line(Format("%-6s %14s %14s %12s", "point", View::Label("af.points.0.target_distance"),
+                View::Label("af.points.0.lens_pos"), View::Label("af.points.0.temperature")));
+  for (size_t i = 0; i < facts::kAfPointCount; ++i) {
+    const std::string p = "af.points." + std::to_string(i) + ".";
+    if (!v.Present(p + "lens_pos")) {
+      break;
+    }
+    w.Line(Format("%-6zu %14lld %14lld %12lld", i, v.Int(p + "target_distance"), v.Int(p + "lens_pos"),
+                  v.Int(p + "temperature")));
   }
 }
 
-void Vcm(Writer& w, const Inspection& in) {
-  w.Section("Voice-coil motor", Answer("GetVcmOtpInfo", in.vcmResult));
-  if (in.vcmResult != 0) {
+void Vcm(Writer& w, const View& v) {
+  w.Section("Voice-coil motor", Answer("GetVcmOtpInfo", v.Int("vcm.result")));
+  if (v.Int("vcm.result") != 0) {
     return;
   }
-  const HalCamera::vla_af_otp& v = in.vcm;
-  w.Field("range", Format("%u .. %u", v.rangeStart, v.rangeEnd), Format("0x%X .. 0x%X", v.rangeStart, v.rangeEnd));
-  w.Field("byte 0x0035", Hex8(v.byte0035));
-  w.Field("byte 0x0038", Hex8(v.byte0038));
-  w.Field("byte 0x003A", Hex8(v.byte003A));
-}
-
-void SunDetect(Writer& w, const Inspection& in) {
-  w.Section("Sun detection", Answer("GetOtpMiscInfo(0)", in.sunResult));
-  if (in.sunResult == 0) {
-    w.Field("state", std::to_string(in.misc.sunDetectState));
+  const unsigned start = v.Uint("vcm.range_start");
+  const unsigned end = v.Uint("vcm.range_end");
+  w.Field("range", Format("%u .. %u", start, end), Format("0x%X .. 0x%X", start, end));
+  for (const char* path : {"vcm.byte_0035", "vcm.byte_0038", "vcm.byte_003a"}) {
+    w.Field(View::Label(path), Hex8(v.Uint(path)));
   }
 }
 
-void Aperture(Writer& w, const Inspection& in) {
-  w.Section("Aperture calibration", Answer("GetOtpInfo(6)", in.vaCalibResult));
-  if (in.vaCalibResult == 0) {
+void SunDetect(Writer& w, const View& v) {
+  w.Section("Sun detection", Answer("GetOtpMiscInfo(0)", v.Int("sun_detect.result")));
+  if (v.Int("sun_detect.result") == 0) {
+    w.Field(View::Label("sun_detect.state"), std::to_string(v.Int("sun_detect.state")));
+  }
+}
+
+void Aperture(Writer& w, const View& v) {
+  w.Section("Aperture calibration", Answer("GetOtpInfo(6)", v.Int("va_calib.result")));
+  if (v.Int("va_calib.result") == 0) {
     w.Line(Format("%-9s %12s %12s %9s", "f-number", "code A", "code B", "position"));
-    const uint32_t n = std::min<uint32_t>(in.vaCalib.count, 4);
-    for (uint32_t i = 0; i < n; ++i) {
-      const HalCamera::VaCalibOtpEntry& e = in.vaCalib.entry[i];
-      w.Line(Format("%-9s %5u 0x%04X %5u 0x%04X %9u", FNumberText(e.fNumber).c_str(), e.codeA, e.codeA, e.codeB,
-                    e.codeB, e.positionByte));
+    for (size_t i = 0; i < facts::kVaCalibPositions; ++i) {
+      const std::string p = "va_calib.entries." + std::to_string(i) + ".";
+      if (!v.Present(p + "code_a")) {
+        break;
+      }
+      const unsigned a = v.Uint(p + "code_a");
+      const unsigned b = v.Uint(p + "code_b");
+      w.Line(Format("%-9s %5u 0x%04X %5u 0x%04X %9u", FNumberText(v.Real(p + "f_number")).c_str(), a, a, b, b,
+                    v.Uint(p + "position_byte")));
     }
   }
-  w.Section("Virtual apertures", Answer("GetOTP", in.getOtpResult) + ", record 0xE024");
+  w.Section("Virtual apertures", Answer("GetOTP", v.Int("virtual_va.result")) +
+                                     Format(", record 0x%04zX", offsetof(HalCamera::OtpImage, virtualVa)));
   w.Line(Format("%-9s %12s", "f-number", "code"));
-  for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
-    w.Line(Format("%-9s %5u 0x%04X", FNumberText(v.fNumber).c_str(), v.code, v.code));
+  for (size_t i = 0; i < HalCamera::kVirtualVaCount; ++i) {
+    const std::string p = "virtual_va.entries." + std::to_string(i) + ".";
+    const unsigned code = v.Uint(p + "code");
+    w.Line(Format("%-9s %5u 0x%04X", FNumberText(v.Real(p + "f_number")).c_str(), code, code));
   }
 }
 
-void Constants(Writer& w, const Inspection& in) {
+void Constants(Writer& w, const View& v) {
   w.Section("Sensor");
-  w.Field("sensor name", in.sensorName);
-  w.Field("sensor type", in.sensorType == 255 ? std::string("255 (no maker tag)") : std::to_string(in.sensorType),
+  w.Field(View::Label("sensor.name"), v.Text("sensor.name"));
+  const long long type = v.Int("sensor.type");
+  w.Field(View::Label("sensor.type"), type == 255 ? std::string("255 (no maker tag)") : std::to_string(type),
           "GetSensorType");
 
   w.Section("Module constants");
-  w.Field("OTP length", Format("0x%X", in.otpLength),
-          Format("GetOTPLength(0) 0x%X, (4) 0x%X", in.otpLengthMain, in.otpLengthSecond));
-  w.Field("design OTP size", Format("0x%X", static_cast<unsigned>(in.designOtpSize)), "GetDesignOtpSize");
-  w.Field("SN offset", std::to_string(in.snOffset), Format("GetSnOffset: 0x%X", static_cast<unsigned>(in.snOffsetResult)));
-  w.Field("fuse id position", Format("0x%X, %u bytes", in.fuseIdOffset, in.fuseIdLength),
-          Format("GetFuseIdInfo: 0x%X", static_cast<unsigned>(in.fuseIdInfoResult)));
-  w.Field("shared gyro pos", std::to_string(in.sharedGyroPos), "GetSharedGyroPos");
-  w.Field("vendor code index", std::to_string(in.vendorCodeIndex), "VendorCodeIndex");
-  w.Field("independent device", YesNo(in.independentDevice), "IsIndependentDevice");
-  w.Field("freq adapt", YesNo(in.supportFreqAdapt), "IsSupportFreqAdapt");
-  w.Field("OIS support", YesNo(in.oisSupport), "GetOisSupportFlag");
-  w.Field("OIS firmware update", YesNo(in.oisDownloadFw), "GetOisDownloadFwFlag");
-  w.Field("cloud OTP", std::to_string(in.oemOtpSupport), "OemOtpSupport");
-  w.Field("sensor index", std::to_string(in.sensorIndex), "GetSensorIndex");
-  w.Field("golden OTP path", in.goldenOtpPath);
-  w.Field("shared gyro vendor", std::to_string(in.sharedGyroVendor) + (in.sharedGyroVendor == 15 ? " (unknown)" : ""),
+  w.Field(View::Label("constants.otp_length"), Format("0x%X", v.Uint("constants.otp_length")),
+          Format("GetOTPLength(0) 0x%X, (4) 0x%X", v.Uint("constants.otp_length_main"),
+                 v.Uint("constants.otp_length_second")));
+  w.Field(View::Label("constants.design_otp_size"), Format("0x%X", v.Uint("constants.design_otp_size")),
+          "GetDesignOtpSize");
+  w.Field(View::Label("constants.sn_offset"), std::to_string(v.Int("constants.sn_offset")),
+          Format("GetSnOffset: 0x%X", v.Uint("constants.sn_offset_result")));
+  w.Field(View::Label("constants.fuse_id_offset"),
+          Format("0x%X, %u bytes", v.Uint("constants.fuse_id_offset"), v.Uint("constants.fuse_id_length")),
+          Format("GetFuseIdInfo: 0x%X", v.Uint("constants.fuse_id_info_result")));
+  const struct {
+    const char* path;
+    const char* call;
+  } numbers[] = {{"constants.shared_gyro_pos", "GetSharedGyroPos"}, {"constants.vendor_code_index", "VendorCodeIndex"}},
+    flags[] = {{"constants.independent_device", "IsIndependentDevice"},
+               {"constants.support_freq_adapt", "IsSupportFreqAdapt"},
+               {"constants.ois_support", "GetOisSupportFlag"},
+               {"constants.ois_download_fw", "GetOisDownloadFwFlag"}},
+    more[] = {{"constants.oem_otp_support", "OemOtpSupport"}, {"constants.sensor_index", "GetSensorIndex"}};
+  for (const auto& n : numbers) w.Field(View::Label(n.path), std::to_string(v.Int(n.path)), n.call);
+  for (const auto& f : flags) w.Field(View::Label(f.path), YesNo(v.Flag(f.path)), f.call);
+  for (const auto& n : more) w.Field(View::Label(n.path), std::to_string(v.Int(n.path)), n.call);
+  w.Field(View::Label("constants.golden_otp_path"), v.Text("constants.golden_otp_path"));
+  const long long gyro = v.Int("constants.shared_gyro_vendor");
+  w.Field(View::Label("constants.shared_gyro_vendor"),
+          std::to_string(gyro) + (gyro == HalCamera::SHARED_GYRO_VENDOR_UNKNOWN ? " (unknown)" : ""),
           "from this machine's sensor driver");
 
   w.Section("Imaging parameters");
-  w.Field("PQ setting", YesNo(in.hasPqSetting), "HasPQSetting");
-  if (in.flashTable != nullptr) {
-    w.Bytes("flash table", in.flashTableBytes, sizeof in.flashTableBytes, "GetFlashSetting");
+  w.Field(View::Label("imaging_param.has_pq_setting"), YesNo(v.Flag("imaging_param.has_pq_setting")), "HasPQSetting");
+  if (v.Present("imaging_param.flash_table")) {
+    w.Bytes(View::Label("imaging_param.flash_table"), v.Bytes("imaging_param.flash_table"), "GetFlashSetting");
   } else {
-    w.Field("flash table", "none", "GetFlashSetting");
+    w.Field(View::Label("imaging_param.flash_table"), "none", "GetFlashSetting");
   }
-  const auto table = [](const void* p) { return p == nullptr ? std::string("none") : Format("%p", p); };
-  w.Field("LCD table", table(in.lcdTable), "GetLcdSetting");
-  w.Field("soft-light table", table(in.softLightTable), "GetFlashSoftLightSetting");
-  w.Field("IR LED table", table(in.irLedTable), "GetFlashIRLedSetting");
+  const struct {
+    const char* path;
+    const char* call;
+  } tables[] = {{"imaging_param.lcd_table", "GetLcdSetting"},
+                {"imaging_param.soft_light_table", "GetFlashSoftLightSetting"},
+                {"imaging_param.ir_led_table", "GetFlashIRLedSetting"}};
+  for (const auto& t : tables) w.Field(View::Label(t.path), v.Flag(t.path) ? "present" : "none", t.call);
 }
 
-void Golden(Writer& w, const GoldenComparison& golden) {
-  if (golden.differences.empty()) {
-    w.Section("Golden comparison", "identical to " + golden.goldenLabel);
+std::string ValueText(FieldKind kind, const FieldValue& v) {
+  if (!v.present) {
+    return "(none)";
+  }
+  switch (kind) {
+    case FieldKind::kInt: return std::to_string(v.number);
+    case FieldKind::kFlag: return v.number != 0 ? "true" : "false";
+    case FieldKind::kFNumber: return FloatText(v.real);
+    default: return v.text;
+  }
+}
+
+void Golden(Writer& w, const Record& record, const Record& golden) {
+  const std::string& label = record["golden.file"].text;
+  if (record["golden.identical"].number != 0) {
+    w.Section("Golden comparison", "identical to " + label);
     return;
   }
-  w.Section("Golden comparison", "golden " + golden.goldenLabel);
-  w.Field("differing fields", std::to_string(golden.differences.size()));
-  for (const Difference& d : golden.differences) {
-    const std::string value = d.value->present ? d.value->Text() : "(none)";
-    const std::string expected = d.golden->present ? d.golden->Text() : "(none)";
-    const std::string delta = d.DeltaText();
+  w.Section("Golden comparison", "golden " + label);
+  const std::vector<Difference> diffs = Differences(record, golden);
+  w.Field("differing fields", std::to_string(diffs.size()));
+  const Schema& schema = TheSchema();
+  for (const Difference& d : diffs) {
+    const FieldDesc& desc = schema.fields[d.index];
+    const std::string value = ValueText(desc.kind, record.values[d.index]);
+    const std::string expected = ValueText(desc.kind, golden.values[d.index]);
+    const std::string delta = d.DeltaText(record, golden);
     const std::string note = "golden " + expected + (delta.empty() ? "" : ", " + delta);
     // Long values (hex strings) get the golden's on a line of its own, under the value.
     if (value.size() >= kValueWidth || expected.size() >= kValueWidth) {
-      w.Field(d.value->name, value);
+      w.Field(desc.path, value);
       w.Field("", note);
     } else {
-      w.Field(d.value->name, value, note);
+      w.Field(desc.path, value, note);
     }
   }
 }
 
+class TextWriter : public ReportWriter {
+ public:
+  explicit TextWriter(const Record* golden) : golden_(golden) {}
+
+  void Image(const Record& record, std::string& text_) override {
+    if (record.status() == Status::kOk) {
+      Report(record, text_);
+    } else {
+      text_ += "K418QMZ OTP report: " + record["file"].text + "\n";
+      Writer w(text_);
+      w.Field("status", record["status"].text, record["error"].text);
+      text_ += '\n';
+    }
+  }
+
+  void Summary(const inspector::Summary& s, std::string& out) override { out += SummaryLine(s) + "\n"; }
+
+ private:
+  void Report(const Record& record, std::string& text_) {
+    const View v(record);
+    Writer w(text_);
+    text_ += "K418QMZ OTP report: " + v.Text("file") + "\n";
+    const size_t size = static_cast<size_t>(v.Int("file_size"));
+    if (v.Text("form") == "host-record") {
+      w.Field("image", Format("host record, %zu bytes (0x%zX)", size, size));
+    } else {
+      w.Field("image", Format("raw EEPROM dump, %zu bytes (0x%zX)", size, size), "placed at 0, EEPROM-present byte set");
+    }
+    w.Field(View::Label("plugin"), v.Text("plugin"));
+    w.Field(View::Label("otp_flag"), YesNo(v.Flag("otp_flag")), Answer(View::Label("set_otp"), v.Int("set_otp")));
+    Validation(w, v);
+    Identification(w, v);
+    Identity(w, v);
+    Ois(w, v);
+    Autofocus(w, v);
+    Vcm(w, v);
+    SunDetect(w, v);
+    Aperture(w, v);
+    Constants(w, v);
+    if (golden_ != nullptr) {
+      Golden(w, record, *golden_);
+    }
+    text_ += '\n';
+  }
+
+  const Record* golden_;
+};
+
 }  // namespace
 
-void WriteTextReport(FILE* out, const Inspection& in, const GoldenComparison* golden) {
-  Writer w(out);
-  const ImageInput& input = *in.input;
-  fprintf(out, "K418QMZ OTP report: %s\n", input.label.c_str());
-  if (input.form == ImageForm::kHostRecord) {
-    w.Field("image", Format("host record, %zu bytes (0x%zX)", input.fileSize, input.fileSize));
-  } else {
-    w.Field("image", Format("raw EEPROM dump, %zu bytes (0x%zX)", input.fileSize, input.fileSize),
-            "placed at 0, EEPROM-present byte set");
-  }
-  w.Field("plug-in", in.pluginPath);
-  w.Field("image stored", YesNo(in.otpFlag), Format("SetOTP: %d", in.setOtpResult));
-  Validation(w, in);
-  Identification(w, in);
-  Identity(w, in);
-  Ois(w, in);
-  Autofocus(w, in);
-  Vcm(w, in);
-  SunDetect(w, in);
-  Aperture(w, in);
-  Constants(w, in);
-  if (golden != nullptr) {
-    Golden(w, *golden);
-  }
-  fprintf(out, "\n");
-}
-
-void WriteTextSummary(FILE* out, const Summary& s) {
-  fprintf(out, "Summary: %d image%s, checksum passed %d, failed %d, not checked %d", s.images,
-          s.images == 1 ? "" : "s", s.passed, s.failed, s.notChecked);
+std::string SummaryLine(const inspector::Summary& s) {
+  std::string line = Format("Summary: %d image%s, checksum passed %d, failed %d, not checked %d", s.images,
+                            s.images == 1 ? "" : "s", s.passed, s.failed, s.notChecked);
   if (s.aborted != 0) {
-    fprintf(out, ", inspection aborted %d", s.aborted);
+    line += Format(", inspection aborted %d", s.aborted);
   }
   if (s.golden) {
-    fprintf(out, "; golden: identical %d, different %d", s.goldenIdentical, s.goldenDifferent);
+    line += Format("; golden: identical %d, different %d", s.goldenIdentical, s.goldenDifferent);
   }
-  fprintf(out, "\n");
+  return line;
+}
+
+std::unique_ptr<ReportWriter> MakeTextWriter(const Record* golden) {
+  return std::make_unique<TextWriter>(golden);
 }
 
 }  // namespace inspector

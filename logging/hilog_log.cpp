@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "logging/build_id_note.h"
 #include "logging/hilog_log.h"
 
 extern "C" {
@@ -29,15 +30,6 @@ struct BuildIdSearch {
   bool found;
 };
 
-uint32_t ReadNoteWord(const ElfW(Nhdr) * note) {
-  const auto* desc = reinterpret_cast<const unsigned char*>(note + 1) + ((note->n_namesz + 3u) & ~3u);
-  if (note->n_descsz < 4) {
-    return 0;
-  }
-  return static_cast<uint32_t>(desc[0]) | static_cast<uint32_t>(desc[1]) << 8 |
-         static_cast<uint32_t>(desc[2]) << 16 | static_cast<uint32_t>(desc[3]) << 24;
-}
-
 int FindBuildId(dl_phdr_info* info, size_t, void* data) {
   auto* search = static_cast<BuildIdSearch*>(data);
   bool contains = false;
@@ -54,28 +46,14 @@ int FindBuildId(dl_phdr_info* info, size_t, void* data) {
   if (!contains) {
     return 0;
   }
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_NOTE) {
-      continue;
-    }
-    // The loader hands the segment's address as a number: there is no pointer to derive it from.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    const auto* p = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
-    const unsigned char* end = p + ph.p_memsz;
-    while (p + sizeof(ElfW(Nhdr)) <= end) {
-      const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
-      const size_t size = sizeof(ElfW(Nhdr)) + ((note->n_namesz + 3u) & ~3u) + ((note->n_descsz + 3u) & ~3u);
-      const char* name = reinterpret_cast<const char*>(note + 1);
-      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && memcmp(name, "GNU", 4) == 0) {
-        search->word = ReadNoteWord(note);
-        search->found = true;
-        return 1;
-      }
-      p += size;
-    }
+  const unsigned char* desc = nullptr;
+  size_t size = 0;
+  if (FindGnuBuildId(info, &desc, &size) && size >= 4) {
+    search->word = static_cast<uint32_t>(desc[0]) | static_cast<uint32_t>(desc[1]) << 8 |
+                   static_cast<uint32_t>(desc[2]) << 16 | static_cast<uint32_t>(desc[3]) << 24;
+    search->found = true;
   }
-  return 1;  // the right object, but it carries no build-id
+  return 1;  // the right object, with or without a build-id
 }
 
 uint32_t LookUpBuildIdWord() {

@@ -42,6 +42,17 @@ constexpr int DefaultGate(Level level) {
   return 4;
 }
 
+// The gate of a HiLog level number as a host receives it (HiLogPrintDict's `level`):
+// FATAL and above count as ERROR, anything below INFO as DEBUG.
+constexpr int GateOfHiLogLevel(int level) {
+  return DefaultGate(level >= static_cast<int>(Level::ERROR)  ? Level::ERROR
+                     : level == static_cast<int>(Level::WARN) ? Level::WARN
+                     : level == static_cast<int>(Level::INFO) ? Level::INFO
+                                                              : Level::DEBUG);
+}
+static_assert(GateOfHiLogLevel(7) == 1 && GateOfHiLogLevel(6) == 1 && GateOfHiLogLevel(5) == 2 &&
+              GateOfHiLogLevel(4) == 3 && GateOfHiLogLevel(3) == 4 && GateOfHiLogLevel(0) == 4);
+
 struct Message {
   Level level;
   int gate;

@@ -1,5 +1,5 @@
 // GetVlBrolicVersion: the library's version text and number.
-#include "bounded/memory.h"
+#include "bounded_api/memory.h"
 
 BOUNDED_API const char* GetVlBrolicVersion(unsigned short* versionNumber) {
   static const char kVersion[] = "1.1.16";

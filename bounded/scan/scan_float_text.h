@@ -4,8 +4,8 @@
 
 #include <stdlib.h>
 
-#include "bounded/memory.h"
-#include "bounded/scan.h"
+#include "bounded_api/memory.h"
+#include "bounded_api/scan.h"
 #include "bounded/scan/scan_errno.h"
 #include "bounded/scan/scan_traits.h"
 

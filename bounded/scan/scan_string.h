@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "bounded/common.h"
+#include "bounded_api/common.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_format.h"

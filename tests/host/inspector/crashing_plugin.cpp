@@ -1,13 +1,23 @@
 // A stand-in plug-in for the inspector's tests: it answers like the neutral defaults,
-// but aborts in GetOTPTestResult for an image whose first byte is 0xCC, so the tests
-// can show that one crashing image ends only its own inspection.
+// but misbehaves in GetOTPTestResult by the image's first byte, so the tests can show
+// that one bad image ends only its own inspection: 0xCC aborts, 0xC7 exits with
+// status 7, 0xCE hangs, and 0xCF prints to its stdout (as a chatty plug-in might).
+// Built again with CRASHING_PLUGIN_FAULT, it does not survive its own loading:
+// 1 aborts in its constructor, 2 gets SIGSEGV in GetSpec, 3 calls exit(3) in GetParam.
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <memory>
 
 #include "framework/sensor_specification_base.h"
 #include "hal/plugin.h"
 #include "module/k418qmz_param.h"
+
+#ifndef CRASHING_PLUGIN_FAULT
+#define CRASHING_PLUGIN_FAULT 0
+#endif
 
 extern "C" __attribute__((visibility("default"))) int gHalLogLevel;
 int gHalLogLevel = 4;
@@ -26,6 +36,15 @@ class CrashingSpec : public HalCamera::SensorSpecificationBase {
     if (firstByte_ == 0xCC) {
       abort();
     }
+    if (firstByte_ == 0xC7) {
+      exit(7);
+    }
+    if (firstByte_ == 0xCE) {
+      for (;;) pause();
+    }
+    if (firstByte_ == 0xCF) {
+      printf("checksum, \"as I see it\": fine\nsecond line\n");
+    }
     return 0;
   }
   int GetOtpDebugInfo(HalCamera::_OtpDebugInfo&) override { return -1; }
@@ -43,7 +62,21 @@ class CrashingSpec : public HalCamera::SensorSpecificationBase {
 const std::shared_ptr<HalCamera::ISensorSpec> g_spec = std::make_shared<CrashingSpec>();
 const std::shared_ptr<HalCamera::IImagingParam> g_param = std::make_shared<HalCamera::ImagingParameterBase>();
 
+#if CRASHING_PLUGIN_FAULT == 1
+__attribute__((constructor)) void AbortWhileLoading() { abort(); }
+#endif
+
 }  // namespace
 
-extern "C" void GetSpec(std::shared_ptr<HalCamera::ISensorSpec>& spec) { spec = g_spec; }
-extern "C" void GetParam(std::shared_ptr<HalCamera::IImagingParam>& param) { param = g_param; }
+extern "C" void GetSpec(std::shared_ptr<HalCamera::ISensorSpec>& spec) {
+#if CRASHING_PLUGIN_FAULT == 2
+  raise(SIGSEGV);
+#endif
+  spec = g_spec;
+}
+extern "C" void GetParam(std::shared_ptr<HalCamera::IImagingParam>& param) {
+#if CRASHING_PLUGIN_FAULT == 3
+  exit(3);
+#endif
+  param = g_param;
+}

@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import xml.etree.ElementTree as ET
 import zlib
@@ -40,6 +41,18 @@ def run(*args, env=None):
 
 def lines(text):
     return [line for line in text.splitlines() if line.strip()]
+
+
+SUMMARY_LINE = re.compile(r"^k418qmz-inspect: Summary: \d+ images?, ")
+
+
+def problems(text):
+    """The stderr lines but the one-line summary every run ends with (the plug-in's own
+    log lines from its exit-time destruction may follow it)."""
+    found = lines(text)
+    summaries = [i for i, line in enumerate(found) if SUMMARY_LINE.match(line)]
+    assert len(summaries) == 1, "not one summary line on stderr: %r" % text[-300:]
+    return found[:summaries[0]] + found[summaries[0] + 1:]
 
 
 class InspectorCase(unittest.TestCase):
@@ -101,7 +114,7 @@ class SampleReport(InspectorCase):
         result = run()
         self.assertClean(result)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "", "log level 0 keeps stderr clean")
+        self.assertEqual(problems(result.stderr), [], "log level 0 keeps stderr to the summary")
         out = result.stdout
 
         def field(label, value):
@@ -305,14 +318,32 @@ class SeveralImages(InspectorCase):
 
 
 class BadInput(InspectorCase):
-    """Every unusable input: exit 2, one line on stderr naming it, nothing on stdout."""
+    """Bad usage or plug-in: exit 2, one line on stderr naming it, nothing on stdout.
+    An unusable file: exit 2, one line naming it, and its own report saying why."""
+
+    def check_unusable(self, path, *needles):
+        result = run("--json", path)
+        self.assertClean(result)
+        self.assertEqual(result.returncode, 2, "%s: %s" % (path, result.stderr))
+        err = problems(result.stderr)
+        self.assertEqual(len(err), 1, "%s: %r" % (path, result.stderr))
+        self.assertTrue(err[0].startswith("k418qmz-inspect: %s: " % path), err[0])
+        objects = [json.loads(line) for line in lines(result.stdout)]
+        self.assertEqual(len(objects), 2)
+        report = objects[0]
+        self.assertEqual((report["file"], report["status"]), (path, "unusable"))
+        self.assertEqual(err[0], "k418qmz-inspect: %s: %s" % (path, report["error"]))
+        self.assertIsNone(report["checksum"]["verdict"])
+        for needle in needles:
+            self.assertIn(needle, report["error"])
+        self.assertEqual((objects[1]["summary"]["images"], objects[1]["summary"]["aborted"]), (1, 1))
 
     def check_refused(self, args, *needles):
         result = run(*args)
         self.assertClean(result)
         self.assertEqual(result.returncode, 2, "%s: %s" % (args, result.stderr))
         self.assertEqual(result.stdout, "", args)
-        err = lines(result.stderr)
+        err = lines(result.stderr)  # no summary: nothing was run
         self.assertEqual(len(err), 1, "%s: %r" % (args, result.stderr))
         self.assertTrue(err[0].startswith("k418qmz-inspect: "), err[0])
         for needle in needles:
@@ -332,11 +363,28 @@ class BadInput(InspectorCase):
         ]
         for name, path, needles in cases:
             with self.subTest(name):
-                self.check_refused([path], path, *needles)
+                self.check_unusable(path, *needles)
 
-    def test_one_bad_file_among_good_ones_stops_before_any_report(self):
+    def test_one_bad_file_among_good_ones_is_a_row_in_its_place(self):
         good = self.write("good.bin", sample.build_image())
-        self.check_refused([good, self.write("empty.bin", b""), good], "empty.bin")
+        empty = self.write("empty.bin", b"")
+        for form, args in FORMS:
+            with self.subTest(form=form):
+                result = run(*args, good, empty, good)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(problems(result.stderr), ["k418qmz-inspect: %s: empty file, not an OTP image" % empty])
+                if form == "csv":
+                    rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                    self.assertEqual([(r["file"], r["status"]) for r in rows],
+                                     [(good, "ok"), (empty, "unusable"), (good, "ok")])
+                    self.assertEqual(rows[1]["error"], "empty file, not an OTP image")
+                    self.assertEqual(rows[1]["checksum.verdict"], "")
+                elif form == "json":
+                    objects = [json.loads(line) for line in lines(result.stdout)]
+                    self.assertEqual([o.get("status") for o in objects[:-1]], ["ok", "unusable", "ok"])
+                else:
+                    self.assertEqual(re.findall(r"^K418QMZ OTP report: (.*)$", result.stdout, re.M), [good, empty, good])
+                    self.assertRegex(result.stdout, r"\n  status +unusable +empty file, not an OTP image\n")
 
     def test_bad_plugins(self):
         text = self.write("not-a-library.so", b"this is not an ELF file\n")
@@ -376,10 +424,11 @@ class CrashIsolation(InspectorCase):
         result = run("--json", "--plugin", CRASHING_PLUGIN, crash, good)
         self.assertGreaterEqual(result.returncode, 0)
         self.assertEqual(result.returncode, 1, result.stderr)
-        err = [line for line in lines(result.stderr) if line.startswith("k418qmz-inspect: ")]
+        err = [line for line in problems(result.stderr) if line.startswith("k418qmz-inspect: ")]
         self.assertEqual(err, ["k418qmz-inspect: %s: the plug-in crashed (Aborted)" % crash])
         objects = [json.loads(line) for line in lines(result.stdout)]
-        self.assertEqual([o.get("file") for o in objects[:-1]], [good])
+        self.assertEqual([(o.get("file"), o.get("status")) for o in objects[:-1]], [(crash, "crashed"), (good, "ok")])
+        self.assertEqual(objects[0]["error"], "the plug-in crashed (Aborted)")
         self.assertEqual(objects[-1]["summary"]["aborted"], 1)
         self.assertEqual(objects[-1]["summary"]["images"], 2)
 
@@ -551,7 +600,7 @@ FORMS = (("text", []), ("json", ["--json"]), ("csv", ["--csv"]))
 class Csv(BatchCase):
     def rows(self, *args):
         result = self.run_ok("--csv", *args)
-        self.assertEqual(result.stderr, "")
+        self.assertEqual(problems(result.stderr), [])
         reader = csv.DictReader(io.StringIO(result.stdout, newline=""))
         return reader.fieldnames, list(reader)
 
@@ -565,31 +614,38 @@ class Csv(BatchCase):
         image = sample.build_image()
         lens = expected_lens_positions()
         expected = {
-            "form": "host-record", "file_size": "57432", "checksum_verdict": "pass", "checksum_answers": "0",
-            "module_id": str(sample.MODULE_ID), "vendor_id": str(sample.VENDOR_ID),
-            "checksum_stored": str(sample.checksum(image)), "image_sum": str(sample.checksum(image)),
-            "eeprom_present": "true", "module_sn": sample.MODULE_SN.decode(), "module_sn_hex": sample.MODULE_SN.hex(),
-            "va_sn": sample.VA_SN.decode(), "fuse_id_hex": sample.FUSE_ID.hex(), "fuse_id_length": "30",
-            "header_0005": str(sample.HEADER_NUMBERS[0]), "header_000b": str(sample.HEADER_NUMBERS[3]),
-            "ois_value_0047": str(sample.OIS_VALUE_0047), "ois_calib_hex": sample.ois_calibration_block().hex(),
-            "af_point_count": "4", "vcm_range_start": str(lens[0]), "vcm_range_end": str(lens[2]),
-            "sun_detect_state": str(sample.SUN_DETECT), "va_calib_count": "4", "sensor_name": "default",
-            "sensor_type": "255", "golden_otp_path": "/chip_prod/etc/camera/golden_otp/K418QMZ/OTP_GOLDEN.bin",
-            "design_otp_size": str(0x7DFF), "ois_support": "true", "ois_download_fw": "false",
+            "status": "ok", "error": "", "built_in": "false",
+            "form": "host-record", "file_size": "57432", "checksum.verdict": "pass", "checksum.answers": "0",
+            "checksum.module_id": str(sample.MODULE_ID), "checksum.vendor_id": str(sample.VENDOR_ID),
+            "checksum.stored": str(sample.checksum(image)), "checksum.image_sum": str(sample.checksum(image)),
+            "eeprom.present": "true", "module_sn.text": sample.MODULE_SN.decode(),
+            "module_sn.hex": sample.MODULE_SN.hex(), "va_sn.text": sample.VA_SN.decode(),
+            "fuse_id.hex": sample.FUSE_ID.hex(), "fuse_id.length": "30",
+            "debug_info.numbers.0": str(sample.HEADER_NUMBERS[0]), "debug_info.numbers.3": str(sample.HEADER_NUMBERS[3]),
+            "ois.value_0047": str(sample.OIS_VALUE_0047), "ois.calib": sample.ois_calibration_block().hex(),
+            "af.point_count": "4", "vcm.range_start": str(lens[0]), "vcm.range_end": str(lens[2]),
+            "sun_detect.state": str(sample.SUN_DETECT), "va_calib.count": "4", "sensor.name": "default",
+            "sensor.type": "255",
+            "constants.golden_otp_path": "/chip_prod/etc/camera/golden_otp/K418QMZ/OTP_GOLDEN.bin",
+            "constants.design_otp_size": str(0x7DFF), "constants.ois_support": "true",
+            "constants.ois_download_fw": "false", "constants.fuse_id_length": "30",
         }
         for i, (distance, _, temperature) in enumerate(sample.AF_POINTS):
-            expected.update({"af%d_distance" % i: str(distance), "af%d_lens_pos" % i: str(lens[i]),
-                             "af%d_temperature" % i: str(temperature)})
+            expected.update({"af.points.%d.target_distance" % i: str(distance), "af.points.%d.lens_pos" % i: str(lens[i]),
+                             "af.points.%d.temperature" % i: str(temperature)})
         for i, (f, a, b, pos) in enumerate(zip(sample.VA_FNUMBERS, sample.VA_CODES_A, sample.VA_CODES_B,
                                                sample.VA_POSITION_BYTES)):
-            expected.update({"va_calib%d_f_number" % i: "%g" % f, "va_calib%d_code_a" % i: str(a),
-                             "va_calib%d_code_b" % i: str(b), "va_calib%d_position" % i: str(pos)})
+            expected.update({"va_calib.entries.%d.f_number" % i: "%g" % f, "va_calib.entries.%d.code_a" % i: str(a),
+                             "va_calib.entries.%d.code_b" % i: str(b),
+                             "va_calib.entries.%d.position_byte" % i: str(pos)})
         for i, (f, code) in enumerate(zip(sample.VIRTUAL_FNUMBERS, sample.VIRTUAL_CODES)):
-            expected.update({"virtual_va%d_f_number" % i: "%g" % f, "virtual_va%d_code" % i: str(code)})
+            expected.update({"virtual_va.entries.%d.f_number" % i: "%g" % f,
+                             "virtual_va.entries.%d.code" % i: str(code)})
         self.assertEqual({k: r[k] for k in expected}, expected)
-        self.assertEqual(rows[1]["sun_detect_state"], "0")
-        self.assertEqual((rows[2]["checksum_verdict"], rows[2]["checksum_answers"]), ("fail", "-1 4"))
-        self.assertNotIn("golden_differences", header)
+        self.assertEqual(rows[1]["sun_detect.state"], "0")
+        # A text cell beginning with '-' is kept from being read as a formula.
+        self.assertEqual((rows[2]["checksum.verdict"], rows[2]["checksum.answers"]), ("fail", "'-1 4"))
+        self.assertNotIn("golden.differences", header)
 
     def test_raw_dump_leaves_no_cell_out(self):
         header, rows = self.rows(self.write("one.bin", b"\x01"))
@@ -600,24 +656,68 @@ class Csv(BatchCase):
     def test_quoting_of_commas_quotes_and_line_breaks(self):
         name = self.write('odd, "name"\nwith a break.bin', sample.build_image())
         _, rows = self.rows("--sensor-name", 'imx,"SUNNY"', name)
-        self.assertEqual(rows[0]["file"], name)
-        self.assertEqual(rows[0]["sensor_name"], 'imx,"SUNNY"')
+        self.assertEqual(rows[0]["file"], name.replace("\n", "\\x0A"))  # a control byte in its escaped form
+        self.assertEqual(rows[0]["sensor.name"], 'imx,"SUNNY"')
 
     def test_every_column_is_documented_in_the_readme(self):
-        header, _ = self.rows()
+        golden = self.write("golden.bin", sample.build_image())
+        header, _ = self.rows("--golden", golden, golden)
         with open(os.path.join(TOOLS, "..", "README.md"), encoding="utf-8") as f:
             readme = f.read()
         section = readme[readme.index("### CSV columns"):]
         section = section[:section.index("\n## ")]
-        documented = []
-        for row in re.findall(r"^\| (.*?) \|", section, re.M):
-            documented += re.findall(r"`([a-z0-9_]+)`", row)
-        expanded = list(documented)
-        # A numbered family is written once, e.g. `afN_distance` (N = 0..3).
-        families = re.findall(r"`([a-z_]*)N(_[a-z_]+)` \(N = (\d)\.\.(\d)\)", section)
+        table = "\n".join(re.findall(r"^\| (.*?) \|", section, re.M))
+        # A numbered family is written once, e.g. `af.points.N.lens_pos` (N = 0..3).
+        families = re.findall(r"`([a-z0-9_.]*)\.N((?:\.[a-z0-9_]+)?)` \(N = (\d)\.\.(\d)\)", table)
+        documented = [name for name in re.findall(r"`([a-z0-9_.N]+)`", table) if ".N" not in name]
         for prefix, suffix, lo, hi in families:
-            expanded += ["%s%d%s" % (prefix, n, suffix) for n in range(int(lo), int(hi) + 1)]
-        self.assertEqual(sorted(expanded), sorted(header + ["golden_differences", "golden_fields"]))
+            documented += ["%s.%d%s" % (prefix, n, suffix) for n in range(int(lo), int(hi) + 1)]
+        self.assertEqual(sorted(documented), sorted(header))
+        self.assertEqual(len(documented), len(set(documented)), "each column documented once")
+
+    def test_json_flattened_by_the_documented_rule_is_the_csv(self):
+        """Keys joined by '.', list elements by index, the two varying lists one cell."""
+        images = varied_images(40, seed=11) + [b"\x01", bytes(0xE058), b"\xFF" * 0xE000]
+        files = self.write_images(images)
+        golden = self.write("golden.bin", sample.build_image())
+        for extra in ([], ["--golden", golden]):
+            with self.subTest(golden=bool(extra)):
+                header, rows = self.rows(*extra, *files)
+                lines_ = lines(self.run_ok("--json", *extra, *files).stdout)[:-1]
+                self.assertEqual(len(lines_), len(rows))
+
+                def cell(value):
+                    if value is None:
+                        return ""
+                    if value is True or value is False:
+                        return "true" if value else "false"
+                    return str(value)
+
+                def text_cell(text):  # a text that a spreadsheet would take for a formula
+                    return "'" + text if text[:1] in ("=", "+", "-", "@", "\t", "\r") else text
+
+                def flatten(value, path, out):
+                    if path in ("checksum.answers",):
+                        out[path] = text_cell(" ".join(cell(v) for v in value))
+                    elif path == "golden.fields":
+                        out[path] = " ".join(f["name"] for f in value)
+                    elif isinstance(value, str) and not re.fullmatch(r"-?\d+(\.\d*)?(e[-+]?\d+)?", value):
+                        out[path] = text_cell(value)  # a JSON string (floats were kept as text)
+                    elif isinstance(value, dict):
+                        for key, v in value.items():
+                            flatten(v, path + "." + key if path else key, out)
+                    elif isinstance(value, list):
+                        for i, v in enumerate(value):
+                            flatten(v, "%s.%d" % (path, i), out)
+                    else:
+                        out[path] = cell(value)
+                    return out
+
+                for line, row in zip(lines_, rows):
+                    # The float text as written, not as Python reads it back.
+                    flat = flatten(json.loads(line, parse_float=str), "", {})
+                    self.assertEqual(list(flat), header)
+                    self.assertEqual(flat, row)
 
 
 class Jobs(BatchCase):
@@ -633,7 +733,7 @@ class Jobs(BatchCase):
                     for jobs in (["--jobs=7"], ["-j", "64"], []):
                         many = self.run_ok(*args, *extra, *jobs, *files)
                         self.assertEqual(many.stdout, one.stdout, jobs)
-                        self.assertEqual(many.stderr, "")
+                        self.assertEqual(problems(many.stderr), [])
         # The order is the input order, and each image met a fresh module.
         reports, summary = self.inspect_json("--jobs", "5", *files)
         self.assertEqual([r["file"] for r in reports], files)
@@ -652,10 +752,11 @@ class Jobs(BatchCase):
             with self.subTest(jobs=jobs):
                 result = run("--json", "--jobs", jobs, "--plugin", CRASHING_PLUGIN, *files)
                 self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertEqual(lines(result.stderr),
+                self.assertEqual(problems(result.stderr),
                                  ["k418qmz-inspect: %s: the plug-in crashed (Aborted)" % f for f in files[1::4]])
                 objects = [json.loads(line) for line in lines(result.stdout)]
-                self.assertEqual([o["file"] for o in objects[:-1]], [f for i, f in enumerate(files) if i % 4 != 1])
+                self.assertEqual([(o["file"], o["status"]) for o in objects[:-1]],
+                                 [(f, "crashed" if i % 4 == 1 else "ok") for i, f in enumerate(files)])
                 self.assertEqual(objects[-1]["summary"]["aborted"], 3)
 
 
@@ -697,8 +798,6 @@ class FileLists(BatchCase):
         cases = [
             ("missing list", ["--files-from", self.path("none.txt")], ["none.txt", "No such file"]),
             ("empty list", ["--files-from", self.write("empty.txt", b"\n\n")], ["empty.txt", "no file"]),
-            ("a bad file in the list", ["--files-from", self.write("l.txt", (good + "\n" + self.path("x") + "\n").encode())],
-             [self.path("x"), "No such file"]),
             ("two readers of stdin", ["--files-from", "-", "-"], ["standard input"]),
         ]
         for name, args, needles in cases:
@@ -743,28 +842,29 @@ class FileLists(BatchCase):
         finally:
             proc.kill()
         self.assertEqual(proc.returncode, 2, err)
-        self.assertEqual(lines(err.decode()), ["k418qmz-inspect: %s: empty file, not an OTP image" % spoiled])
+        self.assertEqual(problems(err.decode()), ["k418qmz-inspect: %s: empty file, not an OTP image" % spoiled])
         objects = [json.loads(line) for line in lines(out.decode())]
-        self.assertEqual([o["file"] for o in objects[:-1]], [fifo])
+        self.assertEqual([(o["file"], o["status"]) for o in objects[:-1]], [(spoiled, "unusable"), (fifo, "ok")])
         self.assertEqual((objects[-1]["summary"]["images"], objects[-1]["summary"]["aborted"]), (2, 1))
 
 
 class GoldenComparison(BatchCase):
     """Every decoded field that differs from the golden image, with both values."""
 
-    CHECKSUM = {"checksum_stored", "image_sum"}
+    CHECKSUM = {"checksum.stored", "checksum.image_sum"}
     CASES = (
         # name, changes, fix checksum, expected fields (virtual codes aside), {field: (value, golden, difference)}
-        ("sun detect", {0x0057: b"\x00"}, True, {"sun_detect_state"} | CHECKSUM,
-         {"sun_detect_state": (0, 1, -1)}),
-        ("f/2.0 code A", {0x2B7F: struct.pack(">H", 1050)}, True, {"va_calib1_code_a"} | CHECKSUM,
-         {"va_calib1_code_a": (1050, 1000, 50)}),
+        ("sun detect", {0x0057: b"\x00"}, True, {"sun_detect.state"} | CHECKSUM,
+         {"sun_detect.state": (0, 1, -1)}),
+        ("f/2.0 code A", {0x2B7F: struct.pack(">H", 1050)}, True, {"va_calib.entries.1.code_a"} | CHECKSUM,
+         {"va_calib.entries.1.code_a": (1050, 1000, 50)}),
         ("focus point 2", {sample.AF_OFFSETS[2] + 2: struct.pack(">H", sample.AF_POINTS[2][1] + 40)}, True,
-         {"af2_lens_pos", "vcm_range_end"} | CHECKSUM, {"af2_lens_pos": (320, 300, 20), "vcm_range_end": (320, 300, 20)}),
-        ("VA serial number", {0x004F: b"VA7K3"}, True, {"va_sn", "va_sn_hex"} | CHECKSUM,
-         {"va_sn": ("VA7K3", "VA7K2", None)}),
-        ("bad checksum", {0x0100: b"\x5A"}, False, {"checksum_verdict", "checksum_answers", "image_sum"},
-         {"checksum_verdict": ("fail", "pass", None), "checksum_answers": ("-1 4", "0", None)}),
+         {"af.points.2.lens_pos", "vcm.range_end"} | CHECKSUM,
+         {"af.points.2.lens_pos": (320, 300, 20), "vcm.range_end": (320, 300, 20)}),
+        ("VA serial number", {0x004F: b"VA7K3"}, True, {"va_sn.text", "va_sn.hex"} | CHECKSUM,
+         {"va_sn.text": ("VA7K3", "VA7K2", None)}),
+        ("bad checksum", {0x0100: b"\x5A"}, False, {"checksum.verdict", "checksum.answers", "checksum.image_sum"},
+         {"checksum.verdict": ("fail", "pass", None), "checksum.answers": ([-1, 4], [0], None)}),
     )
 
     def setUp(self):
@@ -776,7 +876,7 @@ class GoldenComparison(BatchCase):
 
     def check(self, index, names, values=None):
         _, _, _, expected, known = self.CASES[index - 1]
-        self.assertEqual({n for n in names if not re.match(r"virtual_va\d_code$", n)}, expected)
+        self.assertEqual({n for n in names if not re.match(r"virtual_va\.entries\.\d\.code$", n)}, expected)
         if values is not None:
             for field, (value, golden, difference) in known.items():
                 got = values[field]
@@ -796,11 +896,11 @@ class GoldenComparison(BatchCase):
     def test_csv(self):
         result = self.run_ok("--csv", "--golden", self.golden, *self.files)
         rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
-        self.assertEqual((rows[0]["golden_differences"], rows[0]["golden_fields"]), ("0", ""))
+        self.assertEqual((rows[0]["golden.differences"], rows[0]["golden.fields"]), ("0", ""))
         for i in range(1, len(self.files)):
             with self.subTest(self.CASES[i - 1][0]):
-                names = rows[i]["golden_fields"].split(" ")
-                self.assertEqual(rows[i]["golden_differences"], str(len(names)))
+                names = rows[i]["golden.fields"].split(" ")
+                self.assertEqual(rows[i]["golden.differences"], str(len(names)))
                 self.check(i, names)
 
     def test_text(self):
@@ -812,9 +912,9 @@ class GoldenComparison(BatchCase):
         self.assertNotIn("differing fields", same)
         sun = reports[1][reports[1].index("\nGolden comparison"):]
         self.assertRegex(sun, r"\n  differing fields\s+%d\n" % (len(self.CASES[0][3])))
-        self.assertRegex(sun, r"\n  sun_detect_state\s+0\s+golden 1, -1\n")
+        self.assertRegex(sun, r"\n  sun_detect\.state\s+0\s+golden 1, -1\n")
         serial = reports[4][reports[4].index("\nGolden comparison"):]
-        self.assertRegex(serial, r"\n  va_sn\s+VA7K3\s+golden VA7K2\n")
+        self.assertRegex(serial, r"\n  va_sn\.text\s+VA7K3\s+golden VA7K2\n")
         self.assertIn("golden: identical 1, different %d" % len(self.CASES), result.stdout)
 
     def test_unusable_golden_is_refused(self):
@@ -909,7 +1009,7 @@ class ClosedOutput(BatchCase):
                     result = subprocess.run(["bash", "-c", script, INSPECTOR, *args, "--jobs", jobs, *files],
                                             capture_output=True, text=True, timeout=120)
                     self.assertEqual(len(lines(result.stdout)), 1, result.stdout[:200])
-                    self.assertEqual(lines(result.stderr), ["status 141"])
+                    self.assertEqual(lines(result.stderr), ["status 141"])  # quiet: not even the summary
 
     def test_closed_stdout_is_not_a_crash_of_the_plugin(self):
         files = self.write_images([sample.build_image()] * 40)
@@ -920,6 +1020,227 @@ class ClosedOutput(BatchCase):
         proc.wait(timeout=120)
         self.assertEqual(proc.returncode, -signal.SIGPIPE)
         self.assertEqual(err, "")
+
+
+class InjectedFaults(BatchCase):
+    """Faults once put into the inspector on purpose that no test noticed: one row each."""
+
+    def test_each_is_caught(self):
+        good = self.write("good.bin", sample.build_image())
+        exits = self.write("exit7.bin", b"\xC7" + bytes(0xE057))
+
+        def raw_csv_cell(text):
+            # The raw bytes of the row: Python's lenient csv reader would hide a missing quote.
+            result = subprocess.run([INSPECTOR, "--csv", "--sensor-name", text, good], capture_output=True, timeout=120)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            return result.stdout.decode().split("\n", 1)[1]
+
+        def plot_full():
+            result = run("--plot", "/dev/full", good)
+            self.assertEqual(result.returncode, 4, result.stderr)
+            self.assertEqual(lines(result.stderr), ["k418qmz-inspect: /dev/full: cannot write: No space left on device"])
+
+        def exit_seven():
+            result = run("--json", "--plugin", CRASHING_PLUGIN, exits)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(problems(result.stderr),
+                             ["k418qmz-inspect: %s: the inspection ended early (exit status 7)" % exits])
+
+        rows = [
+            # A cell beginning with CR is also kept from a spreadsheet's formula parser.
+            ("a CSV cell holding only a CR left unquoted", lambda: self.assertIn(',"\'\r",', raw_csv_cell("\r"))),
+            ("a CSV cell holding only a quote left unquoted",
+             lambda: self.assertIn(',"""",', raw_csv_cell('"'))),
+            ("--plot /dev/full exiting 0", plot_full),
+            ("a child that exits 7 before finishing reported with other wording", exit_seven),
+        ]
+        for fault, check in rows:
+            with self.subTest(fault):
+                check()
+
+
+class ProductionLine(BatchCase):
+    """What a line engineer's lot meets: gates, hangs, chatty plug-ins, full disks, signals."""
+
+    def bad_checksum(self):
+        return image_with({0x0100: bytes([sample.build_image()[0x0100] ^ 0x5A])}, fix_checksum=False)
+
+    def test_check_gates_on_checksum_and_golden(self):
+        good = self.write("good.bin", sample.build_image())
+        bad = self.write("bad.bin", self.bad_checksum())
+        other = self.write("other.bin", image_with({0x0057: b"\x00"}))
+        cases = [
+            ("all good", ["--check", good], 0),
+            ("a bad checksum", ["--check", good, bad], 3),
+            ("a bad checksum without --check", [good, bad], 0),
+            ("differs from the golden", ["--check", "--golden", good, good, other], 3),
+            ("identical to the golden", ["--check", "--golden", good, good], 0),
+            ("an unusable file outranks the gate", ["--check", bad, self.write("empty.bin", b"")], 2),
+        ]
+        for name, args, status in cases:
+            with self.subTest(name):
+                result = run("--csv", *args)
+                self.assertClean(result)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertTrue(SUMMARY_LINE.match(lines(result.stderr)[-1]), result.stderr)
+
+    def test_a_hanging_image_times_out_and_the_lot_goes_on(self):
+        hang = self.write("hang.bin", b"\xCE" + bytes(0xE057))
+        good = self.write("good.bin", sample.build_image())
+        result = run("--csv", "--timeout", "1", "--plugin", CRASHING_PLUGIN, good, hang, good)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertEqual([r["status"] for r in rows], ["ok", "timed-out", "ok"])
+        self.assertEqual(problems(result.stderr), ["k418qmz-inspect: %s: %s" % (hang, rows[1]["error"])])
+        self.assertIn("longer than 1 s", rows[1]["error"])
+
+    def test_plugin_stdout_goes_to_stderr_tagged(self):
+        chatty = self.write("chatty.bin", b"\xCF" + bytes(0xE057))
+        for form, args in FORMS:
+            with self.subTest(form=form):
+                result = run(*args, "--plugin", CRASHING_PLUGIN, chatty, chatty)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn("as I see it", result.stdout)
+                self.assertEqual(problems(result.stderr), [
+                    'k418qmz-inspect: %s: plug-in stdout: checksum, "as I see it": fine' % chatty,
+                    "k418qmz-inspect: %s: plug-in stdout: second line" % chatty] * 2)
+                if form == "csv":
+                    rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                    self.assertEqual([r["status"] for r in rows], ["ok", "ok"])
+
+    def test_output_that_cannot_be_written_is_one_line_and_status_4(self):
+        files = self.write_images([sample.build_image()] * 300)
+        for form, args in FORMS:
+            for name, redirect, reason in (("full disk", ">/dev/full", "No space left on device"),
+                                           ("closed stdout", ">&-", "Bad file descriptor")):
+                with self.subTest(form=form, output=name):
+                    script = '"$0" "$@" %s' % redirect
+                    result = subprocess.run(["bash", "-c", script, INSPECTOR, *args, *files],
+                                            capture_output=True, text=True, timeout=120)
+                    self.assertEqual(result.returncode, 4, result.stderr[:300])
+                    self.assertEqual(lines(result.stderr), ["k418qmz-inspect: standard output: cannot write: " + reason])
+
+    def test_a_signal_stops_the_run_after_a_whole_record(self):
+        files = self.write_images(varied_images(400, seed=5))
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            for form, args in (("csv", ["--csv"]), ("json", ["--json"])):
+                with self.subTest(signal=sig.name, form=form):
+                    out = self.path("out-%s-%s" % (sig.name, form))
+                    with open(out, "wb") as f:
+                        proc = subprocess.Popen([INSPECTOR, *args, "--jobs", "2", *files], stdout=f,
+                                                stderr=subprocess.PIPE)
+                        deadline = time.monotonic() + 60
+                        while os.path.getsize(out) < 20000 and time.monotonic() < deadline:
+                            time.sleep(0.01)
+                        proc.send_signal(sig)
+                        _, err = proc.communicate(timeout=60)
+                    self.assertEqual(proc.returncode, status, err.decode()[-300:])
+                    with open(out, "rb") as f:
+                        data = f.read()
+                    self.assertTrue(data.endswith(b"\n"), data[-100:])
+                    records = lines(data.decode())
+                    self.assertLess(len(records), 400)
+                    if form == "csv":
+                        rows = list(csv.reader(io.StringIO(data.decode(), newline="")))
+                        self.assertEqual({len(r) for r in rows}, {len(rows[0])})
+                    else:
+                        for record in records:
+                            json.loads(record)
+                    self.assertIn("stopped by", err.decode())
+
+    def test_formula_looking_text_is_neutralised_in_csv_and_text_in_xlsx(self):
+        serial = b"=HYPERLINK(\"x\")" + b"0" * 15
+        image = image_with({sample.MODULE_SN_OFFSET: serial[:30]})
+        files = [self.write("formula.bin", image), self.write("-lead.bin", sample.build_image())]
+        book = self.path("lot.xlsx")
+        result = self.run_ok("--csv", "--sensor-name", "+cmd", "--xlsx", book, *files)
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertEqual(rows[0]["module_sn.text"], "'" + serial[:30].decode())
+        self.assertEqual(rows[0]["sensor.name"], "'+cmd")
+        self.assertEqual(rows[0]["module_sn.length"], "30")  # numbers stay numbers
+        self.assertEqual(rows[1]["file"], files[1])  # no leading character to guard
+        self.check_workbook(book, serial[:30].decode())
+
+    def check_workbook(self, book, serial):
+        script = """
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["images"]
+header = [c.value for c in ws[1]]
+row = [c.value for c in ws[2]]
+print(json.dumps({"header": header, "row": [v if not isinstance(v, float) else repr(v) for v in row],
+                  "types": [c.data_type for c in ws[2]], "freeze": ws.freeze_panes,
+                  "filter": ws.auto_filter.ref, "sheets": wb.sheetnames}))
+"""
+        result = subprocess.run(["/usr/bin/python3", "-c", script, book], capture_output=True, text=True, timeout=120)
+        if result.returncode != 0 and "No module named 'openpyxl'" in result.stderr:
+            self.skipTest("python3-openpyxl is missing: tools/install_deps.sh installs it")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        got = json.loads(result.stdout)
+        cell = dict(zip(got["header"], got["row"]))
+        kind = dict(zip(got["header"], got["types"]))
+        self.assertEqual(cell["module_sn.text"], serial)
+        self.assertEqual(kind["module_sn.text"], "s")  # a string, never a formula
+        self.assertEqual((cell["module_sn.length"], kind["module_sn.length"]), (30, "n"))
+        self.assertEqual(kind["module_sn.hex"], "s")
+        self.assertEqual(cell["status"], "ok")
+        self.assertEqual(got["freeze"], "A2")
+        self.assertTrue(got["filter"])
+        self.assertEqual(got["sheets"], ["images", "summary"])
+
+    def test_names_that_are_not_utf8_are_one_escaped_form_everywhere(self):
+        directory = os.path.join(self.tmp, "odd")
+        os.makedirs(directory)
+        raw = os.path.join(os.fsencode(directory), b"m\xff\x1b[31m.bin")
+        with open(raw, "wb") as f:
+            f.write(sample.build_image())
+        escaped = directory + "/m\\xFF\\x1B[31m.bin"
+        text = subprocess.run([INSPECTOR, directory], capture_output=True, timeout=120)
+        js = subprocess.run([INSPECTOR, "--json", directory], capture_output=True, timeout=120)
+        cs = subprocess.run([INSPECTOR, "--csv", directory], capture_output=True, timeout=120)
+        for result in (text, js, cs):
+            self.assertEqual(result.returncode, 0, result.stderr)
+            result.stdout.decode("utf-8")  # valid UTF-8 throughout
+            self.assertNotIn(b"\x1b", result.stdout)
+        self.assertIn(("K418QMZ OTP report: " + escaped + "\n").encode(), text.stdout)
+        self.assertEqual(json.loads(js.stdout.decode().splitlines()[0])["file"], escaped)
+        self.assertEqual(list(csv.DictReader(io.StringIO(cs.stdout.decode(), newline="")))[0]["file"], escaped)
+
+    def test_lists_and_directories_every_file_a_row(self):
+        directory = os.path.join(self.tmp, "lot")
+        files = self.write_images([sample.build_image()] * 3, directory)
+        os.symlink(os.path.join(directory, "gone.bin"), os.path.join(directory, "m0001a.bin"))
+        nul = self.write("list0", b"\0".join(f.encode() for f in files) + b"\0")
+        crlf = self.write("list.txt", b"".join(f.encode() + b"\r\n" for f in files))
+        cases = [
+            ("NUL list", ["--files0-from", nul], [(f, "ok") for f in files], 0),
+            ("CR LF list", ["--files-from", crlf], [(f, "ok") for f in files], 0),
+            ("a dangling link in a directory", [directory],
+             [(files[0], "ok"), (files[1], "ok"), (os.path.join(directory, "m0001a.bin"), "unusable"), (files[2], "ok")], 2),
+        ]
+        for name, args, expected, status in cases:
+            with self.subTest(name):
+                result = run("--csv", *args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                self.assertEqual([(r["file"], r["status"]) for r in rows], expected)
+
+    def test_jobs_above_256_are_refused_like_any_bad_number(self):
+        good = self.write("good.bin", sample.build_image())
+        self.assertEqual(run("--jobs", "256", good).returncode, 0)
+        for jobs in ("257", "100000", "99999999999"):
+            with self.subTest(jobs=jobs):
+                result = run("--jobs", jobs, good)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(lines(result.stderr), ["k418qmz-inspect: --jobs: '%s' is not a number of jobs (1 to 256)" % jobs])
+
+    def test_a_summary_line_on_stderr_in_every_mode(self):
+        good = self.write("good.bin", sample.build_image())
+        for form, args in FORMS:
+            with self.subTest(form=form):
+                result = self.run_ok(*args, good, good)
+                self.assertEqual(lines(result.stderr),
+                                 ["k418qmz-inspect: Summary: 2 images, checksum passed 2, failed 0, not checked 0"])
 
 
 class OptionForms(BatchCase):
@@ -962,7 +1283,7 @@ class HostLogging(InspectorCase):
             with self.subTest(level=level):
                 result = run("--log-level", level)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                for line in lines(result.stderr):
+                for line in problems(result.stderr):
                     self.assertRegex(line, self.LINE)
                 for needle in shown:
                     self.assertIn(needle, result.stderr)

@@ -19,7 +19,7 @@
 #include <random>
 #include <string>
 
-#include "bounded/format.h"
+#include "bounded_api/format.h"
 #include "tests/support/isolation.h"
 #include "tests/unit/format/format_test_util.h"
 

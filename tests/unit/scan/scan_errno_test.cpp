@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bounded/scan.h"
+#include "bounded_api/scan.h"
 
 namespace {
 

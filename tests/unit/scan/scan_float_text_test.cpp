@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bounded/scan.h"
+#include "bounded_api/scan.h"
 #include "tests/support/isolation.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bounded/string.h"
+#include "bounded_api/string.h"
 
 namespace {
 

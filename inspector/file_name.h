@@ -1,0 +1,27 @@
+// File names in every output: one reversible escaped form, so that text, JSON, CSV and
+// stderr are valid UTF-8 and show no raw control bytes, and the name can be mapped back
+// to the file.
+//
+// The form: a name that is valid UTF-8 without control characters stays as it is. Every
+// byte of an invalid sequence (a stray continuation byte, an overlong form such as C0 80,
+// a surrogate such as ED A0 80, a code point above U+10FFFF, a truncated sequence) and
+// every byte of a control character (U+0000..U+001F, U+007F, U+0080..U+009F) is written
+// as `\xHH` (two uppercase hex digits), and a backslash as `\\`. Nothing else uses a
+// backslash, so UnescapeFileName gives back the original bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace inspector {
+
+std::string EscapeFileName(std::string_view name);
+
+// The inverse: `\\` and `\xHH` (either case of hex digit) become their byte. Returns
+// false for any other backslash sequence; `out` is then unspecified.
+bool UnescapeFileName(std::string_view escaped, std::string& out);
+
+// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace inspector
