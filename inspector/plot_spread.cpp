@@ -40,14 +40,7 @@ std::string BaseName(const std::string& path) {
 
 // Names may come raw or already in the escaped form: only a raw one that is not
 // printable UTF-8 is escaped here, so the picture stays valid XML.
-std::string Printable(const std::string& name) {
-  if (IsValidUtf8(name) && std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-      }) && name.find("\xC2\x80") == std::string::npos) {
-    return name;
-  }
-  return EscapeFileName(name);
-}
+std::string Printable(const std::string& name) { return IsPrintableUtf8(name) ? name : EscapeFileName(name); }
 
 size_t Utf8Length(const std::string& s) {
   return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
