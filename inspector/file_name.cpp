@@ -118,16 +118,24 @@ bool UnescapeFileName(std::string_view escaped, std::string& out) {
   return true;
 }
 
-bool IsValidUtf8(std::string_view text) {
+namespace {
+
+bool AllCodePoints(std::string_view text, bool controlsAllowed) {
   for (size_t at = 0; at < text.size();) {
     uint32_t codePoint = 0;
     const size_t length = SequenceAt(text, at, codePoint);
-    if (length == 0) {
+    if (length == 0 || (!controlsAllowed && IsControl(codePoint))) {
       return false;
     }
     at += length;
   }
   return true;
 }
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) { return AllCodePoints(text, true); }
+
+bool IsPrintableUtf8(std::string_view text) { return AllCodePoints(text, false); }
 
 }  // namespace inspector

@@ -24,4 +24,8 @@ bool UnescapeFileName(std::string_view escaped, std::string& out);
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
+// Valid UTF-8 without control characters: EscapeFileName changes nothing in it but
+// its backslashes. (A picture can show such a name, raw or escaped, as it is.)
+bool IsPrintableUtf8(std::string_view text);
+
 }  // namespace inspector

@@ -1,6 +1,9 @@
 // The workbook over libxlsxwriter.
 #include "inspector/xlsx_book.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "inspector/file_name.h"
@@ -22,6 +25,60 @@ std::string Problem(const char* what, lxw_error err) { return std::string(what) 
 // libxlsxwriter copies bytes into XML as they are: anything but UTF-8 would make the
 // whole file unreadable.
 std::string SafeText(const std::string& text) { return IsValidUtf8(text) ? text : EscapeFileName(text); }
+
+// libxlsxwriter prints its own complaints on stderr; the caller wants one line of its
+// own. While a call that may complain runs, stderr goes to a scratch file, and the
+// system error it names becomes part of the message. (The inspector writes its
+// workbook from one thread, so nothing else of this process loses a line meanwhile.)
+class LibraryComplaints {
+ public:
+  LibraryComplaints() {
+    fflush(stderr);
+    scratch_ = tmpfile();
+    saved_ = scratch_ != nullptr ? dup(STDERR_FILENO) : -1;
+    if (saved_ >= 0) {
+      dup2(fileno(scratch_), STDERR_FILENO);
+    }
+  }
+  ~LibraryComplaints() {
+    Restore();
+    if (scratch_ != nullptr) {
+      fclose(scratch_);
+    }
+  }
+  LibraryComplaints(const LibraryComplaints&) = delete;
+  LibraryComplaints& operator=(const LibraryComplaints&) = delete;
+  // What the library named as the system's reason ("No space left on device"), if any.
+  std::string SystemError() {
+    Restore();
+    std::string text;
+    if (scratch_ != nullptr) {
+      rewind(scratch_);
+      char buf[512];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, scratch_)) > 0) text.append(buf, n);
+    }
+    const std::string key = "System error = ";
+    const size_t at = text.rfind(key);
+    if (at == std::string::npos) {
+      return std::string();
+    }
+    const size_t end = text.find('\n', at);
+    return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+  }
+
+ private:
+  void Restore() {
+    if (saved_ >= 0) {
+      fflush(stderr);
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  FILE* scratch_ = nullptr;
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -67,8 +124,11 @@ bool XlsxBook::Open(const std::string& path, const std::string& sheetName, const
   }
   state_ = std::move(state);
   State& s = *state_;
-  s.sheet = workbook_add_worksheet(s.book, sheetName.c_str());
-  s.summary = workbook_add_worksheet(s.book, summaryName.c_str());
+  {
+    LibraryComplaints quiet;  // a bad sheet name is our error message, not the library's
+    s.sheet = workbook_add_worksheet(s.book, sheetName.c_str());
+    s.summary = workbook_add_worksheet(s.book, summaryName.c_str());
+  }
   if (s.sheet == nullptr || s.summary == nullptr) {
     error = "cannot add the worksheets \"" + sheetName + "\" and \"" + summaryName + "\" (at most 31 characters, none of []:*?/\\)";
     return false;
@@ -168,10 +228,17 @@ bool XlsxBook::Close(std::string& error) {
   State& s = *state_;
   worksheet_autofilter(s.sheet, 0, 0, s.rows - 1, s.columns - 1);
   worksheet_set_column(s.summary, 0, 0, 24, nullptr);
+  LibraryComplaints complaints;
   const lxw_error err = workbook_close(s.book);  // frees the book, whatever the outcome
   s.book = nullptr;
+  const std::string reason = complaints.SystemError();
   if (err != LXW_NO_ERROR) {
-    error = Problem("cannot write the workbook", err);
+    // The system's reason first, it is what a user acts on; the library's words after.
+    std::string library = lxw_strerror(err);
+    if (!library.empty() && library.back() == '.') {
+      library.pop_back();
+    }
+    error = "cannot write the workbook: " + (reason.empty() ? library : reason + " (" + library + ")");
     return false;
   }
   return true;

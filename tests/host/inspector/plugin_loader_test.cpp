@@ -6,11 +6,31 @@
 
 #include <string>
 
+// A sanitizer catches the SIGSEGV itself, reports it and ends the process with its own
+// exit status: the loader then sees an exit in GetSpec, which is as good an answer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LOADER_TEST_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LOADER_TEST_SANITIZER 1
+#endif
+#endif
+#ifdef LOADER_TEST_SANITIZER
+#define SEGV_IN_GETSPEC "the plug-in ended the process in GetSpec (exit status "
+#else
+#define SEGV_IN_GETSPEC "the plug-in crashed in GetSpec: signal 11 (Segmentation fault)"
+#endif
+
 namespace inspector {
 
 const char kBuiltWithPluginBuildId[] = "";  // the inspector's generated one is not linked here
 
 namespace {
+
+// Under a sanitizer only the start of the SIGSEGV message is known.
+bool Matches(const std::string& error, const std::string& expected) {
+  return expected == SEGV_IN_GETSPEC ? error.rfind(expected, 0) == 0 : error == expected;
+}
 
 TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
   const struct {
@@ -19,7 +39,7 @@ TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
     const char* error;
   } cases[] = {
       {"abort in its constructor", PLUGIN_FAULT_1, "the plug-in crashed while loading: signal 6 (Aborted)"},
-      {"SIGSEGV in GetSpec", PLUGIN_FAULT_2, "the plug-in crashed in GetSpec: signal 11 (Segmentation fault)"},
+      {"SIGSEGV in GetSpec", PLUGIN_FAULT_2, SEGV_IN_GETSPEC},
       {"exit(3) in GetParam", PLUGIN_FAULT_3, "the plug-in ended the process in GetParam (exit status 3)"},
       {"not a plug-in", PLATFORM_PATH, "not a camera-module plug-in: symbol GetSpec not found"},
       {"no file", "/nonexistent/plugin.so", "cannot load plug-in: no such file"},
@@ -29,7 +49,7 @@ TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
     Plugin plugin;
     std::string error;
     EXPECT_FALSE(LoadPlugin(c.path, 0, plugin, error));
-    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(Matches(error, c.error)) << error;
     EXPECT_EQ(plugin.handle, nullptr);  // the failing plug-in never entered this process
   }
   Plugin plugin;
@@ -45,7 +65,7 @@ TEST(PluginLoader, ProbeAloneLeavesTheProcessUntouched) {
   std::string error;
   EXPECT_TRUE(ProbePlugin(CAM_PLUGIN_PATH, error)) << error;
   EXPECT_FALSE(ProbePlugin(PLUGIN_FAULT_2, error));
-  EXPECT_EQ(error, "the plug-in crashed in GetSpec: signal 11 (Segmentation fault)");
+  EXPECT_TRUE(Matches(error, SEGV_IN_GETSPEC)) << error;
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ TEST(FileName, EscapesExactlyTheInvalidAndControlBytes) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(EscapeFileName(c.name), c.escaped);
     EXPECT_EQ(IsValidUtf8(c.name), c.validUtf8);
+    // Printable exactly when nothing but backslashes is escaped.
+    std::string doubled;
+    for (char ch : c.name) doubled += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    EXPECT_EQ(IsPrintableUtf8(c.name), c.escaped == doubled);
     EXPECT_TRUE(IsValidUtf8(c.escaped));
     std::string back;
     ASSERT_TRUE(UnescapeFileName(c.escaped, back));

@@ -34,12 +34,14 @@ TEST(XlsxBook, FailuresAreReported) {
     EXPECT_TRUE(book.AddRow({XlsxCell::Text("x")}, true, error)) << error;
     EXPECT_FALSE(book.Close(error));  // a full disk
     EXPECT_EQ(error.rfind("cannot write the workbook: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("cannot write the workbook: No space left on device (", 0), 0u) << error;
   }
   {
     XlsxBook book;
     ASSERT_TRUE(book.Open("/nonexistent-dir/lot.xlsx", "lot", {"a"}, "summary", error)) << error;
     EXPECT_FALSE(book.Close(error));
     EXPECT_EQ(error.rfind("cannot write the workbook: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("cannot write the workbook: No such file or directory (", 0), 0u) << error;
   }
   {
     XlsxBook book;
