@@ -62,18 +62,18 @@ LogLine g_line;
 
 #define LOG_LINE_FORMAT "%02d-%02d %02d:%02d:%02d.%06ld  %d %d %s"
 #define LOG_LINE_FMT "{:02}-{:02} {:02}:{:02}:{:02}.{:06}  {} {} {}"
-#define LOG_LINE_ARGS                                                                    \
-  g_line.month, g_line.day, g_line.hour, g_line.minute, g_line.second, g_line.micros, \
-      g_line.pid, g_line.tid, g_line.text
+#define LOG_LINE_ARGS                                                                                         \
+  g_line.month, g_line.day, g_line.hour, g_line.minute, g_line.second, g_line.micros, g_line.pid, g_line.tid, \
+      g_line.text
 
 // One case of the narrow formatters: our name, the printf format, the {fmt} format and
 // the arguments. The name of a case is the printf format (the log line: "logline").
-#define PRINTF_ROWS(tag, printfFormat, ...)                                                          \
-  void BM_ours_##tag(benchmark::State& s) {                                                         \
+#define PRINTF_ROWS(tag, printfFormat, ...)                                                                       \
+  void BM_ours_##tag(benchmark::State& s) {                                                                       \
     Run(s, printfFormat, [](char* b, const char* f) { return snprintf_s(b, kSize, kSize - 1, f, __VA_ARGS__); }); \
-  }                                                                                                  \
-  void BM_libc_##tag(benchmark::State& s) {                                                         \
-    Run(s, printfFormat, [](char* b, const char* f) { return snprintf(b, kSize, f, __VA_ARGS__); });             \
+  }                                                                                                               \
+  void BM_libc_##tag(benchmark::State& s) {                                                                       \
+    Run(s, printfFormat, [](char* b, const char* f) { return snprintf(b, kSize, f, __VA_ARGS__); });              \
   }
 
 PRINTF_ROWS(d, "%d", g_number)
@@ -111,8 +111,8 @@ void BM_to_chars_g6(benchmark::State& s) {
 }
 
 #ifdef CAM_BENCH_HAVE_STB
-#define STB_ROW(tag, printfFormat, ...)                                                     \
-  void BM_stb_##tag(benchmark::State& s) {                                                 \
+#define STB_ROW(tag, printfFormat, ...)                                                                    \
+  void BM_stb_##tag(benchmark::State& s) {                                                                 \
     Run(s, printfFormat, [](char* b, const char* f) { return stbsp_snprintf(b, kSize, f, __VA_ARGS__); }); \
   }
 STB_ROW(d, "%d", g_number)
@@ -130,20 +130,20 @@ STB_ROW(g6, "%.6g", g_large)
 #ifdef CAM_BENCH_HAVE_FMT
 // The runtime form parses its (opaque) format on every call; the compiled form has it
 // turned into code. Both stop at the capacity and terminate the text, as snprintf does.
-#define FMT_ROWS(tag, fmtFormat, ...)                                                          \
-  void BM_fmt_##tag(benchmark::State& s) {                                                    \
-    Run(s, fmtFormat, [](char* b, const char* f) {                                            \
-      auto r = fmt::format_to_n(b, kSize - 1, fmt::runtime(f), __VA_ARGS__);                  \
-      *r.out = '\0';                                                                          \
-      return r.size;                                                                          \
-    });                                                                                       \
-  }                                                                                           \
-  void BM_fmtc_##tag(benchmark::State& s) {                                                   \
-    Run(s, "", [](char* b, const char*) {                                                      \
-      auto r = fmt::format_to_n(b, kSize - 1, FMT_COMPILE(fmtFormat), __VA_ARGS__);            \
-      *r.out = '\0';                                                                          \
-      return r.size;                                                                          \
-    });                                                                                       \
+#define FMT_ROWS(tag, fmtFormat, ...)                                               \
+  void BM_fmt_##tag(benchmark::State& s) {                                          \
+    Run(s, fmtFormat, [](char* b, const char* f) {                                  \
+      auto r = fmt::format_to_n(b, kSize - 1, fmt::runtime(f), __VA_ARGS__);        \
+      *r.out = '\0';                                                                \
+      return r.size;                                                                \
+    });                                                                             \
+  }                                                                                 \
+  void BM_fmtc_##tag(benchmark::State& s) {                                         \
+    Run(s, "", [](char* b, const char*) {                                           \
+      auto r = fmt::format_to_n(b, kSize - 1, FMT_COMPILE(fmtFormat), __VA_ARGS__); \
+      *r.out = '\0';                                                                \
+      return r.size;                                                                \
+    });                                                                             \
   }
 FMT_ROWS(d, "{}", g_number)
 FMT_ROWS(u, "{}", g_unsigned)
@@ -175,10 +175,10 @@ void BM_fmtc_wide(benchmark::State& s) {
 }  // namespace
 
 // Registered case by case, so that the peers of a case stand side by side in the output.
-#define CASE_ROWS(tag, name)                                     \
-  BENCHMARK(BM_ours_##tag)->Name("BM_snprintf_s/" name);          \
-  BENCHMARK(BM_libc_##tag)->Name("BM_libc_snprintf/" name);       \
-  STB_CASE(tag, name)                                            \
+#define CASE_ROWS(tag, name)                                \
+  BENCHMARK(BM_ours_##tag)->Name("BM_snprintf_s/" name);    \
+  BENCHMARK(BM_libc_##tag)->Name("BM_libc_snprintf/" name); \
+  STB_CASE(tag, name)                                       \
   FMT_CASE(tag, name)
 
 #ifdef CAM_BENCH_HAVE_STB
@@ -187,8 +187,8 @@ void BM_fmtc_wide(benchmark::State& s) {
 #define STB_CASE(tag, name)
 #endif
 #ifdef CAM_BENCH_HAVE_FMT
-#define FMT_CASE(tag, name)                                        \
-  BENCHMARK(BM_fmt_##tag)->Name("BM_fmt_format_to_n/" name);       \
+#define FMT_CASE(tag, name)                                  \
+  BENCHMARK(BM_fmt_##tag)->Name("BM_fmt_format_to_n/" name); \
   BENCHMARK(BM_fmtc_##tag)->Name("BM_fmt_compile/" name);
 #else
 #define FMT_CASE(tag, name)

@@ -155,26 +155,62 @@ void RunLibcFill(benchmark::State& state, size_t shiftDest) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-void BM_memcpy_s(benchmark::State& state) { RunCopy<memcpy_s>(state, 0, 0); }
-void BM_memcpy_s_unaligned(benchmark::State& state) { RunCopy<memcpy_s>(state, kDestShift, kSrcShift); }
-void BM_memcpy_sOptAsm(benchmark::State& state) { RunCopy<memcpy_sOptAsm>(state, 0, 0); }
-void BM_memcpy_sOptAsm_unaligned(benchmark::State& state) { RunCopy<memcpy_sOptAsm>(state, kDestShift, kSrcShift); }
-void BM_libc_memcpy(benchmark::State& state) { RunLibcCopy<memcpy>(state, 0, 0); }
-void BM_libc_memcpy_unaligned(benchmark::State& state) { RunLibcCopy<memcpy>(state, kDestShift, kSrcShift); }
+void BM_memcpy_s(benchmark::State& state) {
+  RunCopy<memcpy_s>(state, 0, 0);
+}
+void BM_memcpy_s_unaligned(benchmark::State& state) {
+  RunCopy<memcpy_s>(state, kDestShift, kSrcShift);
+}
+void BM_memcpy_sOptAsm(benchmark::State& state) {
+  RunCopy<memcpy_sOptAsm>(state, 0, 0);
+}
+void BM_memcpy_sOptAsm_unaligned(benchmark::State& state) {
+  RunCopy<memcpy_sOptAsm>(state, kDestShift, kSrcShift);
+}
+void BM_libc_memcpy(benchmark::State& state) {
+  RunLibcCopy<memcpy>(state, 0, 0);
+}
+void BM_libc_memcpy_unaligned(benchmark::State& state) {
+  RunLibcCopy<memcpy>(state, kDestShift, kSrcShift);
+}
 
-void BM_memmove_s(benchmark::State& state) { RunCopy<memmove_s>(state, 0, 0); }
-void BM_memmove_s_unaligned(benchmark::State& state) { RunCopy<memmove_s>(state, kDestShift, kSrcShift); }
-void BM_memmove_s_overlap(benchmark::State& state) { RunOverlapMove<memmove_s>(state); }
-void BM_libc_memmove(benchmark::State& state) { RunLibcCopy<memmove>(state, 0, 0); }
-void BM_libc_memmove_unaligned(benchmark::State& state) { RunLibcCopy<memmove>(state, kDestShift, kSrcShift); }
-void BM_libc_memmove_overlap(benchmark::State& state) { RunLibcOverlapMove(state); }
+void BM_memmove_s(benchmark::State& state) {
+  RunCopy<memmove_s>(state, 0, 0);
+}
+void BM_memmove_s_unaligned(benchmark::State& state) {
+  RunCopy<memmove_s>(state, kDestShift, kSrcShift);
+}
+void BM_memmove_s_overlap(benchmark::State& state) {
+  RunOverlapMove<memmove_s>(state);
+}
+void BM_libc_memmove(benchmark::State& state) {
+  RunLibcCopy<memmove>(state, 0, 0);
+}
+void BM_libc_memmove_unaligned(benchmark::State& state) {
+  RunLibcCopy<memmove>(state, kDestShift, kSrcShift);
+}
+void BM_libc_memmove_overlap(benchmark::State& state) {
+  RunLibcOverlapMove(state);
+}
 
-void BM_memset_s(benchmark::State& state) { RunFill<memset_s>(state, 0); }
-void BM_memset_s_unaligned(benchmark::State& state) { RunFill<memset_s>(state, kDestShift); }
-void BM_memset_sOptAsm(benchmark::State& state) { RunFill<memset_sOptAsm>(state, 0); }
-void BM_memset_sOptAsm_unaligned(benchmark::State& state) { RunFill<memset_sOptAsm>(state, kDestShift); }
-void BM_libc_memset(benchmark::State& state) { RunLibcFill(state, 0); }
-void BM_libc_memset_unaligned(benchmark::State& state) { RunLibcFill(state, kDestShift); }
+void BM_memset_s(benchmark::State& state) {
+  RunFill<memset_s>(state, 0);
+}
+void BM_memset_s_unaligned(benchmark::State& state) {
+  RunFill<memset_s>(state, kDestShift);
+}
+void BM_memset_sOptAsm(benchmark::State& state) {
+  RunFill<memset_sOptAsm>(state, 0);
+}
+void BM_memset_sOptAsm_unaligned(benchmark::State& state) {
+  RunFill<memset_sOptAsm>(state, kDestShift);
+}
+void BM_libc_memset(benchmark::State& state) {
+  RunLibcFill(state, 0);
+}
+void BM_libc_memset_unaligned(benchmark::State& state) {
+  RunLibcFill(state, kDestShift);
+}
 
 // The plain functions from one byte to the OTP image: every size below 8, then the
 // edges of the inline size classes, then the platform's range.

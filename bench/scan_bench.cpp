@@ -126,24 +126,58 @@ void FromCharsFloat(benchmark::State& state) {
   }
 }
 
-void BM_sscanf_s_d(benchmark::State& s) { ScanInt(s, true, "%d", "1234567"); }
-void BM_libc_sscanf_d(benchmark::State& s) { ScanInt(s, false, "%d", "1234567"); }
-void BM_sscanf_s_x(benchmark::State& s) { ScanInt(s, true, "%x", "7fabcd12"); }
-void BM_libc_sscanf_x(benchmark::State& s) { ScanInt(s, false, "%x", "7fabcd12"); }
-void BM_sscanf_s_s(benchmark::State& s) { ScanString(s, true); }
-void BM_libc_sscanf_s(benchmark::State& s) { ScanString(s, false); }
-void BM_sscanf_s_ddd(benchmark::State& s) { ScanThree(s, true); }
-void BM_libc_sscanf_ddd(benchmark::State& s) { ScanThree(s, false); }
-void BM_sscanf_s_f(benchmark::State& s) { ScanFloat(s, true); }
-void BM_libc_sscanf_f(benchmark::State& s) { ScanFloat(s, false); }
+void BM_sscanf_s_d(benchmark::State& s) {
+  ScanInt(s, true, "%d", "1234567");
+}
+void BM_libc_sscanf_d(benchmark::State& s) {
+  ScanInt(s, false, "%d", "1234567");
+}
+void BM_sscanf_s_x(benchmark::State& s) {
+  ScanInt(s, true, "%x", "7fabcd12");
+}
+void BM_libc_sscanf_x(benchmark::State& s) {
+  ScanInt(s, false, "%x", "7fabcd12");
+}
+void BM_sscanf_s_s(benchmark::State& s) {
+  ScanString(s, true);
+}
+void BM_libc_sscanf_s(benchmark::State& s) {
+  ScanString(s, false);
+}
+void BM_sscanf_s_ddd(benchmark::State& s) {
+  ScanThree(s, true);
+}
+void BM_libc_sscanf_ddd(benchmark::State& s) {
+  ScanThree(s, false);
+}
+void BM_sscanf_s_f(benchmark::State& s) {
+  ScanFloat(s, true);
+}
+void BM_libc_sscanf_f(benchmark::State& s) {
+  ScanFloat(s, false);
+}
 
-void BM_strtol_d(benchmark::State& s) { StrtolOne(s, "1234567", 10); }
-void BM_strtol_x(benchmark::State& s) { StrtolOne(s, "7fabcd12", 16); }
-void BM_strtol_ddd(benchmark::State& s) { StrtolThree(s); }
-void BM_from_chars_d(benchmark::State& s) { FromCharsOne(s, "1234567", 10); }
-void BM_from_chars_x(benchmark::State& s) { FromCharsOne(s, "7fabcd12", 16); }
-void BM_from_chars_ddd(benchmark::State& s) { FromCharsThree(s); }
-void BM_from_chars_f(benchmark::State& s) { FromCharsFloat(s); }
+void BM_strtol_d(benchmark::State& s) {
+  StrtolOne(s, "1234567", 10);
+}
+void BM_strtol_x(benchmark::State& s) {
+  StrtolOne(s, "7fabcd12", 16);
+}
+void BM_strtol_ddd(benchmark::State& s) {
+  StrtolThree(s);
+}
+void BM_from_chars_d(benchmark::State& s) {
+  FromCharsOne(s, "1234567", 10);
+}
+void BM_from_chars_x(benchmark::State& s) {
+  FromCharsOne(s, "7fabcd12", 16);
+}
+void BM_from_chars_ddd(benchmark::State& s) {
+  FromCharsThree(s);
+}
+void BM_from_chars_f(benchmark::State& s) {
+  FromCharsFloat(s);
+}
 
 BENCHMARK(BM_sscanf_s_d)->Name("BM_sscanf_s/%d");
 BENCHMARK(BM_libc_sscanf_d)->Name("BM_libc_sscanf/%d");

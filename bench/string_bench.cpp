@@ -54,14 +54,18 @@ int StrlenMemcpy(char* dest, size_t destSize, const char* src) {
   return 0;
 }
 
-void BM_strcpy_s(benchmark::State& s) { Run(s, [](char* d, size_t n, const char* src) { return strcpy_s(d, n, src); }); }
+void BM_strcpy_s(benchmark::State& s) {
+  Run(s, [](char* d, size_t n, const char* src) { return strcpy_s(d, n, src); });
+}
 void BM_strncpy_s(benchmark::State& s) {
   Run(s, [](char* d, size_t n, const char* src) { return strncpy_s(d, n, src, n - 1); });
 }
 void BM_libc_strcpy(benchmark::State& s) {
   Run(s, [](char* d, size_t, const char* src) { return strcpy(d, src) == d ? 0 : 1; });
 }
-void BM_libc_strlen_memcpy(benchmark::State& s) { Run(s, StrlenMemcpy); }
+void BM_libc_strlen_memcpy(benchmark::State& s) {
+  Run(s, StrlenMemcpy);
+}
 
 void BM_strcat_s(benchmark::State& s) {
   Run(s, [](char* d, size_t n, const char* src) {

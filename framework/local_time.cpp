@@ -22,10 +22,10 @@ int SensorSpecification::GetTime(char* buffer, int size) {
     return -1;
   }
   // Both sizes widen with their sign: a negative size becomes huge and is refused.
-  const int written = snprintf_s(buffer, static_cast<size_t>(static_cast<long>(size)),
-                                 static_cast<size_t>(static_cast<long>(size) - 1), "%04d-%02d-%02d %02d:%02d:%02d",
-                                 local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                 local.tm_min, local.tm_sec);
+  const int written =
+      snprintf_s(buffer, static_cast<size_t>(static_cast<long>(size)), static_cast<size_t>(static_cast<long>(size) - 1),
+                 "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                 local.tm_min, local.tm_sec);
   if (written < 0) {
     HAL_LOG(kTimeFormatFailed, written);
     return -1;

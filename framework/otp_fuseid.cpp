@@ -100,8 +100,7 @@ int SensorSpecification::GetFuseidData(const void* otp, camerafuseid_t& fuseId) 
   if (rc != 0) {
     HAL_LOG(kGetFuseClearRecordFailed, "GetFuseidData", 666, rc);
   }
-  if (!InsideImage(offset, length) ||
-      memcpy_s(fuseId.fuseId, sizeof fuseId.fuseId, buffer + offset, length) != 0) {
+  if (!InsideImage(offset, length) || memcpy_s(fuseId.fuseId, sizeof fuseId.fuseId, buffer + offset, length) != 0) {
     HAL_LOG(kGetFuseCopyFailed, "GetFuseidData");
     free(buffer);
     return kFrameworkFailure;

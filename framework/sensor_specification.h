@@ -31,8 +31,8 @@ class SensorSpecification : public SensorSpecificationBase {
   int GetFuseidData(const void* otp, camerafuseid_t& fuseId) override;
 
   // Variable-aperture machinery.
-  int SetVaCalculateData(float* codeCurve, unsigned int codeCurveSize, float* sensitivityRatio,
-                         unsigned int ratioSize, unsigned char param);
+  int SetVaCalculateData(float* codeCurve, unsigned int codeCurveSize, float* sensitivityRatio, unsigned int ratioSize,
+                         unsigned char param);
   int VaCodeInterpolate(_CalibVAInfo* calib, _VirtualVaInfo* items, unsigned char count) const;
   int CalcVaCodeInterpolate(_CalibVAInfo* calib, float fNumber, unsigned char vaCalibLowerIndex,
                             unsigned char vaCalibUpperIndex, float& virtualCode) const;

@@ -26,9 +26,9 @@ struct MakerTag {
 // Built on first use (thread-safe), kept until unload.
 const std::vector<MakerTag>& MakerTags() {
   static const std::vector<MakerTag> table = {
-      {"_BYD", 10},  {"_FOXCONN", 6}, {"_LG", 5},    {"_LUXVISIONS", 12}, {"_M01", 3},    {"_M02", 6},
-      {"_M03", 12},  {"_M04", 9},     {"_M05", 10},  {"_M06", 2},         {"_M07", 5},    {"_M08", 11},
-      {"_M09", 8},   {"_OFILM", 2},   {"_QTECH", 8}, {"_SAMSUNG", 9},     {"_SHARP", 11}, {"_SUNNY", 3},
+      {"_BYD", 10}, {"_FOXCONN", 6}, {"_LG", 5},    {"_LUXVISIONS", 12}, {"_M01", 3},    {"_M02", 6},
+      {"_M03", 12}, {"_M04", 9},     {"_M05", 10},  {"_M06", 2},         {"_M07", 5},    {"_M08", 11},
+      {"_M09", 8},  {"_OFILM", 2},   {"_QTECH", 8}, {"_SAMSUNG", 9},     {"_SHARP", 11}, {"_SUNNY", 3},
   };
   return table;
 }

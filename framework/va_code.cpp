@@ -23,7 +23,8 @@ HAL_LOG_MESSAGE(kCurveRows, INFO, SENSOR, "CalcVaCodeInterpolate", 566,
 HAL_LOG_MESSAGE(kTarget, INFO, SENSOR, "CalcVaCodeInterpolate", 570, "virtualVaIndexSi:%{public}f,\n");
 HAL_LOG_MESSAGE(kIndexInvalid, INFO, SENSOR, "CalcVACode", 581,
                 "%{public}s index invalid, startIndex:%{public}u, endIndex:%{public}u\n");
-HAL_LOG_MESSAGE(kCodeFound, INFO, SENSOR, "CalcVACode", 594, "%{public}s codeIndex:%{public}d, virtualcode:%{public}f\n");
+HAL_LOG_MESSAGE(kCodeFound, INFO, SENSOR, "CalcVACode", 594,
+                "%{public}s codeIndex:%{public}d, virtualcode:%{public}f\n");
 
 constexpr double kSameFNumber = 1e-6;
 constexpr int32_t kCalibCapacity = static_cast<int32_t>(sizeof(_CalibVAInfo::vaCalib) / sizeof(_VaCalibPoint));

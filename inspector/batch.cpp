@@ -258,10 +258,16 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-void RequestStop() { g_stop = 1; }
-bool StopRequested() { return g_stop != 0; }
+void RequestStop() {
+  g_stop = 1;
+}
+bool StopRequested() {
+  return g_stop != 0;
+}
 
-Batch::~Batch() { Stop(); }
+Batch::~Batch() {
+  Stop();
+}
 
 void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t count) {
   options_ = options;

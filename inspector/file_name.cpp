@@ -47,7 +47,9 @@ size_t SequenceAt(std::string_view s, size_t at, uint32_t& codePoint) {
   return length;
 }
 
-bool IsControl(uint32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F); }
+bool IsControl(uint32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
 
 void AppendHexByte(std::string& out, uint8_t b) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -134,8 +136,12 @@ bool AllCodePoints(std::string_view text, bool controlsAllowed) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) { return AllCodePoints(text, true); }
+bool IsValidUtf8(std::string_view text) {
+  return AllCodePoints(text, true);
+}
 
-bool IsPrintableUtf8(std::string_view text) { return AllCodePoints(text, false); }
+bool IsPrintableUtf8(std::string_view text) {
+  return AllCodePoints(text, false);
+}
 
 }  // namespace inspector

@@ -19,12 +19,14 @@ int g_level = 0;
 
 }  // namespace
 
-void SetHostLogLevel(int level) { g_level = level; }
+void SetHostLogLevel(int level) {
+  g_level = level;
+}
 
 }  // namespace inspector
 
-extern "C" int HiLogPrintDict(int /*type*/, int level, unsigned int domain, const char* tag,
-                              const uint32_t* /*dict*/, const char* fmt, ...) {
+extern "C" int HiLogPrintDict(int /*type*/, int level, unsigned int domain, const char* tag, const uint32_t* /*dict*/,
+                              const char* fmt, ...) {
   if (hal::log::GateOfHiLogLevel(level) > inspector::g_level) {
     return 0;
   }

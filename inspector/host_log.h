@@ -4,8 +4,8 @@
 
 namespace inspector {
 
-// Messages whose gate (hal::log::GateOfHiLogLevel, the plug-in's own) is above `level` are dropped, also those sent while the plug-in
-// loads, before its own gHalLogLevel can be set. Default 0: nothing is shown.
+// Messages whose gate (hal::log::GateOfHiLogLevel, the plug-in's own) is above `level` are dropped, also those sent
+// while the plug-in loads, before its own gHalLogLevel can be set. Default 0: nothing is shown.
 void SetHostLogLevel(int level);
 
 }  // namespace inspector

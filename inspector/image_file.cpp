@@ -23,12 +23,14 @@ std::string Hex(size_t value) {
 }
 
 std::string SizeProblem(const std::string& size) {
-  return "size " + size + " is neither a host record (" + std::to_string(HalCamera::kOtpImageSize) +
-         " bytes, " + Hex(HalCamera::kOtpImageSize) + ") nor a raw EEPROM dump (1 to " +
-         std::to_string(HalCamera::kOtpRawSize) + " bytes, at most " + Hex(HalCamera::kOtpRawSize) + ")";
+  return "size " + size + " is neither a host record (" + std::to_string(HalCamera::kOtpImageSize) + " bytes, " +
+         Hex(HalCamera::kOtpImageSize) + ") nor a raw EEPROM dump (1 to " + std::to_string(HalCamera::kOtpRawSize) +
+         " bytes, at most " + Hex(HalCamera::kOtpRawSize) + ")";
 }
 
-std::string ErrnoText(int err) { return strerror(err); }
+std::string ErrnoText(int err) {
+  return strerror(err);
+}
 
 }  // namespace
 

@@ -13,10 +13,10 @@ namespace inspector {
 enum class ImageForm { kHostRecord, kRawDump };
 
 struct ImageInput {
-  std::string label;      // the file name, or "built-in sample"
+  std::string label;  // the file name, or "built-in sample"
   bool builtIn = false;
   ImageForm form = ImageForm::kHostRecord;
-  size_t fileSize = 0;    // bytes in the file (the dump size for a raw dump)
+  size_t fileSize = 0;          // bytes in the file (the dump size for a raw dump)
   std::vector<uint8_t> record;  // always the whole 0xE058-byte host record
 };
 

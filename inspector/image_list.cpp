@@ -19,7 +19,9 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-std::string ErrnoText(int err) { return strerror(err); }
+std::string ErrnoText(int err) {
+  return strerror(err);
+}
 
 // A regular file of plausible size is checked by its size alone; anything else is
 // read now (standard input, FIFOs and devices can be read only once). Only stat looks
@@ -152,8 +154,7 @@ bool ExpandImagePath(const std::string& path, const GatherOptions& options,
   return true;
 }
 
-void CollectImages(const std::vector<std::string>& paths, const GatherOptions& options,
-                   std::vector<ImageRef>& images) {
+void CollectImages(const std::vector<std::string>& paths, const GatherOptions& options, std::vector<ImageRef>& images) {
   for (const std::string& path : paths) {
     ExpandImagePath(path, options, [&](ImageRef&& ref) {
       images.push_back(std::move(ref));
@@ -241,17 +242,23 @@ bool ReadNameList(const std::string& listPath, ListForm form, const std::functio
 }
 
 bool ReadFileList(const std::string& listPath, std::vector<std::string>& paths, std::string& error) {
-  return ReadNameList(listPath, ListForm::kLines, [&](std::string&& name) {
-    paths.push_back(std::move(name));
-    return true;
-  }, error);
+  return ReadNameList(
+      listPath, ListForm::kLines,
+      [&](std::string&& name) {
+        paths.push_back(std::move(name));
+        return true;
+      },
+      error);
 }
 
 bool ReadFileList0(const std::string& listPath, std::vector<std::string>& paths, std::string& error) {
-  return ReadNameList(listPath, ListForm::kNul, [&](std::string&& name) {
-    paths.push_back(std::move(name));
-    return true;
-  }, error);
+  return ReadNameList(
+      listPath, ListForm::kNul,
+      [&](std::string&& name) {
+        paths.push_back(std::move(name));
+        return true;
+      },
+      error);
 }
 
 bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error) {

@@ -40,8 +40,7 @@ bool ExpandImagePath(const std::string& path, const GatherOptions& options,
 
 // All of `paths` expanded, in order: every input file is one ImageRef, the unusable ones
 // with their `problem`, so each can be a row of its own.
-void CollectImages(const std::vector<std::string>& paths, const GatherOptions& options,
-                   std::vector<ImageRef>& images);
+void CollectImages(const std::vector<std::string>& paths, const GatherOptions& options, std::vector<ImageRef>& images);
 
 // As CollectImages, but keeps only the usable files: every problem is reported through
 // `fail` (one line per file, "PATH: PROBLEM", without the program name); returns false

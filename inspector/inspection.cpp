@@ -8,10 +8,10 @@
 namespace inspector {
 namespace {
 
+using HalCamera::k418qmz::kChecksummedModuleId;
 using HalCamera::k418qmz::kChecksumModulus;
 using HalCamera::k418qmz::kChecksumOffset;
 using HalCamera::k418qmz::kChecksumRangeEnd;
-using HalCamera::k418qmz::kChecksummedModuleId;
 using HalCamera::k418qmz::kModuleIdOffset;
 using HalCamera::k418qmz::kVendorIdOffset;
 // A first checksum failure answers -1 and asks to be tested again; after that the

@@ -228,7 +228,9 @@ ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writ
   };
 }
 
-std::string LabelOf(const ImageRef& ref) { return ref.loaded ? ref.input.label : ref.path; }
+std::string LabelOf(const ImageRef& ref) {
+  return ref.loaded ? ref.input.label : ref.path;
+}
 
 // The record an outcome stands for: the child's, or one saying why there is none.
 Record RecordOf(const ImageRef& ref, const ImageOutcome& outcome, std::string& rendered) {
@@ -267,17 +269,19 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   int status = -1;
   Batch batch;
   batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr), 1);
-  batch.Run(1, [&](size_t) { return TaskOf(ref); }, [&](size_t, ImageOutcome& outcome) {
-    fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
-    PassOnPluginStdout(ref.input.label, outcome.out);
-    std::string rendered;
-    golden = RecordOf(ref, outcome, rendered);
-    if (golden.status() != Status::kOk) {
-      Fail(ref.input.label + ": " + golden["error"].text + " on the golden image");
-      status = kExitPluginFailed;
-    }
-    return true;
-  });
+  batch.Run(
+      1, [&](size_t) { return TaskOf(ref); },
+      [&](size_t, ImageOutcome& outcome) {
+        fwrite(outcome.err.data(), 1, outcome.err.size(), stderr);
+        PassOnPluginStdout(ref.input.label, outcome.out);
+        std::string rendered;
+        golden = RecordOf(ref, outcome, rendered);
+        if (golden.status() != Status::kOk) {
+          Fail(ref.input.label + ": " + golden["error"].text + " on the golden image");
+          status = kExitPluginFailed;
+        }
+        return true;
+      });
   return status;
 }
 
@@ -397,7 +401,8 @@ int main(int argc, char** argv) {
     progress.Update(index + 1);
     return true;
   };
-  batch.Run(images.size(), [&](size_t index) { return TaskOf(images[index]); }, emit);
+  batch.Run(
+      images.size(), [&](size_t index) { return TaskOf(images[index]); }, emit);
   progress.Erase();
   g_progress = nullptr;
 
@@ -434,8 +439,7 @@ int main(int argc, char** argv) {
     }
   }
   fprintf(stderr, "%s: %s\n", kProgram, SummaryLine(summary).c_str());
-  if (status == kExitOk && options.check &&
-      (summary.failed != 0 || (withGolden && summary.goldenDifferent != 0))) {
+  if (status == kExitOk && options.check && (summary.failed != 0 || (withGolden && summary.goldenDifferent != 0))) {
     return kExitCheckFailed;
   }
   return status;

@@ -21,9 +21,9 @@ constexpr double kWidth = 1100;
 constexpr double kHeight = 620;
 constexpr double kTop = 90;
 constexpr double kBottom = 76;
-constexpr size_t kMaxDots = 2000;  // beyond this many images only outliers are dotted
-constexpr double kLabelHeight = 12;     // a 10px label and its gap
-constexpr double kCharWidth = 6.2;      // a 10px sans-serif character, at most (digits 5.6)
+constexpr size_t kMaxDots = 2000;                 // beyond this many images only outliers are dotted
+constexpr double kLabelHeight = 12;               // a 10px label and its gap
+constexpr double kCharWidth = 6.2;                // a 10px sans-serif character, at most (digits 5.6)
 constexpr double kLabelShift = 2 * kLabelHeight;  // how far a label may move from its dot
 
 double Quantile(const std::vector<double>& sorted, double q) {
@@ -40,7 +40,9 @@ std::string BaseName(const std::string& path) {
 
 // Names may come raw or already in the escaped form: only a raw one that is not
 // printable UTF-8 is escaped here, so the picture stays valid XML.
-std::string Printable(const std::string& name) { return IsPrintableUtf8(name) ? name : EscapeFileName(name); }
+std::string Printable(const std::string& name) {
+  return IsPrintableUtf8(name) ? name : EscapeFileName(name);
+}
 
 size_t Utf8Length(const std::string& s) {
   return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -124,19 +126,22 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
   }
   const double plotTop = kTop;
   const double plotBottom = kHeight - kBottom;
-  const auto y = [&](double deviation) { return (plotTop + plotBottom) / 2 - deviation / scale * (plotBottom - plotTop) / 2; };
+  const auto y = [&](double deviation) {
+    return (plotTop + plotBottom) / 2 - deviation / scale * (plotBottom - plotTop) / 2;
+  };
   const double width = (right - left) / static_cast<double>(columns.size());
   const size_t maxChars = static_cast<size_t>((width - 6) / kCharWidth);
 
   fprintf(out, "<g id=\"%s\">\n", id);
   fprintf(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\">%s</text>\n", left, kTop - 40, heading);
   for (double d : {-scale, -scale / 2, 0.0, scale / 2, scale}) {
-    fprintf(out, "<line class=\"%s\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", d == 0 ? "axis" : "grid", left,
-            y(d), right, y(d));
+    fprintf(out, "<line class=\"%s\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", d == 0 ? "axis" : "grid",
+            left, y(d), right, y(d));
     fprintf(out, "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%+g</text>\n", left - 6, y(d) + 4, d);
   }
   fprintf(out,
-          "<text transform=\"translate(%.0f %.0f) rotate(-90)\" text-anchor=\"middle\">%s from the column's median</text>\n",
+          "<text transform=\"translate(%.0f %.0f) rotate(-90)\" text-anchor=\"middle\">%s from the column's "
+          "median</text>\n",
           left - 48, (plotTop + plotBottom) / 2, unit);
   for (size_t c = 0; c < columns.size(); ++c) {
     const Column& col = columns[c];
@@ -341,8 +346,7 @@ std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& po
   return found;
 }
 
-bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden,
-                     std::string& error) {
+bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error) {
   std::vector<Column> va;
   std::vector<Column> af;
   BuildColumns(points, golden, va, af);

@@ -28,8 +28,8 @@ constexpr double kLensStep = 1;  // autofocus lens positions
 struct SpreadStats {
   size_t count = 0;
   double median = 0, q1 = 0, q3 = 0;
-  double mad = 0;    // median absolute deviation from the median
-  double fence = 0;  // max(kMadFactor * mad, kFenceSteps * step)
+  double mad = 0;                          // median absolute deviation from the median
+  double fence = 0;                        // max(kMadFactor * mad, kFenceSteps * step)
   double lowWhisker = 0, highWhisker = 0;  // the bulk: every value outside is an outlier
   bool noSpread = false;                   // every value the same
 };
@@ -65,7 +65,6 @@ std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& po
 
 // WriteSpreadPlot (report.h) with the reason of a failed write, e.g. "No space left on
 // device" (the stream is flushed here; closing it stays with the caller).
-bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden,
-                     std::string& error);
+bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error);
 
 }  // namespace inspector

@@ -26,7 +26,9 @@ constexpr double kMaxCode = 4095;
 constexpr double kMinF = 1.2;  // the f-number axis of the plot without a curve
 constexpr double kMaxF = 4.2;
 
-double CodeX(double code) { return kLeft + std::clamp(code, 0.0, kMaxCode) / kMaxCode * (kWidth - kLeft - kRight); }
+double CodeX(double code) {
+  return kLeft + std::clamp(code, 0.0, kMaxCode) / kMaxCode * (kWidth - kLeft - kRight);
+}
 
 struct Axes {
   double minRatio;
@@ -52,13 +54,14 @@ double RatioAt(double code) {
 }
 
 void Point(FILE* out, const Axes& axes, const char* cls, const std::string& fNumber, unsigned code, const char* extra) {
-  fprintf(out,
-          "<circle class=\"%s\" data-f-number=\"%s\" data-code=\"%u\"%s cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n", cls,
+  fprintf(out, "<circle class=\"%s\" data-f-number=\"%s\" data-code=\"%u\"%s cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n", cls,
           fNumber.c_str(), code, extra, axes.X(code), axes.Y(RatioAt(code)));
 }
 
 // Enough of a build-id to tell builds apart in a caption.
-std::string ShortId(const std::string& id) { return id.empty() ? std::string("none") : id.substr(0, 8); }
+std::string ShortId(const std::string& id) {
+  return id.empty() ? std::string("none") : id.substr(0, 8);
+}
 
 void Header(FILE* out, const std::string& title, const std::string& heading) {
   SvgBegin(out, kWidth, kHeight,
@@ -113,9 +116,8 @@ bool WriteAnswersPlot(FILE* out, const Inspection& in, const std::string& plugin
             "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
             FloatText(v.fNumber).c_str(), v.code, CodeX(v.code), y(v.fNumber) - 6);
     const bool leftSide = v.code > 3400;  // keep the label inside the picture
-    fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\"%s>%s: %u</text>\n",
-            CodeX(v.code) + (leftSide ? -9 : 9), y(v.fNumber) + 4, leftSide ? " text-anchor=\"end\"" : "",
-            FNumberText(v.fNumber).c_str(), v.code);
+    fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\"%s>%s: %u</text>\n", CodeX(v.code) + (leftSide ? -9 : 9),
+            y(v.fNumber) + 4, leftSide ? " text-anchor=\"end\"" : "", FNumberText(v.fNumber).c_str(), v.code);
   }
   fprintf(out, "</g>\n");
   fprintf(out,
@@ -130,7 +132,6 @@ bool WriteAnswersPlot(FILE* out, const Inspection& in, const std::string& plugin
   fprintf(out, "</svg>\n");
   return ferror(out) == 0;
 }
-
 
 bool CurvePlot(FILE* out, const Inspection& in, bool sameBuild, const std::string& pluginBuildId) {
   if (!sameBuild) {
@@ -148,7 +149,8 @@ bool CurvePlot(FILE* out, const Inspection& in, bool sameBuild, const std::strin
   CodeGrid(out, CodeX);
   for (double ratio = axes.minRatio; ratio <= axes.maxRatio + 1e-9; ratio += 0.5) {
     const double y = axes.Y(ratio);
-    fprintf(out, "<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y, kWidth - kRight, y);
+    fprintf(out, "<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y, kWidth - kRight,
+            y);
     fprintf(out, "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%.1f</text>\n", kLeft - 8, y + 4, ratio);
   }
   fprintf(out, "<line class=\"axis\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", kLeft, kHeight - kBottom,
@@ -197,9 +199,8 @@ bool CurvePlot(FILE* out, const Inspection& in, bool sameBuild, const std::strin
             "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
             f.c_str(), v.code, x, y - 6);
     // Upright labels above each marker: a rising curve never crosses them.
-    fprintf(out,
-            "<text transform=\"translate(%.2f %.2f) rotate(-90)\" fill=\"#2b8a3e\">%s: %u</text>\n",
-            x + 4, y - 12, FNumberText(v.fNumber).c_str(), v.code);
+    fprintf(out, "<text transform=\"translate(%.2f %.2f) rotate(-90)\" fill=\"#2b8a3e\">%s: %u</text>\n", x + 4, y - 12,
+            FNumberText(v.fNumber).c_str(), v.code);
   }
   fprintf(out, "</g>\n");
 
@@ -214,7 +215,8 @@ bool CurvePlot(FILE* out, const Inspection& in, bool sameBuild, const std::strin
   const double lx = kLeft + 20;
   const double ly = kTop + 16;
   fprintf(out, "<g id=\"legend\">\n");
-  fprintf(out, "<line class=\"curve\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>", lx - 6, ly - 4, lx + 6, ly - 4);
+  fprintf(out, "<line class=\"curve\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>", lx - 6, ly - 4, lx + 6,
+          ly - 4);
   fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">sensitivity curve</text>\n", lx + 14, ly);
   fprintf(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#d9480f\"/>", lx, ly + 14);
   fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">calibration codes A and B from the OTP</text>\n", lx + 14, ly + 18);

@@ -100,8 +100,8 @@ bool CheckPath(const std::string& path, std::string& error) {
 }
 
 // The load itself; `step` hears of each step before it is taken.
-bool LoadHere(const std::string& path, int logLevel, Plugin& plugin, std::string& error,
-              void (*step)(Step, void*), void* context) {
+bool LoadHere(const std::string& path, int logLevel, Plugin& plugin, std::string& error, void (*step)(Step, void*),
+              void* context) {
   // A name without a slash would make dlopen search the library path instead.
   const std::string opened = path.find('/') == std::string::npos ? "./" + path : path;
   // The plug-in logs from its constructor while it loads, before its gHalLogLevel can

@@ -51,7 +51,9 @@ Progress::Progress(FILE* out, size_t total, bool enabled, Clock clock)
   }
 }
 
-Progress Progress::ForStderr(size_t total) { return Progress(stderr, total, isatty(STDERR_FILENO) == 1); }
+Progress Progress::ForStderr(size_t total) {
+  return Progress(stderr, total, isatty(STDERR_FILENO) == 1);
+}
 
 void Progress::Update(size_t done) {
   if (!enabled_) {

@@ -79,7 +79,9 @@ void WriteCsvCell(std::string& line, std::string_view text) {
   line += '"';
 }
 
-std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden) { return std::make_unique<CsvWriter>(golden); }
+std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden) {
+  return std::make_unique<CsvWriter>(golden);
+}
 
 std::unique_ptr<ReportWriter> MakeWriter(OutputForm form, const Record* golden) {
   switch (form) {
@@ -94,9 +96,18 @@ void Summary::Count(const Record& record) {
   ++images;
   switch (record.status()) {
     case Status::kOk: break;
-    case Status::kUnusable: ++unusable; ++aborted; return;
-    case Status::kCrashed: ++crashed; ++aborted; return;
-    case Status::kTimedOut: ++timedOut; ++aborted; return;
+    case Status::kUnusable:
+      ++unusable;
+      ++aborted;
+      return;
+    case Status::kCrashed:
+      ++crashed;
+      ++aborted;
+      return;
+    case Status::kTimedOut:
+      ++timedOut;
+      ++aborted;
+      return;
   }
   const std::string& verdict = record["checksum.verdict"].text;
   if (verdict == "pass") {

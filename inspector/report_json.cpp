@@ -14,11 +14,17 @@
 namespace inspector {
 namespace {
 
-bool Container(const FieldDesc& d, size_t k) { return k + 1 < d.steps.size(); }
+bool Container(const FieldDesc& d, size_t k) {
+  return k + 1 < d.steps.size();
+}
 
 // The bracket that step `k` of `d` opens: an array when its children are indices.
-char Opening(const FieldDesc& d, size_t k) { return d.steps[k + 1].index ? '[' : '{'; }
-char Closing(const FieldDesc& d, size_t k) { return d.steps[k + 1].index ? ']' : '}'; }
+char Opening(const FieldDesc& d, size_t k) {
+  return d.steps[k + 1].index ? '[' : '{';
+}
+char Closing(const FieldDesc& d, size_t k) {
+  return d.steps[k + 1].index ? ']' : '}';
+}
 
 void Key(std::string& out, const PathStep& step) {
   if (!step.index) {

@@ -108,11 +108,21 @@ class Writer {
   std::string& out_;
 };
 
-std::string Answer(const char* call, long long result) { return Format("%s: %lld", call, result); }
-std::string Hex8(unsigned value) { return Format("0x%02X", value); }
-std::string Hex16(unsigned value) { return Format("0x%04X", value); }
-std::string YesNo(bool value) { return value ? "yes" : "no"; }
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Answer(const char* call, long long result) {
+  return Format("%s: %lld", call, result);
+}
+std::string Hex8(unsigned value) {
+  return Format("0x%02X", value);
+}
+std::string Hex16(unsigned value) {
+  return Format("0x%04X", value);
+}
+std::string YesNo(bool value) {
+  return value ? "yes" : "no";
+}
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 void Validation(Writer& w, const View& v) {
   w.Section("Validation");
@@ -387,7 +397,8 @@ class TextWriter : public ReportWriter {
     if (v.Text("form") == "host-record") {
       w.Field("image", Format("host record, %zu bytes (0x%zX)", size, size));
     } else {
-      w.Field("image", Format("raw EEPROM dump, %zu bytes (0x%zX)", size, size), "placed at 0, EEPROM-present byte set");
+      w.Field("image", Format("raw EEPROM dump, %zu bytes (0x%zX)", size, size),
+              "placed at 0, EEPROM-present byte set");
     }
     w.Field(View::Label("plugin"), v.Text("plugin"));
     w.Field(View::Label("otp_flag"), YesNo(v.Flag("otp_flag")), Answer(View::Label("set_otp"), v.Int("set_otp")));

@@ -53,8 +53,9 @@ class XlsxWriter : public ReportWriter {
 
   void Summary(const inspector::Summary& s, std::string&) override {
     const std::pair<const char*, int> lines[] = {
-        {"images", s.images},          {"checksum passed", s.passed}, {"checksum failed", s.failed},
-        {"checksum not checked", s.notChecked}, {"unusable", s.unusable}, {"crashed", s.crashed},
+        {"images", s.images},          {"checksum passed", s.passed},
+        {"checksum failed", s.failed}, {"checksum not checked", s.notChecked},
+        {"unusable", s.unusable},      {"crashed", s.crashed},
         {"timed out", s.timedOut},
     };
     for (const auto& [label, value] : lines) {
@@ -97,6 +98,8 @@ std::unique_ptr<ReportWriter> OpenXlsxWriter(const std::string& path, const Reco
   return writer;
 }
 
-bool CloseXlsxWriter(ReportWriter& writer, std::string& error) { return static_cast<XlsxWriter&>(writer).Close(error); }
+bool CloseXlsxWriter(ReportWriter& writer, std::string& error) {
+  return static_cast<XlsxWriter&>(writer).Close(error);
+}
 
 }  // namespace inspector

@@ -348,8 +348,7 @@ const char* StatusName(Status status) {
   return "crashed";
 }
 
-void Describe(const Inspection* in, FieldSink& sink, const std::string& file, Status status,
-              const std::string& error) {
+void Describe(const Inspection* in, FieldSink& sink, const std::string& file, Status status, const std::string& error) {
   static const ImageInput kNoInput;
   static const Inspection kNothing = [] {
     Inspection blank;
@@ -390,8 +389,12 @@ const Schema& TheSchema() {
   return schema;
 }
 
-const FieldValue& Record::operator[](std::string_view path) const { return values[TheSchema().Index(path)]; }
-FieldValue& Record::operator[](std::string_view path) { return values[TheSchema().Index(path)]; }
+const FieldValue& Record::operator[](std::string_view path) const {
+  return values[TheSchema().Index(path)];
+}
+FieldValue& Record::operator[](std::string_view path) {
+  return values[TheSchema().Index(path)];
+}
 
 Status Record::status() const {
   const std::string& s = values[1].text;
@@ -469,11 +472,15 @@ bool Deserialize(std::string_view bytes, Record& record) {
   return at == bytes.size();
 }
 
-bool DescribesInput(size_t index) { return index < InputFieldCount(); }
+bool DescribesInput(size_t index) {
+  return index < InputFieldCount();
+}
 
 namespace {
 
-bool IsNumber(FieldKind kind) { return kind == FieldKind::kInt || kind == FieldKind::kFNumber; }
+bool IsNumber(FieldKind kind) {
+  return kind == FieldKind::kInt || kind == FieldKind::kFNumber;
+}
 
 double NumberOf(FieldKind kind, const FieldValue& v) {
   return kind == FieldKind::kFNumber ? static_cast<double>(v.real) : static_cast<double>(v.number);
@@ -580,10 +587,14 @@ std::string FNumberText(float value) {
 size_t Utf8Length(const unsigned char* s, size_t left) {
   const unsigned char c = s[0];
   size_t n = 0;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
+  else if (c >= 0xE0 && c <= 0xEF)
+    n = 3;
+  else if (c >= 0xF0 && c <= 0xF4)
+    n = 4;
+  else
+    return 0;
   if (n > left) return 0;
   for (size_t i = 1; i < n; ++i) {
     if ((s[i] & 0xC0) != 0x80) return 0;

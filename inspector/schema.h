@@ -113,8 +113,8 @@ std::vector<Difference> Differences(const Record& record, const Record& golden);
 // Text helpers shared by the writers.
 std::string LowerHex(const uint8_t* bytes, size_t count);
 std::string PrintableText(const uint8_t* bytes, size_t count);  // unprintable bytes (and DEL) as '.'
-std::string FloatText(float value);    // shortest text that reads back as the same float
-std::string FNumberText(float value);  // "f/2.0", as engineers write it
+std::string FloatText(float value);                             // shortest text that reads back as the same float
+std::string FNumberText(float value);                           // "f/2.0", as engineers write it
 // Accepts a valid UTF-8 sequence at `s`; returns its length or 0 (overlong forms,
 // surrogates and values past U+10FFFF are not valid).
 size_t Utf8Length(const unsigned char* s, size_t left);

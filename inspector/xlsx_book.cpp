@@ -20,11 +20,15 @@ namespace {
 
 constexpr lxw_color_t kFailFill = 0xFFC7CE;  // the spreadsheet's own "bad" red
 
-std::string Problem(const char* what, lxw_error err) { return std::string(what) + ": " + lxw_strerror(err); }
+std::string Problem(const char* what, lxw_error err) {
+  return std::string(what) + ": " + lxw_strerror(err);
+}
 
 // libxlsxwriter copies bytes into XML as they are: anything but UTF-8 would make the
 // whole file unreadable.
-std::string SafeText(const std::string& text) { return IsValidUtf8(text) ? text : EscapeFileName(text); }
+std::string SafeText(const std::string& text) {
+  return IsValidUtf8(text) ? text : EscapeFileName(text);
+}
 
 // libxlsxwriter prints its own complaints on stderr; the caller wants one line of its
 // own. While a call that may complain runs, stderr goes to a scratch file, and the
@@ -94,7 +98,9 @@ struct XlsxBook::State {
   lxw_row_t summaryRows = 0;
 };
 
-bool XlsxBook::Available() { return true; }
+bool XlsxBook::Available() {
+  return true;
+}
 
 XlsxBook::XlsxBook() = default;
 
@@ -130,7 +136,8 @@ bool XlsxBook::Open(const std::string& path, const std::string& sheetName, const
     s.summary = workbook_add_worksheet(s.book, summaryName.c_str());
   }
   if (s.sheet == nullptr || s.summary == nullptr) {
-    error = "cannot add the worksheets \"" + sheetName + "\" and \"" + summaryName + "\" (at most 31 characters, none of []:*?/\\)";
+    error = "cannot add the worksheets \"" + sheetName + "\" and \"" + summaryName +
+            "\" (at most 31 characters, none of []:*?/\\)";
     return false;
   }
   s.header = workbook_add_format(s.book);
@@ -159,15 +166,16 @@ lxw_error WriteCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const Xl
       if (std::isfinite(cell.number)) {
         return worksheet_write_number(sheet, row, col, cell.number, format);
       }
-      return worksheet_write_string(sheet, row, col, std::isnan(cell.number) ? "nan" : cell.number > 0 ? "inf" : "-inf",
+      return worksheet_write_string(sheet, row, col,
+                                    std::isnan(cell.number) ? "nan"
+                                    : cell.number > 0       ? "inf"
+                                                            : "-inf",
                                     format);
-    case XlsxCell::kBool:
-      return worksheet_write_boolean(sheet, row, col, cell.flag ? 1 : 0, format);
+    case XlsxCell::kBool: return worksheet_write_boolean(sheet, row, col, cell.flag ? 1 : 0, format);
     case XlsxCell::kText:
       // A string cell, whatever it looks like: never a formula, never a number.
       return worksheet_write_string(sheet, row, col, SafeText(cell.text).c_str(), format);
-    case XlsxCell::kEmpty:
-      break;
+    case XlsxCell::kEmpty: break;
   }
   // An empty cell is written only where it carries the row's fill.
   return format != nullptr ? worksheet_write_blank(sheet, row, col, format) : LXW_NO_ERROR;
@@ -248,7 +256,9 @@ bool XlsxBook::Close(std::string& error) {
 
 struct XlsxBook::State {};
 
-bool XlsxBook::Available() { return false; }
+bool XlsxBook::Available() {
+  return false;
+}
 XlsxBook::XlsxBook() = default;
 XlsxBook::~XlsxBook() = default;
 

@@ -74,8 +74,7 @@ template <typename... Args>
 inline void Emit(const Message& m, Args... args) {
   const uint32_t domain = NextDomain(m.tag);
   const uint32_t dict[2] = {BuildIdWord(), SectionOffset(m.format)};
-  HiLogPrintDict(kLogTypeCore, static_cast<int>(m.level), domain, TagText(m.tag), dict, m.format,
-                 TaskId(), args...);
+  HiLogPrintDict(kLogTypeCore, static_cast<int>(m.level), domain, TagText(m.tag), dict, m.format, TaskId(), args...);
 }
 
 }  // namespace hal::log
@@ -83,19 +82,19 @@ inline void Emit(const Message& m, Args... args) {
 #define HAL_LOG_STR_(x) #x
 #define HAL_LOG_STR(x) HAL_LOG_STR_(x)
 
-#define HAL_LOG_MESSAGE_GATED(id, level, tag, func, number, gate, text)                          \
-  [[gnu::section("_hilog_"), gnu::used]] static const char id##_format[] =                     \
-      "T:%{public}u " func "<" HAL_LOG_STR(number) ">: " text;                                 \
-  static constexpr ::hal::log::Message id {                                                    \
-    ::hal::log::Level::level, gate, ::hal::log::Tag::tag, id##_format                           \
+#define HAL_LOG_MESSAGE_GATED(id, level, tag, func, number, gate, text)    \
+  [[gnu::section("_hilog_"), gnu::used]] static const char id##_format[] = \
+      "T:%{public}u " func "<" HAL_LOG_STR(number) ">: " text;             \
+  static constexpr ::hal::log::Message id {                                \
+    ::hal::log::Level::level, gate, ::hal::log::Tag::tag, id##_format      \
   }
 
 #define HAL_LOG_MESSAGE(id, level, tag, func, number, text) \
   HAL_LOG_MESSAGE_GATED(id, level, tag, func, number, ::hal::log::DefaultGate(::hal::log::Level::level), text)
 
-#define HAL_LOG(msg, ...)                         \
-  do {                                            \
-    if (::hal::log::Enabled(msg)) {               \
+#define HAL_LOG(msg, ...)                               \
+  do {                                                  \
+    if (::hal::log::Enabled(msg)) {                     \
       ::hal::log::Emit(msg __VA_OPT__(, ) __VA_ARGS__); \
-    }                                             \
+    }                                                   \
   } while (0)

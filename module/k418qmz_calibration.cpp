@@ -60,13 +60,9 @@ int K418QMZSpec::GetOtpInfo(sensor_otp_e type, void* out) {
       }
       return k418qmz::kOk;
     }
-    case SENSOR_OTP_OIS:
-      return GetOisOtp(static_cast<ois_otp_t*>(out));
-    case SENSOR_OTP_AF_CALIB:
-      return GetAfCalibOtp(static_cast<AFCalibrationOTPData*>(out));
-    default:
-      HAL_LOG(kOtpInfoNoType, "GetOtpInfo", static_cast<int>(type));
-      return k418qmz::kFailed;
+    case SENSOR_OTP_OIS: return GetOisOtp(static_cast<ois_otp_t*>(out));
+    case SENSOR_OTP_AF_CALIB: return GetAfCalibOtp(static_cast<AFCalibrationOTPData*>(out));
+    default: HAL_LOG(kOtpInfoNoType, "GetOtpInfo", static_cast<int>(type)); return k418qmz::kFailed;
   }
 }
 

@@ -28,7 +28,9 @@ constexpr size_t kErrorTextSize = 64;
 // strerror_r comes in two flavours: the GNU one returns the text (which may be a static
 // string rather than the buffer), the POSIX one returns a code and fills the buffer.
 // Overloading on the result picks whichever this libc declares.
-[[maybe_unused]] const char* ErrorTextResult(const char* gnuText, const char*) { return gnuText; }
+[[maybe_unused]] const char* ErrorTextResult(const char* gnuText, const char*) {
+  return gnuText;
+}
 [[maybe_unused]] const char* ErrorTextResult(int posixResult, const char* buffer) {
   return posixResult == 0 ? buffer : "Unknown error";
 }

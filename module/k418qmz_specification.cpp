@@ -66,22 +66,42 @@ int K418QMZSpec::GetOTP(void* otpData) {
   return k418qmz::kOk;
 }
 
-int K418QMZSpec::GetSensorIndex() { return moduleSensorIndex; }
+int K418QMZSpec::GetSensorIndex() {
+  return moduleSensorIndex;
+}
 
 void K418QMZSpec::SetSensorIndex(int index) {
   HAL_LOG(kSetSensorIndex, "SetSensorIndex", index);
   moduleSensorIndex = index;
 }
 
-bool K418QMZSpec::GetOtpFlag() { return otpSaved != 0; }
-bool K418QMZSpec::GetOisSupportFlag() { return oisSupportFlag != 0; }
-bool K418QMZSpec::GetOisDownloadFwFlag() { return oisDownloadFwFlag != 0; }
-int K418QMZSpec::GetSharedGyroPos() { return k418qmz::kSharedGyroPos; }
-int K418QMZSpec::VendorCodeIndex() { return k418qmz::kVendorCodeIndex; }
-bool K418QMZSpec::IsIndependentDevice() { return k418qmz::kIndependentDevice; }
-bool K418QMZSpec::IsSupportFreqAdapt() { return k418qmz::kSupportsFreqAdapt; }
-void K418QMZSpec::GetGoldenOtpPath(std::string& path) { path = k418qmz::kGoldenOtpPath; }
-int K418QMZSpec::GetDesignOtpSize() { return static_cast<int>(k418qmz::kDesignOtpSize); }
+bool K418QMZSpec::GetOtpFlag() {
+  return otpSaved != 0;
+}
+bool K418QMZSpec::GetOisSupportFlag() {
+  return oisSupportFlag != 0;
+}
+bool K418QMZSpec::GetOisDownloadFwFlag() {
+  return oisDownloadFwFlag != 0;
+}
+int K418QMZSpec::GetSharedGyroPos() {
+  return k418qmz::kSharedGyroPos;
+}
+int K418QMZSpec::VendorCodeIndex() {
+  return k418qmz::kVendorCodeIndex;
+}
+bool K418QMZSpec::IsIndependentDevice() {
+  return k418qmz::kIndependentDevice;
+}
+bool K418QMZSpec::IsSupportFreqAdapt() {
+  return k418qmz::kSupportsFreqAdapt;
+}
+void K418QMZSpec::GetGoldenOtpPath(std::string& path) {
+  path = k418qmz::kGoldenOtpPath;
+}
+int K418QMZSpec::GetDesignOtpSize() {
+  return static_cast<int>(k418qmz::kDesignOtpSize);
+}
 
 }  // namespace HalCamera
 

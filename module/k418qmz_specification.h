@@ -18,8 +18,8 @@ class K418QMZSpec : public SensorSpecification {
   ~K418QMZSpec() override;
 
   // Image store and module constants.
-  using SensorSpecification::SetOTP;
   using SensorSpecification::GetOTP;
+  using SensorSpecification::SetOTP;
   int SetOTP(const void* otpData) override;
   int GetOTP(void* otpData) override;
   int GetSensorIndex() override;

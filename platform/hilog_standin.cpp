@@ -7,8 +7,8 @@
 #include "platform_api/hilog.h"
 #include "platform_api/hilog_text.h"
 
-extern "C" int HiLogPrintDict(int /*type*/, int level, unsigned int domain, const char* tag,
-                              const uint32_t* /*dict*/, const char* fmt, ...) {
+extern "C" int HiLogPrintDict(int /*type*/, int level, unsigned int domain, const char* tag, const uint32_t* /*dict*/,
+                              const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   const std::string line = platform::StandInLine(level, domain, tag, fmt, args);

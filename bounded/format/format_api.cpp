@@ -62,8 +62,7 @@ BOUNDED_ALWAYS_INLINE int Sprintf(CharT* dest, size_t destSize, const CharT* for
   return r < 0 ? EmptyAndFail(dest) : r;
 }
 
-BOUNDED_ALWAYS_INLINE int Snprintf(char* dest, size_t destSize, size_t count, const char* format,
-                            va_list* args) {
+BOUNDED_ALWAYS_INLINE int Snprintf(char* dest, size_t destSize, size_t count, const char* format, va_list* args) {
   if (count > kMaxCount) {
     if (ValidDest(dest, destSize, BOUNDED_MAX_DEST_LEN)) dest[0] = '\0';
     return -1;

@@ -59,8 +59,7 @@ inline uint32_t FlagBitOf(CharT c) {
 }
 
 // Modifiers that make an integer argument 64 bits.
-inline constexpr uint32_t k64BitModifiers =
-    kModLongLong | kModInt64 | kModLong | kModPtrDiff | kModSize | kModIntMax;
+inline constexpr uint32_t k64BitModifiers = kModLongLong | kModInt64 | kModLong | kModPtrDiff | kModSize | kModIntMax;
 
 struct Conversion {
   uint32_t flags;

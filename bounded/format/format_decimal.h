@@ -19,17 +19,54 @@ namespace bounded::format {
 using U128 = unsigned __int128;
 
 inline constexpr int kMaxShortScale = 27;  // 5^27 < 2^63
-inline constexpr uint64_t kPowersOf5[kMaxShortScale + 1] = {
-    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
-    9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
-    152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
-    476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
-    298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
-inline constexpr uint64_t kPowersOf10[20] = {
-    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
-    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
-    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
-    1000000000000000000ull, 10000000000000000000ull};
+inline constexpr uint64_t kPowersOf5[kMaxShortScale + 1] = {1ull,
+                                                            5ull,
+                                                            25ull,
+                                                            125ull,
+                                                            625ull,
+                                                            3125ull,
+                                                            15625ull,
+                                                            78125ull,
+                                                            390625ull,
+                                                            1953125ull,
+                                                            9765625ull,
+                                                            48828125ull,
+                                                            244140625ull,
+                                                            1220703125ull,
+                                                            6103515625ull,
+                                                            30517578125ull,
+                                                            152587890625ull,
+                                                            762939453125ull,
+                                                            3814697265625ull,
+                                                            19073486328125ull,
+                                                            95367431640625ull,
+                                                            476837158203125ull,
+                                                            2384185791015625ull,
+                                                            11920928955078125ull,
+                                                            59604644775390625ull,
+                                                            298023223876953125ull,
+                                                            1490116119384765625ull,
+                                                            7450580596923828125ull};
+inline constexpr uint64_t kPowersOf10[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
 
 struct Binary {
   uint64_t m;  // below 2^53
@@ -73,8 +110,8 @@ inline bool ScaledRound(double x, int k, uint64_t& out) {
     // x / 10^j = (m * 2^max(e,0)) / (10^j * 2^max(-e,0)).
     const int j = -k;
     if (j > 38) return false;
-    const U128 power = j <= 19 ? static_cast<U128>(kPowersOf10[j])
-                               : static_cast<U128>(kPowersOf10[19]) * kPowersOf10[j - 19];
+    const U128 power =
+        j <= 19 ? static_cast<U128>(kPowersOf10[j]) : static_cast<U128>(kPowersOf10[19]) * kPowersOf10[j - 19];
     U128 num = b.m;
     U128 den = power;
     if (b.e >= 0) {

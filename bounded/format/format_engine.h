@@ -28,8 +28,7 @@ class Engine {
   using Traits = EngineTraits<CharT>;
 
  public:
-  Engine(CharT* dest, int count, const CharT* format, va_list* args)
-      : out_(dest, count), fmt_(format), args_(args) {}
+  Engine(CharT* dest, int count, const CharT* format, va_list* args) : out_(dest, count), fmt_(format), args_(args) {}
 
   // Ordinary text runs up to the next '%' in one copy: from Normal and from Type the
   // table sends every other character to Normal, whose action is to write it.
@@ -86,17 +85,12 @@ class Engine {
           directiveBegin_ = f - 1;
           conv_.Reset();
           break;
-        case kInvalid:
-          return false;
-        case kFlag:
-          FlagAction(ch);
-          break;
+        case kInvalid: return false;
+        case kFlag: FlagAction(ch); break;
         case kWidth:
           if (!WidthAction(ch, f)) return false;
           break;
-        case kDot:
-          conv_.precision = 0;
-          break;
+        case kDot: conv_.precision = 0; break;
         case kPrecision:
           if (ch == CharT('*')) {
             if (!TakePrecisionArgument()) return false;
@@ -110,8 +104,7 @@ class Engine {
             return true;
           }
           break;
-        case kType:
-          break;  // taken above
+        case kType: break;  // taken above
       }
       ch = *f++;
       state = NextStateOn(state, ch);
@@ -210,8 +203,8 @@ class Engine {
       conv_.flags &= ~kModInt64;
     } else if (next == CharT('6') && f[1] == CharT('4')) {
       f += 2;
-    } else if (next != CharT('d') && next != CharT('i') && next != CharT('o') &&
-               next != CharT('u') && next != CharT('x') && next != CharT('X')) {
+    } else if (next != CharT('d') && next != CharT('i') && next != CharT('o') && next != CharT('u') &&
+               next != CharT('x') && next != CharT('X')) {
       // Not a modifier after all: the 'I' is text and the conversion is dropped.
       out_.Put(CharT('I'));
       return kNormal;
@@ -263,12 +256,11 @@ class Engine {
   template <typename Text>
   BOUNDED_ALWAYS_INLINE bool Emit(const Text& text) {
     const size_t len = text.Length();
-    const ptrdiff_t padding = static_cast<ptrdiff_t>(conv_.width) -
-                              static_cast<ptrdiff_t>(len) - conv_.prefixLen;
+    const ptrdiff_t padding = static_cast<ptrdiff_t>(conv_.width) - static_cast<ptrdiff_t>(len) - conv_.prefixLen;
     // ASCII text of the other width goes the same way where the charset is ASCII's.
     if constexpr (kWrittenAsIs<Text> || Text::kAscii) {
-      const size_t field = len + static_cast<size_t>(conv_.prefixLen) +
-                           (padding > 0 ? static_cast<size_t>(padding) : 0);
+      const size_t field =
+          len + static_cast<size_t>(conv_.prefixLen) + (padding > 0 ? static_cast<size_t>(padding) : 0);
       CharT* room;
       if ((kWrittenAsIs<Text> || out_.AsciiIsItself()) && out_.Reserve(field, room)) {
         Span<CharT> span(room);

@@ -45,8 +45,8 @@ class HeapOrStack {
 };
 
 template <typename Value>
-int FormatFloatValue(char* buffer, size_t size, const char* directive, const Conversion& c,
-                     int precision, Value value) {
+int FormatFloatValue(char* buffer, size_t size, const char* directive, const Conversion& c, int precision,
+                     Value value) {
   const int width = c.Has(kLeft) ? -c.width : c.width;
   if (c.widthFromArg && c.precisionFromArg) return PlatformFormat(buffer, size, directive, width, precision, value);
   if (c.widthFromArg) return PlatformFormat(buffer, size, directive, width, value);
@@ -103,8 +103,8 @@ inline bool PlatformAlike(const Conversion& c, double value) {
 // of `size` characters or more is not written, as the platform path's text that does
 // not fit its buffer of that size.
 template <typename CharT>
-bool WriteDouble(Writer<CharT>& out, const Conversion& c, CharT conversion, int precision, double value,
-                 size_t size, char (&scratch)[kNumberBufferSize]) {
+bool WriteDouble(Writer<CharT>& out, const Conversion& c, CharT conversion, int precision, double value, size_t size,
+                 char (&scratch)[kNumberBufferSize]) {
   const char lower = static_cast<char>(conversion | 0x20);
   const std::chars_format form = lower == 'f'   ? std::chars_format::fixed
                                  : lower == 'e' ? std::chars_format::scientific
@@ -153,8 +153,8 @@ bool ConvertFloat(Writer<CharT>& out, const Conversion& c, ArgList& args, const 
 
   const int precision = c.precision == -1 ? 6 : c.precision;
   if (precision > (longDouble ? kMaxLongDoublePrecision : kMaxFloatPrecision)) return true;
-  size_t size = static_cast<size_t>(precision) +
-                static_cast<size_t>(longDouble ? kLongDoubleBufferExtra : kFloatBufferExtra);
+  size_t size =
+      static_cast<size_t>(precision) + static_cast<size_t>(longDouble ? kLongDoubleBufferExtra : kFloatBufferExtra);
   if (static_cast<size_t>(c.width) > size) size = static_cast<size_t>(c.width) + 2;
   const size_t directiveLen = static_cast<size_t>(directiveEnd - directiveBegin);
 

@@ -13,8 +13,8 @@
 
 namespace bounded::format {
 
-inline constexpr uint32_t kAnyIntegerSize = kModLong | kModShort | kModChar | kModLongLong | kModInt64 |
-                                            kModPtrDiff | kModSize | kModIntMax | kPointer;
+inline constexpr uint32_t kAnyIntegerSize =
+    kModLong | kModShort | kModChar | kModLongLong | kModInt64 | kModPtrDiff | kModSize | kModIntMax | kPointer;
 
 // Takes the next integer argument as the size modifiers say and leaves its magnitude;
 // a negative signed value sets kNegative.
@@ -117,11 +117,26 @@ inline unsigned DigitCount(uint64_t v, unsigned radix) {
   const unsigned bits = 64u - static_cast<unsigned>(__builtin_clzll(v));
   if (radix == 16) return (bits + 3) / 4;
   if (radix == 8) return (bits + 2) / 3;
-  static constexpr uint64_t kPowersOf10[] = {
-      1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
-      1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
-      100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
-      1000000000000000000ull, 10000000000000000000ull};
+  static constexpr uint64_t kPowersOf10[] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
   const unsigned estimate = (bits * 1233) >> 12;  // floor(bits * log10(2))
   return estimate + (v >= kPowersOf10[estimate] ? 1u : 0u);
 }

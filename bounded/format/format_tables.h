@@ -12,7 +12,7 @@ namespace bounded::format {
 
 inline constexpr int kMaxWidthPrecision = kMaxWidth;  // largest width/precision, also from '*'
 inline constexpr int kMaxBeforeDigit = kMaxWidthBeforeDigit;
-inline constexpr int kNumberBufferSize = 512;         // integer scratch; precision cap
+inline constexpr int kNumberBufferSize = 512;  // integer scratch; precision cap
 
 // A floating-point text needs precision + extra characters: the extra holds the integer
 // digits of the largest value (its decimal exponent + 1), the sign, the point and an
@@ -22,8 +22,8 @@ inline constexpr int kFloatBufferExtra = 351;
 inline constexpr int kLongDoubleBufferExtra = 4974;
 inline constexpr int kMaxFloatPrecision = kMaxWidthPrecision + 2 - kFloatBufferExtra;
 inline constexpr int kMaxLongDoublePrecision = kMaxWidthPrecision + 2 - kLongDoubleBufferExtra;
-static_assert(kMaxFloatPrecision == kMaxWidthPrecision - 349 &&
-              kMaxLongDoublePrecision == kMaxWidthPrecision - 4972, "the documented limits");
+static_assert(kMaxFloatPrecision == kMaxWidthPrecision - 349 && kMaxLongDoublePrecision == kMaxWidthPrecision - 4972,
+              "the documented limits");
 
 // A directive shorter than this is copied to the stack for the platform call.
 inline constexpr int kDirectiveBufferSize = 16;

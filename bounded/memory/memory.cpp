@@ -153,17 +153,17 @@ using FillFn = errno_t (*)(void*, size_t, int, size_t);
 
 // Each body is compiled once per build of the vector units; on x86-64 the exported
 // symbol is bound to the widest the CPU runs when the library loads.
-#define BOUNDED_MEMORY_BODIES(Suffix, Target, CopyVectors, FillVectors)                                \
-  template <bool kSizeLimit>                                                                            \
-  Target errno_t Copy##Suffix(void* dest, size_t destSize, const void* src, size_t count) {            \
-    return CopyBody<kSizeLimit, CopyVectors>(dest, destSize, src, count);                               \
-  }                                                                                                     \
-  template <bool kSizeLimit>                                                                            \
-  Target errno_t Fill##Suffix(void* dest, size_t destSize, int fill, size_t count) {                   \
-    return FillBody<kSizeLimit, FillVectors>(dest, destSize, fill, count);                              \
-  }                                                                                                     \
-  Target errno_t Move##Suffix(void* dest, size_t destSize, const void* src, size_t count) {            \
-    return MoveBody<CopyVectors>(dest, destSize, src, count);                                           \
+#define BOUNDED_MEMORY_BODIES(Suffix, Target, CopyVectors, FillVectors)                     \
+  template <bool kSizeLimit>                                                                \
+  Target errno_t Copy##Suffix(void* dest, size_t destSize, const void* src, size_t count) { \
+    return CopyBody<kSizeLimit, CopyVectors>(dest, destSize, src, count);                   \
+  }                                                                                         \
+  template <bool kSizeLimit>                                                                \
+  Target errno_t Fill##Suffix(void* dest, size_t destSize, int fill, size_t count) {        \
+    return FillBody<kSizeLimit, FillVectors>(dest, destSize, fill, count);                  \
+  }                                                                                         \
+  Target errno_t Move##Suffix(void* dest, size_t destSize, const void* src, size_t count) { \
+    return MoveBody<CopyVectors>(dest, destSize, src, count);                               \
   }
 
 BOUNDED_MEMORY_BODIES(Baseline, , block::BaselineUnits, block::BaselineUnits)
@@ -184,7 +184,9 @@ BOUNDED_RESOLVER CopyFn bounded_resolve_copy_limited() {
 BOUNDED_RESOLVER CopyFn bounded_resolve_copy_unlimited() {
   return Pick<CopyFn>(CopyBaseline<false>, CopyAvx2<false>, CopyAvx512<false>);
 }
-BOUNDED_RESOLVER CopyFn bounded_resolve_move() { return Pick<CopyFn>(MoveBaseline, MoveAvx2, MoveAvx512); }
+BOUNDED_RESOLVER CopyFn bounded_resolve_move() {
+  return Pick<CopyFn>(MoveBaseline, MoveAvx2, MoveAvx512);
+}
 BOUNDED_RESOLVER FillFn bounded_resolve_fill_limited() {
   return Pick<FillFn>(FillBaseline<true>, FillAvx2<true>, FillAvx512<true>);
 }

@@ -24,8 +24,8 @@ enum class Build { kBaseline, kAvx2, kAvx512 };
 BOUNDED_UNINSTRUMENTED BOUNDED_ALWAYS_INLINE Build CpuBuild() {
   __builtin_cpu_init();
   // __builtin_cpu_supports also tells whether the system saves the vector state.
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")) {
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("bmi2")) {
     return Build::kAvx512;
   }
   return __builtin_cpu_supports("avx2") ? Build::kAvx2 : Build::kBaseline;
@@ -33,12 +33,9 @@ BOUNDED_UNINSTRUMENTED BOUNDED_ALWAYS_INLINE Build CpuBuild() {
 template <typename Fn>
 BOUNDED_UNINSTRUMENTED BOUNDED_ALWAYS_INLINE Fn Pick(Fn baseline, Fn avx2, Fn avx512) {
   switch (CpuBuild()) {
-    case Build::kAvx512:
-      return avx512;
-    case Build::kAvx2:
-      return avx2;
-    default:
-      return baseline;
+    case Build::kAvx512: return avx512;
+    case Build::kAvx2: return avx2;
+    default: return baseline;
   }
 }
 }  // namespace bounded

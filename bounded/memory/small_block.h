@@ -70,9 +70,15 @@ BOUNDED_ALWAYS_INLINE void Store(unsigned char* p, const Pair<T>& v) {
 // Every byte of v set to `byte`. The vectors are built from 32-bit lanes: that becomes
 // one broadcast in AVX2 code, where a vector of equal bytes would be split into byte
 // inserts (this header is not compiled for AVX2, only inlined into such code).
-BOUNDED_ALWAYS_INLINE void Splat(uint64_t& v, unsigned char byte) { v = 0x0101010101010101ull * byte; }
-BOUNDED_ALWAYS_INLINE void Splat(uint32_t& v, unsigned char byte) { v = 0x01010101u * byte; }
-BOUNDED_ALWAYS_INLINE void Splat(uint16_t& v, unsigned char byte) { v = static_cast<uint16_t>(0x0101u * byte); }
+BOUNDED_ALWAYS_INLINE void Splat(uint64_t& v, unsigned char byte) {
+  v = 0x0101010101010101ull * byte;
+}
+BOUNDED_ALWAYS_INLINE void Splat(uint32_t& v, unsigned char byte) {
+  v = 0x01010101u * byte;
+}
+BOUNDED_ALWAYS_INLINE void Splat(uint16_t& v, unsigned char byte) {
+  v = static_cast<uint16_t>(0x0101u * byte);
+}
 BOUNDED_ALWAYS_INLINE void Splat(V16& v, unsigned char byte) {
   typedef uint32_t Lanes __attribute__((vector_size(16)));
   const uint32_t p = 0x01010101u * byte;
@@ -266,8 +272,8 @@ BOUNDED_ALWAYS_INLINE bool TryCopyInline(void* dest, const void* src, size_t cou
 // As TryCopyInline, for a fill with the low byte of `fill`.
 template <typename Vectors>
 BOUNDED_ALWAYS_INLINE bool TryFillInline(void* dest, int fill, size_t count) {
-  return block::MoveBySize<Vectors>(block::FillMove{static_cast<unsigned char*>(dest), static_cast<unsigned char>(fill)},
-                                     count);
+  return block::MoveBySize<Vectors>(
+      block::FillMove{static_cast<unsigned char*>(dest), static_cast<unsigned char>(fill)}, count);
 }
 
 // Any block: inline up to kInlineBlockMax bytes, else by the platform memcpy (the

@@ -7,9 +7,15 @@
 
 namespace bounded::scan {
 
-int ScanNarrow(ScanSource* source, const char* format, va_list* args) { return RunScan<char>(source, format, args); }
-int ScanWide(ScanSource* source, const wchar_t* format, va_list* args) { return RunScan<wchar_t>(source, format, args); }
-void ClearNarrow(const char* buffer, const char* format, va_list* args) { ClearFirstDest<char>(buffer, format, args); }
+int ScanNarrow(ScanSource* source, const char* format, va_list* args) {
+  return RunScan<char>(source, format, args);
+}
+int ScanWide(ScanSource* source, const wchar_t* format, va_list* args) {
+  return RunScan<wchar_t>(source, format, args);
+}
+void ClearNarrow(const char* buffer, const char* format, va_list* args) {
+  ClearFirstDest<char>(buffer, format, args);
+}
 void ClearWide(const wchar_t* buffer, const wchar_t* format, va_list* args) {
   ClearFirstDest<wchar_t>(buffer, format, args);
 }

@@ -70,9 +70,21 @@ class StringDest {
 // Integers, counts and floats: the byte width follows the format.
 inline void StoreUnsigned(void* p, uint64_t v, int bytes) {
   switch (bytes) {
-    case 1: { const uint8_t x = static_cast<uint8_t>(v); memcpy(p, &x, 1); break; }
-    case 2: { const uint16_t x = static_cast<uint16_t>(v); memcpy(p, &x, 2); break; }
-    case 4: { const uint32_t x = static_cast<uint32_t>(v); memcpy(p, &x, 4); break; }
+    case 1: {
+      const uint8_t x = static_cast<uint8_t>(v);
+      memcpy(p, &x, 1);
+      break;
+    }
+    case 2: {
+      const uint16_t x = static_cast<uint16_t>(v);
+      memcpy(p, &x, 2);
+      break;
+    }
+    case 4: {
+      const uint32_t x = static_cast<uint32_t>(v);
+      memcpy(p, &x, 4);
+      break;
+    }
     default: memcpy(p, &v, 8); break;
   }
 }

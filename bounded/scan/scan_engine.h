@@ -84,17 +84,25 @@ class Scanner {
       if (c == kEnd) return false;
     }
     switch (d.conv) {
-      case 'c': case 's': case kScanSetConversion:
+      case 'c':
+      case 's':
+      case kScanSetConversion:
         if (!StringInput(s_, d, c, raw, f)) return false;
         break;
       case 'p':
         d.numberWidth = kWidthInt;
         d.value64 = 1;
         [[fallthrough]];
-      case 'd': case 'i': case 'o': case 'u': case 'x':
+      case 'd':
+      case 'i':
+      case 'o':
+      case 'u':
+      case 'x':
         if (!IntegerInput(s_, d, c)) return false;
         break;
-      case 'e': case 'f': case 'g':
+      case 'e':
+      case 'f':
+      case 'g':
         if (!FloatInput(s_, d, c)) return false;
         break;
       case 'n':

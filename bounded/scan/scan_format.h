@@ -26,20 +26,25 @@ BOUNDED_ALWAYS_INLINE bool DecodeScanFlags(const Char*& f, ScanDirective& d) {
   for (;; ++f) {
     const Int c = T::Unit(*f);
     switch (c) {
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
         if (d.width > kMaxWidthBeforeDigit) {
           return false;
         }
         d.width = d.width * 10 + static_cast<int>(c - '0');
         d.widthGiven = 1;
         break;
-      case '*':
-        d.suppress = 1;
-        break;
+      case '*': d.suppress = 1; break;
       case 'F':
-      case 'N':
-        break;
+      case 'N': break;
       case 'h':
         if (d.numberWidth > kWidthChar - 1) {
           --d.numberWidth;  // anything below char stores 8 bits, so stop counting there
@@ -56,13 +61,15 @@ BOUNDED_ALWAYS_INLINE bool DecodeScanFlags(const Char*& f, ScanDirective& d) {
           d.wideDest = 1;
         }
         break;
-      case 'L': case 'j': case 'q': case 't': case 'z':
+      case 'L':
+      case 'j':
+      case 'q':
+      case 't':
+      case 'z':
         d.numberWidth = kWidthLongLong;
         d.value64 = 1;
         break;
-      case 'w':
-        d.wideDest = 1;
-        break;
+      case 'w': d.wideDest = 1; break;
       case 'I':
         if (f[1] == '3' && f[2] == '2') {
           f += 2;
@@ -75,8 +82,7 @@ BOUNDED_ALWAYS_INLINE bool DecodeScanFlags(const Char*& f, ScanDirective& d) {
           return true;  // a bare 'I' is itself the conversion
         }
         break;
-      default:
-        return true;
+      default: return true;
     }
   }
 }

@@ -8,7 +8,9 @@
 
 namespace bounded::scan {
 
-inline bool IsDecimalDigit(Int c) { return c >= '0' && c <= '9'; }
+inline bool IsDecimalDigit(Int c) {
+  return c >= '0' && c <= '9';
+}
 
 // The per-digit decoders: the accumulator with its overflow test (all arithmetic wraps
 // modulo 2^64).
@@ -33,7 +35,10 @@ struct HexValues {
   uint8_t value[256] = {};
   constexpr HexValues() {
     for (int c = 0; c < 256; ++c) {
-      value[c] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 16;
+      value[c] = c >= '0' && c <= '9'   ? c - '0'
+                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                        : 16;
     }
   }
 };
@@ -81,7 +86,9 @@ static_assert(UncheckedDigitsFit<DecimalBase>() && UncheckedDigitsFit<OctalBase>
 inline constexpr uint64_t kAllOnes = ~uint64_t{0};
 inline constexpr uint64_t kSignBit = uint64_t{1} << 63;
 
-inline bool IsSignedConversion(const ScanDirective& d) { return d.convWritten == 'd' || d.convWritten == 'i'; }
+inline bool IsSignedConversion(const ScanDirective& d) {
+  return d.convWritten == 'd' || d.convWritten == 'i';
+}
 
 inline uint64_t FinishNumber64(const ScanDirective& d) {
   const uint64_t n = d.accumulator64;

@@ -24,7 +24,10 @@ class Reader {
  public:
   // The position is kept here while the call runs and written back by Sync().
   explicit Reader(ScanSource* source)
-      : s_(source), cur_(source->cur), remaining_(source->remaining), mode_(source->mode),
+      : s_(source),
+        cur_(source->cur),
+        remaining_(source->remaining),
+        mode_(source->mode),
         stringStart_(source->remaining) {}
 
   // The field width of the conversion that starts (none: no limit), of which `read`

@@ -33,9 +33,7 @@ class BitTable {
       Set(bits, from);
     }
   }
-  bool Test(const uint8_t* bits, Int c) const {
-    return ((bits[c >> 3] ^ mask_) & (1u << (c & 7))) != 0;
-  }
+  bool Test(const uint8_t* bits, Int c) const { return ((bits[c >> 3] ^ mask_) & (1u << (c & 7))) != 0; }
 
  private:
   uint8_t mask_ = 0;

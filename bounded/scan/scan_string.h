@@ -46,7 +46,8 @@ BOUNDED_ALWAYS_INLINE size_t AcceptedRun(const ScanState<Char, kString>& s, cons
   using T = ScanTraits<Char>;
   if constexpr (!kSet && sizeof(Char) == 1) return NonSpaceRun(at, avail);
   size_t n = 0;
-  while (n < avail && (kSet ? s.set.Match(T::Load(at + n * T::kUnit)) : !T::IsStringSpace(T::Load(at + n * T::kUnit)))) {
+  while (n < avail &&
+         (kSet ? s.set.Match(T::Load(at + n * T::kUnit)) : !T::IsStringSpace(T::Load(at + n * T::kUnit)))) {
     ++n;
   }
   return n;
@@ -73,7 +74,7 @@ BOUNDED_ALWAYS_INLINE bool SameWidthRun(ScanState<Char, kString>& s, ScanDirecti
 // `raw` the conversion character as written, `f` on it (moved to the set's ']').
 template <class Char, bool kString>
 bool StringInput(ScanState<Char, kString>& s, ScanDirective& d, Int c, Int raw, const Char*& f) {
-  s.in.UngetBeyondField(c);  // read before the field began
+  s.in.UngetBeyondField(c);      // read before the field began
   if (raw == '{') return false;  // a literal '{', a scan set once lower-cased, stops the scan
   if (d.wideDest == 0) d.wideDest = (raw == 'C' || raw == 'S') ? 1 : -1;  // only strings care
   const bool isChar = d.conv == 'c';

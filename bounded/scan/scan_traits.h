@@ -101,7 +101,9 @@ struct ScanTraits<wchar_t> {
     memcpy(&u, p, sizeof u);
     return u;
   }
-  static bool IsMark(const unsigned char* b) { return (b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE); }
+  static bool IsMark(const unsigned char* b) {
+    return (b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE);
+  }
   static bool IsSpace(Int c) { return iswspace(static_cast<wint_t>(c)) != 0; }
   static bool IsStringSpace(Int c) { return IsBasicSpace(c); }
   static Int StreamGet(FILE* f) {

@@ -16,17 +16,35 @@ namespace {
 
 using namespace bounded::scan;
 
-int Public(int outcome) { return outcome < 0 ? -1 : outcome; }
+int Public(int outcome) {
+  return outcome < 0 ? -1 : outcome;
+}
 
 // Where the narrow and the wide entry points differ.
-size_t Length(const char* s, size_t limit) { return strnlen(s, limit); }
-size_t Length(const wchar_t* s, size_t limit) { return wcsnlen(s, limit); }
-constexpr size_t LengthLimit(const char*) { return BOUNDED_MAX_DEST_LEN; }
-constexpr size_t LengthLimit(const wchar_t*) { return BOUNDED_MAX_WIDE_DEST_LEN; }
-int Engine(ScanSource* s, const char* format, va_list* args) { return ScanNarrow(s, format, args); }
-int Engine(ScanSource* s, const wchar_t* format, va_list* args) { return ScanWide(s, format, args); }
-void Clear(const char* buffer, const char* format, va_list* args) { ClearNarrow(buffer, format, args); }
-void Clear(const wchar_t* buffer, const wchar_t* format, va_list* args) { ClearWide(buffer, format, args); }
+size_t Length(const char* s, size_t limit) {
+  return strnlen(s, limit);
+}
+size_t Length(const wchar_t* s, size_t limit) {
+  return wcsnlen(s, limit);
+}
+constexpr size_t LengthLimit(const char*) {
+  return BOUNDED_MAX_DEST_LEN;
+}
+constexpr size_t LengthLimit(const wchar_t*) {
+  return BOUNDED_MAX_WIDE_DEST_LEN;
+}
+int Engine(ScanSource* s, const char* format, va_list* args) {
+  return ScanNarrow(s, format, args);
+}
+int Engine(ScanSource* s, const wchar_t* format, va_list* args) {
+  return ScanWide(s, format, args);
+}
+void Clear(const char* buffer, const char* format, va_list* args) {
+  ClearNarrow(buffer, format, args);
+}
+void Clear(const wchar_t* buffer, const wchar_t* format, va_list* args) {
+  ClearWide(buffer, format, args);
+}
 
 ScanSource StreamSource(FILE* stream, unsigned int mode) {
   ScanSource s{};
@@ -100,9 +118,15 @@ int sscanf_s(const char* buffer, const char* format, ...) {
 int swscanf_s(const wchar_t* buffer, const wchar_t* format, ...) {
   BOUNDED_WITH_OWN_LIST(StringScan(buffer, format, &args), format);
 }
-int scanf_s(const char* format, ...) { BOUNDED_WITH_OWN_LIST(StdinScan(format, &args), format); }
-int wscanf_s(const wchar_t* format, ...) { BOUNDED_WITH_OWN_LIST(StdinScan(format, &args), format); }
-int fscanf_s(FILE* stream, const char* format, ...) { BOUNDED_WITH_OWN_LIST(FileScan(stream, format, &args), format); }
+int scanf_s(const char* format, ...) {
+  BOUNDED_WITH_OWN_LIST(StdinScan(format, &args), format);
+}
+int wscanf_s(const wchar_t* format, ...) {
+  BOUNDED_WITH_OWN_LIST(StdinScan(format, &args), format);
+}
+int fscanf_s(FILE* stream, const char* format, ...) {
+  BOUNDED_WITH_OWN_LIST(FileScan(stream, format, &args), format);
+}
 int fwscanf_s(FILE* stream, const wchar_t* format, ...) {
   BOUNDED_WITH_OWN_LIST(FileScan(stream, format, &args), format);
 }

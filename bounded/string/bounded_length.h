@@ -53,29 +53,29 @@ __attribute__((target("avx2"))) inline uint32_t Avx2Zeros(const char* p) {
 // strnlen(s, bound) for bound >= 1, by aligned blocks of kWidth bytes. One definition
 // per target. The AVX2 one is not forced inline: the templates it is called from are
 // built without AVX2 and only inlined into the AVX2 bodies, where it is inlined too.
-#define BOUNDED_BLOCK_LENGTH(Name, Target, kWidth, Zeros)                \
-  Target inline size_t Name(const char* s, size_t bound) { \
-    const uintptr_t start = reinterpret_cast<uintptr_t>(s);              \
-    const uintptr_t skipped = start & ((kWidth) - 1);                    \
-    const char* p = reinterpret_cast<const char*>(start - skipped);      \
-    uint32_t zeros = Zeros(p) >> skipped;                                \
-    size_t scanned = 0; /* bytes of s before the block at p */          \
-    if (zeros == 0) {                                                    \
-      scanned = (kWidth) - skipped;                                      \
-      for (;;) {                                                         \
-        if (scanned >= bound) {                                          \
-          return bound;                                                  \
-        }                                                                \
-        p += (kWidth);                                                   \
-        zeros = Zeros(p);                                                \
-        if (zeros != 0) {                                                \
-          break;                                                         \
-        }                                                                \
-        scanned += (kWidth);                                             \
-      }                                                                  \
-    }                                                                    \
+#define BOUNDED_BLOCK_LENGTH(Name, Target, kWidth, Zeros)                   \
+  Target inline size_t Name(const char* s, size_t bound) {                  \
+    const uintptr_t start = reinterpret_cast<uintptr_t>(s);                 \
+    const uintptr_t skipped = start & ((kWidth)-1);                         \
+    const char* p = reinterpret_cast<const char*>(start - skipped);         \
+    uint32_t zeros = Zeros(p) >> skipped;                                   \
+    size_t scanned = 0; /* bytes of s before the block at p */              \
+    if (zeros == 0) {                                                       \
+      scanned = (kWidth)-skipped;                                           \
+      for (;;) {                                                            \
+        if (scanned >= bound) {                                             \
+          return bound;                                                     \
+        }                                                                   \
+        p += (kWidth);                                                      \
+        zeros = Zeros(p);                                                   \
+        if (zeros != 0) {                                                   \
+          break;                                                            \
+        }                                                                   \
+        scanned += (kWidth);                                                \
+      }                                                                     \
+    }                                                                       \
     const size_t n = scanned + static_cast<unsigned>(__builtin_ctz(zeros)); \
-    return n < bound ? n : bound;                                        \
+    return n < bound ? n : bound;                                           \
   }
 
 BOUNDED_BLOCK_LENGTH(Sse2Length, , 16, Sse2Zeros)
@@ -86,9 +86,7 @@ BOUNDED_BLOCK_LENGTH(Avx2Length, __attribute__((target("avx2"))), 32, Avx2Zeros)
 
 struct Sse2Scan : LibraryScan {
   using LibraryScan::Length;
-  BOUNDED_ALWAYS_INLINE static size_t Length(const char* s, size_t bound) {
-    return scan::Sse2Length(s, bound);
-  }
+  BOUNDED_ALWAYS_INLINE static size_t Length(const char* s, size_t bound) { return scan::Sse2Length(s, bound); }
 };
 struct Avx2Scan : LibraryScan {
   using LibraryScan::Length;

@@ -123,10 +123,10 @@ struct ois_otp_t {
   uint8_t pad2[2];
   uint32_t byte0038;
   uint8_t hostFields8[164];
-  uint16_t moduleVendorId;   // big-endian number at image 0x0003
+  uint16_t moduleVendorId;  // big-endian number at image 0x0003
   uint8_t pad174[2];
-  uint16_t value0047;        // big-endian number at image 0x0047
-  uint8_t calib[208];        // image 0x50CD to 0x519C
+  uint16_t value0047;  // big-endian number at image 0x0047
+  uint8_t calib[208];  // image 0x50CD to 0x519C
   uint8_t hostFields386[192];
   uint8_t otpUseCaseFlag;
   uint8_t pad579[1];
@@ -147,9 +147,9 @@ struct AfCalibPoint {
   int16_t temperature;
 };
 struct AFCalibrationOTPData {
-  int32_t valid;       // always 1
-  int32_t reserved;    // always -1
-  uint32_t pointCount; // always 4
+  int32_t valid;        // always 1
+  int32_t reserved;     // always -1
+  uint32_t pointCount;  // always 4
   uint16_t driverIc;
   AfCalibPoint point[4];
   uint8_t pad38[2];

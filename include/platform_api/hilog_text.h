@@ -70,7 +70,7 @@ inline std::string StandInLine(int level, unsigned int domain, const char* tag, 
   }
   char head[128];
   (void)snprintf(head, sizeof head, "%s.%03ld %5d %5ld %c %X/", stamp, static_cast<long>(tv.tv_usec / 1000),
-           static_cast<int>(getpid()), static_cast<long>(syscall(SYS_gettid)), letter, domain);
+                 static_cast<int>(getpid()), static_cast<long>(syscall(SYS_gettid)), letter, domain);
   return std::string(head) + (tag != nullptr ? tag : "") + ": " + text + "\n";
 }
 

@@ -13,14 +13,14 @@ struct ElfSection {
   bool found = false;
   uint64_t address = 0;  // link-time virtual address
   uint64_t size = 0;
-  uint64_t flags = 0;    // SHF_* bits
-  uint32_t type = 0;     // SHT_*
+  uint64_t flags = 0;  // SHF_* bits
+  uint32_t type = 0;   // SHT_*
   std::vector<uint8_t> bytes;
 };
 
 struct ElfSegment {
-  uint32_t type = 0;   // PT_*
-  uint32_t flags = 0;  // PF_* bits
+  uint32_t type = 0;     // PT_*
+  uint32_t flags = 0;    // PF_* bits
   uint64_t address = 0;  // link-time virtual address
   uint64_t memorySize = 0;
 };
@@ -40,8 +40,8 @@ struct ElfFile {
   std::string error;
   std::vector<ElfSection> sections;  // in file order
   std::vector<std::string> sectionNames;
-  std::vector<uint8_t> buildId;      // descriptor of the NT_GNU_BUILD_ID note, empty if none
-  std::vector<ElfSegment> segments;  // program headers, in file order
+  std::vector<uint8_t> buildId;          // descriptor of the NT_GNU_BUILD_ID note, empty if none
+  std::vector<ElfSegment> segments;      // program headers, in file order
   std::vector<ElfDynamicEntry> dynamic;  // up to DT_NULL
   std::vector<ElfSymbol> dynamicSymbols;
 

@@ -10,9 +10,9 @@
 namespace testsupport {
 
 struct ChildResult {
-  bool ran = false;       // false when the child could not do its setup (see skipReason)
-  bool passed = false;    // no assertion failed in the child
-  std::string skipReason; // why the child did not run the body
+  bool ran = false;        // false when the child could not do its setup (see skipReason)
+  bool passed = false;     // no assertion failed in the child
+  std::string skipReason;  // why the child did not run the body
 };
 
 // Exit code a child uses to say that its environment refused the setup.

@@ -113,8 +113,7 @@ std::string MirrorTopLevel(const std::string& root, const std::string& name) {
 // machine; chroot is the fallback where the current root cannot be pivoted (initramfs).
 std::string SwitchRoot(const std::string& root) {
   const std::string oldRoot = root + "/.old-root";
-  if (mkdir(oldRoot.c_str(), 0700) == 0 &&
-      syscall(SYS_pivot_root, root.c_str(), oldRoot.c_str()) == 0) {
+  if (mkdir(oldRoot.c_str(), 0700) == 0 && syscall(SYS_pivot_root, root.c_str(), oldRoot.c_str()) == 0) {
     if (chdir("/") != 0) {
       return Failure("changing into the new root", errno);
     }

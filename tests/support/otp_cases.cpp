@@ -278,8 +278,8 @@ void ModuleIdAndApertureCalibrationRecords(OtpCaseContext& ctx) {
     image.Byte(i, static_cast<uint8_t>(0x90 + i));
   }
   image
-      .Bytes(0x2B79, {0x01, 0x02, 0x03, 0x04, 0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x01, 0x10, 0x01, 0x20,
-                      0x01, 0x30, 0x01, 0x40})
+      .Bytes(0x2B79, {0x01, 0x02, 0x03, 0x04, 0x00, 0x10, 0x00, 0x20, 0x00, 0x30,
+                      0x00, 0x40, 0x01, 0x10, 0x01, 0x20, 0x01, 0x30, 0x01, 0x40})
       .Byte(0x2B78, 0xEE)
       .Byte(0x2B8D, 0xEE);
   ctx.Store(image);
@@ -405,9 +405,8 @@ void AutofocusPoints(OtpCaseContext& ctx, const AfCase& c) {
               "temperature = %{public}d \n");
     EXPECT_EQ(points[i].text, "T:" + std::to_string(testsupport::CurrentTaskId()) +
                                   " GetAfCalibOtp<318>: GetAfCalibOtp targetDistance = " +
-                                  std::to_string(0x0100 * (i + 1) + 0x11) + ", lensPos = " +
-                                  std::to_string(c.lensPos) + ", temperature = " +
-                                  std::to_string(-5 * static_cast<int>(i + 1)) + " \n");
+                                  std::to_string(0x0100 * (i + 1) + 0x11) + ", lensPos = " + std::to_string(c.lensPos) +
+                                  ", temperature = " + std::to_string(-5 * static_cast<int>(i + 1)) + " \n");
   }
 }
 
@@ -499,8 +498,8 @@ void SunDetectState(OtpCaseContext& ctx) {
 
 // --- validation -------------------------------------------------------------------
 
-const ExpectedLog kChecksumPassed = SpecLog(kInfo, "GetOTPTestResult<452>", "%{public}s OTP checksum SUCC\n",
-                                            "GetOTPTestResult OTP checksum SUCC\n");
+const ExpectedLog kChecksumPassed =
+    SpecLog(kInfo, "GetOTPTestResult<452>", "%{public}s OTP checksum SUCC\n", "GetOTPTestResult OTP checksum SUCC\n");
 const ExpectedLog kChecksumFailed = SpecLog(kError, "GetOTPTestResult<447>", "%{public}s OTP checksum is fail\n",
                                             "GetOTPTestResult OTP checksum is fail\n");
 
@@ -629,8 +628,8 @@ void BeforeAnyImageTheZeroImageCountsAsAnotherModule(OtpCaseContext& ctx) {
 void EepromPresenceByteMustBeExactlyOne(OtpCaseContext& ctx) {
   ISensorSpec& spec = ctx.spec;
   EXPECT_EQ(spec.GetE2promStatus(), 1);
-  ExpectLogged(SpecLog(kError, "GetE2promStatus<510>", "%{public}s otpData is not init",
-                       "GetE2promStatus otpData is not init"));
+  ExpectLogged(
+      SpecLog(kError, "GetE2promStatus<510>", "%{public}s otpData is not init", "GetE2promStatus otpData is not init"));
   const ExpectedLog present = SpecLog(kInfo, "GetE2promStatus<518>", "%{public}s eeprom exists, return 0",
                                       "GetE2promStatus eeprom exists, return 0");
   const ExpectedLog missing = SpecLog(kInfo, "GetE2promStatus<515>", "%{public}s eeprom not exists, return 1",

@@ -52,7 +52,9 @@ struct OtpCase {
   std::string name;  // a test name: letters, digits and '_'
   std::function<void(OtpCaseContext&)> run;
 };
-inline void PrintTo(const OtpCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const OtpCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // The runner gives each case a fresh object at log level 4 with no captured logs.
 const std::vector<OtpCase>& SharedOtpCases();

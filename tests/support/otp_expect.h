@@ -70,8 +70,8 @@ inline uint16_t Le16(const uint8_t* p, size_t at) {
   return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
 }
 inline uint32_t Le32(const uint8_t* p, size_t at) {
-  return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
-         static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
+  return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 | static_cast<uint32_t>(p[at + 2]) << 16 |
+         static_cast<uint32_t>(p[at + 3]) << 24;
 }
 inline float LeFloat(const uint8_t* p, size_t at) {
   const uint32_t bits = Le32(p, at);

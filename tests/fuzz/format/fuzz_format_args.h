@@ -14,7 +14,14 @@ namespace fuzzformat {
 // Wide strings of ASCII (read as bytes they are one-character narrow strings), of
 // characters beyond ASCII and empty ones; aligned for wchar_t.
 inline const wchar_t* const kTexts[] = {
-    L"", L"a", L"hello", L"wide text 123", L"\u00e9t\u00e9", L"\u263a", L"x\U0001F600y", L"%d%s",
+    L"",
+    L"a",
+    L"hello",
+    L"wide text 123",
+    L"\u00e9t\u00e9",
+    L"\u263a",
+    L"x\U0001F600y",
+    L"%d%s",
     L"0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz",
 };
 constexpr size_t kTextCount = sizeof kTexts / sizeof kTexts[0];
@@ -101,18 +108,16 @@ inline bool MakePool(Input& in, const FormatShape& shape, Pool& pool) {
   return true;
 }
 
-#define FUZZ_POOL_ARGS(p)                                                                      \
-  (p).doubles[0], (p).doubles[1], (p).doubles[2], (p).doubles[3], (p).doubles[4],              \
-      (p).doubles[5], (p).doubles[6], (p).doubles[7], (p).slots[0], (p).slots[1], (p).slots[2], \
-      (p).slots[3], (p).slots[4], (p).slots[5], (p).slots[6], (p).slots[7], (p).slots[8],       \
-      (p).slots[9], (p).slots[10], (p).slots[11], (p).slots[12], (p).slots[13], (p).slots[14],  \
-      (p).slots[15], (p).slots[16], (p).slots[17], (p).slots[18], (p).slots[19], (p).slots[20], \
-      (p).slots[21], (p).slots[22], (p).slots[23], (p).slots[24], (p).slots[25], (p).slots[26], \
-      (p).slots[27], (p).slots[28], (p).slots[29], (p).slots[30], (p).slots[31], (p).slots[32], \
-      (p).slots[33], (p).slots[34], (p).slots[35], (p).slots[36], (p).slots[37], (p).slots[38], \
-      (p).slots[39], (p).slots[40], (p).slots[41], (p).slots[42], (p).slots[43], (p).slots[44], \
-      (p).slots[45], (p).slots[46], (p).slots[47], (p).slots[48], (p).slots[49], (p).slots[50], \
-      (p).slots[51], (p).slots[52], (p).slots[53]
+#define FUZZ_POOL_ARGS(p)                                                                                         \
+  (p).doubles[0], (p).doubles[1], (p).doubles[2], (p).doubles[3], (p).doubles[4], (p).doubles[5], (p).doubles[6], \
+      (p).doubles[7], (p).slots[0], (p).slots[1], (p).slots[2], (p).slots[3], (p).slots[4], (p).slots[5],         \
+      (p).slots[6], (p).slots[7], (p).slots[8], (p).slots[9], (p).slots[10], (p).slots[11], (p).slots[12],        \
+      (p).slots[13], (p).slots[14], (p).slots[15], (p).slots[16], (p).slots[17], (p).slots[18], (p).slots[19],    \
+      (p).slots[20], (p).slots[21], (p).slots[22], (p).slots[23], (p).slots[24], (p).slots[25], (p).slots[26],    \
+      (p).slots[27], (p).slots[28], (p).slots[29], (p).slots[30], (p).slots[31], (p).slots[32], (p).slots[33],    \
+      (p).slots[34], (p).slots[35], (p).slots[36], (p).slots[37], (p).slots[38], (p).slots[39], (p).slots[40],    \
+      (p).slots[41], (p).slots[42], (p).slots[43], (p).slots[44], (p).slots[45], (p).slots[46], (p).slots[47],    \
+      (p).slots[48], (p).slots[49], (p).slots[50], (p).slots[51], (p).slots[52], (p).slots[53]
 
 // The outcome of one engine call must be one of the engine's results, with the
 // terminator where that result puts it. The destination is allocated with exactly

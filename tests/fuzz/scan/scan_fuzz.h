@@ -38,8 +38,12 @@ inline size_t WidthBytes(int numberWidth) {
   return numberWidth >= 2 ? 8 : numberWidth == 1 ? 4 : numberWidth == 0 ? 2 : 1;
 }
 
-inline uint32_t U(wchar_t c) { return static_cast<uint32_t>(c); }
-inline uint32_t U(char c) { return static_cast<unsigned char>(c); }
+inline uint32_t U(wchar_t c) {
+  return static_cast<uint32_t>(c);
+}
+inline uint32_t U(char c) {
+  return static_cast<unsigned char>(c);
+}
 
 // Lists the conversions that take arguments, in order, the way the scanner reads the
 // format; cuts the format where a further one would exceed kMaxConversions.
@@ -55,27 +59,71 @@ void PlanArguments(std::vector<Char>& fmt, std::vector<Conversion>& out) {
     bool suppress = false, is64 = false;
     int numberWidth = 1, wide = 0;
     long width = 0;
-    for (bool flags = true; flags; ) {
+    for (bool flags = true; flags;) {
       switch (U(*f)) {
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
           if (width > 21474836) return;  // format error: the scan ends here
           width = width * 10 + (U(*f) - '0');
           ++f;
           break;
-        case '*': suppress = true; ++f; break;
-        case 'F': case 'N': ++f; break;
-        case 'h': if (numberWidth > -2) --numberWidth; wide = -1; ++f; break;
-        case 'l':
-          if (U(f[1]) == 'l') { numberWidth = 3; is64 = true; f += 2; }
-          else { numberWidth = 2; is64 = true; wide = 1; ++f; }
+        case '*':
+          suppress = true;
+          ++f;
           break;
-        case 'L': case 'j': case 'q': case 't': case 'z': numberWidth = 3; is64 = true; ++f; break;
-        case 'w': wide = 1; ++f; break;
+        case 'F':
+        case 'N': ++f; break;
+        case 'h':
+          if (numberWidth > -2) --numberWidth;
+          wide = -1;
+          ++f;
+          break;
+        case 'l':
+          if (U(f[1]) == 'l') {
+            numberWidth = 3;
+            is64 = true;
+            f += 2;
+          } else {
+            numberWidth = 2;
+            is64 = true;
+            wide = 1;
+            ++f;
+          }
+          break;
+        case 'L':
+        case 'j':
+        case 'q':
+        case 't':
+        case 'z':
+          numberWidth = 3;
+          is64 = true;
+          ++f;
+          break;
+        case 'w':
+          wide = 1;
+          ++f;
+          break;
         case 'I':
-          if (U(f[1]) == '3' && U(f[2]) == '2') { f += 3; }
-          else if (U(f[1]) == '6' && U(f[2]) == '4') { is64 = true; f += 3; }
-          else if (U(f[1]) == 'd' || U(f[1]) == 'i' || U(f[1]) == 'o' || U(f[1]) == 'x' || U(f[1]) == 'X') { is64 = true; ++f; }
-          else { is64 = true; flags = false; }
+          if (U(f[1]) == '3' && U(f[2]) == '2') {
+            f += 3;
+          } else if (U(f[1]) == '6' && U(f[2]) == '4') {
+            is64 = true;
+            f += 3;
+          } else if (U(f[1]) == 'd' || U(f[1]) == 'i' || U(f[1]) == 'o' || U(f[1]) == 'x' || U(f[1]) == 'X') {
+            is64 = true;
+            ++f;
+          } else {
+            is64 = true;
+            flags = false;
+          }
           break;
         default: flags = false; break;
       }
@@ -86,9 +134,8 @@ void PlanArguments(std::vector<Char>& fmt, std::vector<Conversion>& out) {
     Conversion c;
     bool takes = !suppress;
     switch (conv | 0x20) {
-      case 'c': case 's':
-        c.string = true;
-        break;
+      case 'c':
+      case 's': c.string = true; break;
       case '{': {
         if (conv == '{') return;  // a literal brace ends the scan
         c.string = true;
@@ -97,16 +144,24 @@ void PlanArguments(std::vector<Char>& fmt, std::vector<Conversion>& out) {
         if (U(*p) == ']') ++p;
         while (*p != 0 && U(*p) != ']') ++p;
         if (*p == 0) {
-          if (takes && out.size() >= kMaxConversions) *start = 0;
-          else if (takes) out.push_back(Conversion{true, wide > 0, 0});
+          if (takes && out.size() >= kMaxConversions)
+            *start = 0;
+          else if (takes)
+            out.push_back(Conversion{true, wide > 0, 0});
           return;
         }
         f = p;
         break;
       }
-      case 'd': case 'i': case 'o': case 'u': case 'x': c.bytes = is64 ? 8 : WidthBytes(numberWidth); break;
+      case 'd':
+      case 'i':
+      case 'o':
+      case 'u':
+      case 'x': c.bytes = is64 ? 8 : WidthBytes(numberWidth); break;
       case 'p': c.bytes = 8; break;
-      case 'e': case 'f': case 'g': c.bytes = numberWidth >= 2 ? 8 : 4; break;
+      case 'e':
+      case 'f':
+      case 'g': c.bytes = numberWidth >= 2 ? 8 : 4; break;
       case 'n': c.bytes = WidthBytes(numberWidth); break;
       default: takes = false; break;
     }
@@ -126,7 +181,8 @@ template <class Fn, int N = 0, class... A>
 int CallWith(Fn fn, const std::vector<Slot>& v, size_t i, A... a) {
   if (i == v.size()) return fn(a...);
   if constexpr (N < kMaxConversions) {
-    if (v[i].hasCapacity) return CallWith<Fn, N + 1>(fn, v, i + 1, a..., v[i].ptr, static_cast<unsigned int>(v[i].capacity));
+    if (v[i].hasCapacity)
+      return CallWith<Fn, N + 1>(fn, v, i + 1, a..., v[i].ptr, static_cast<unsigned int>(v[i].capacity));
     return CallWith<Fn, N + 1>(fn, v, i + 1, a..., v[i].ptr);
   } else {
     abort();
@@ -170,13 +226,21 @@ std::vector<Char> Units(const uint8_t* p, size_t n) {
 
 struct Functions {
   template <class... A>
-  static int String(const char* in, const char* fmt, A... a) { return sscanf_s(in, fmt, a...); }
+  static int String(const char* in, const char* fmt, A... a) {
+    return sscanf_s(in, fmt, a...);
+  }
   template <class... A>
-  static int String(const wchar_t* in, const wchar_t* fmt, A... a) { return swscanf_s(in, fmt, a...); }
+  static int String(const wchar_t* in, const wchar_t* fmt, A... a) {
+    return swscanf_s(in, fmt, a...);
+  }
   template <class... A>
-  static int File(FILE* f, const char* fmt, A... a) { return fscanf_s(f, fmt, a...); }
+  static int File(FILE* f, const char* fmt, A... a) {
+    return fscanf_s(f, fmt, a...);
+  }
   template <class... A>
-  static int File(FILE* f, const wchar_t* fmt, A... a) { return fwscanf_s(f, fmt, a...); }
+  static int File(FILE* f, const wchar_t* fmt, A... a) {
+    return fwscanf_s(f, fmt, a...);
+  }
 };
 
 // Layout: [control][format length][8 capacity seeds][format units ...][input units ...]

@@ -108,8 +108,8 @@ TEST(VirtualApertureHost, HostBytesAtTheTableAreReplaced) {
   }
   EXPECT_EQ(std::vector<uint8_t>(out.begin() + kVaTable, out.begin() + kVaTable + kVaTableSize), expectedTable);
   EXPECT_TRUE(std::equal(out.begin(), out.begin() + kVaTable, image.bytes().begin()));
-  EXPECT_TRUE(std::equal(out.begin() + kVaTable + kVaTableSize, out.end(),
-                         image.bytes().begin() + kVaTable + kVaTableSize));
+  EXPECT_TRUE(
+      std::equal(out.begin() + kVaTable + kVaTableSize, out.end(), image.bytes().begin() + kVaTable + kVaTableSize));
 
   // A later GetOTP recomputes from the stored image again and hands out the same.
   std::vector<uint8_t> again(kImageSize, 0);
@@ -131,7 +131,8 @@ TEST(VirtualApertureHost, MessagesOfOneGetOtp) {
   std::vector<std::string> texts;
   for (const LogRecord& r : CapturedLogs()) {
     EXPECT_EQ(r.level, kInfo) << r.format;
-    const bool framework = r.format.find("CalcVa") != std::string::npos || r.format.find("CalcVACode") != std::string::npos;
+    const bool framework =
+        r.format.find("CalcVa") != std::string::npos || r.format.find("CalcVACode") != std::string::npos;
     EXPECT_EQ(r.tag, framework ? "SensorSpec" : "K418QMZSpec") << r.format;
     texts.push_back(r.text.substr(r.text.find(' ') + 1));
   }
@@ -141,8 +142,8 @@ TEST(VirtualApertureHost, MessagesOfOneGetOtp) {
   for (int i = 0; i < 4; ++i) {
     const int lower = i < 2 ? 0 : 1;
     expected.push_back("CalcVaCodeInterpolate<563>: vaCalibLowerIndex:" + std::to_string(lower) +
-                       ", vaCalibUpperIndex:" + std::to_string(lower + 1) + ", vaCalibLowerCodeMax:" +
-                       (lower == 0 ? "0" : "65535") + ", vaCalibUpperCodeMin:65535\n");
+                       ", vaCalibUpperIndex:" + std::to_string(lower + 1) +
+                       ", vaCalibLowerCodeMax:" + (lower == 0 ? "0" : "65535") + ", vaCalibUpperCodeMin:65535\n");
     expected.push_back("CalcVaCodeInterpolate<566>: vaLowerIndex:0, vaUpperIndex:0,\n");
     expected.push_back("CalcVaCodeInterpolate<570>: virtualVaIndexSi:1.000000,\n");
     expected.push_back("CalcVACode<581>: CalcVACode index invalid, startIndex:0, endIndex:0\n");

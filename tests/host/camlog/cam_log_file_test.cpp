@@ -119,8 +119,8 @@ std::vector<Entry> ParseEntries(const std::string& content) {
     const std::string line = content.substr(at + 1, next - at - 1);
     Entry e{};
     char rebuilt[128] = {};
-    if (sscanf(line.c_str(), "%d-%d %d:%d:%d.%ld %d %d", &e.month, &e.day, &e.hour, &e.minute, &e.second,
-               &e.micros, &e.pid, &e.tid) == 8) {
+    if (sscanf(line.c_str(), "%d-%d %d:%d:%d.%ld %d %d", &e.month, &e.day, &e.hour, &e.minute, &e.second, &e.micros,
+               &e.pid, &e.tid) == 8) {
       snprintf(rebuilt, sizeof rebuilt, "%02d-%02d %02d:%02d:%02d.%06ld  %d %d ", e.month, e.day, e.hour, e.minute,
                e.second, e.micros, e.pid, e.tid);
     }
@@ -316,7 +316,7 @@ TEST(CamLogFile, AMissingOrReadOnlyDirectoryIsLeftAlone) {
 TEST(CamLogFile, AMessageThatCannotBeFormattedWritesNothing) {
   EXPECT_CHILD_PASSES(InLogSandbox([] {
     CamLog()(nullptr);
-    CamLog()("%n");      // rejected by the formatter: it never writes through an argument
+    CamLog()("%n");  // rejected by the formatter: it never writes through an argument
     CamLog()("bad %5%");
     EXPECT_TRUE(Entries(kLogDir).empty()) << "no file is even opened";
     CamLog()("fine");

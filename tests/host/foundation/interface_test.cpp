@@ -82,17 +82,28 @@ struct ConstantSlot {
 
 // Operations without arguments whose answer is fixed on a fresh module object.
 const ConstantSlot kIntSlots[] = {
-    {18, "GetSensorIndex", -1},      {20, "GetSubSensorPosition", 0xFFFF}, {22, "GetOrientation", 0},
-    {25, "GetOisDriverIcType", 0},   {31, "GetTorchBrightness", 0},        {37, "GetModuleType", 0},
-    {41, "GetSharedGyroPos", 5},     {51, "GetChipId", 0xFFFF},            {69, "VendorCodeIndex", 5},
-    {73, "GetDesignOtpSize", 0x7DFF}, {75, "GetTofDriverIcType", 0},
+    {18, "GetSensorIndex", -1},    {20, "GetSubSensorPosition", 0xFFFF},
+    {22, "GetOrientation", 0},     {25, "GetOisDriverIcType", 0},
+    {31, "GetTorchBrightness", 0}, {37, "GetModuleType", 0},
+    {41, "GetSharedGyroPos", 5},   {51, "GetChipId", 0xFFFF},
+    {69, "VendorCodeIndex", 5},    {73, "GetDesignOtpSize", 0x7DFF},
+    {75, "GetTofDriverIcType", 0},
 };
 const ConstantSlot kBoolSlots[] = {
-    {15, "GetOtpFlag", 0},          {23, "GetOisSupportFlag", 1},     {35, "IsFactoryVersion", 1},
-    {42, "GetOisDownloadFwFlag", 0}, {44, "IsFPGA", 0},                {46, "IsIndependentDevice", 1},
-    {47, "IsSupportFreqAdapt", 1},  {52, "IsPublishedCamera", 1},     {54, "IsNeedFpcCheck", 0},
-    {55, "IsNeedChangeSensorName", 0}, {60, "NeedCheckSn", 0},        {65, "NeedSkipMatchId", 0},
-    {66, "IsAgingMod", 0},          {76, "GetVcmUpdateFwFlag", 0},
+    {15, "GetOtpFlag", 0},
+    {23, "GetOisSupportFlag", 1},
+    {35, "IsFactoryVersion", 1},
+    {42, "GetOisDownloadFwFlag", 0},
+    {44, "IsFPGA", 0},
+    {46, "IsIndependentDevice", 1},
+    {47, "IsSupportFreqAdapt", 1},
+    {52, "IsPublishedCamera", 1},
+    {54, "IsNeedFpcCheck", 0},
+    {55, "IsNeedChangeSensorName", 0},
+    {60, "NeedCheckSn", 0},
+    {65, "NeedSkipMatchId", 0},
+    {66, "IsAgingMod", 0},
+    {76, "GetVcmUpdateFwFlag", 0},
 };
 
 TEST(SensorSpecSlots, ConstantAnswersOfAFreshObject) {

@@ -42,8 +42,8 @@ const PluginLayout& Layout() {
       l.hilogSize = hilog->size;
     }
     if (elf.buildId.size() >= 4) {
-      l.buildIdWord = elf.buildId[0] | elf.buildId[1] << 8 | elf.buildId[2] << 16 |
-                      static_cast<uint32_t>(elf.buildId[3]) << 24;
+      l.buildIdWord =
+          elf.buildId[0] | elf.buildId[1] << 8 | elf.buildId[2] << 16 | static_cast<uint32_t>(elf.buildId[3]) << 24;
     }
     return l;
   }();
@@ -168,8 +168,13 @@ TEST(HiLogCall, GateFollowsTheLevel) {
     std::vector<int> levels;
   };
   const Row rows[] = {
-      {-1, {}}, {0, {}}, {1, {kError}}, {2, {kError, kWarn}}, {3, {kError, kWarn, kInfo}},
-      {4, {kError, kWarn, kInfo}}, {5, {kError, kWarn, kInfo}},
+      {-1, {}},
+      {0, {}},
+      {1, {kError}},
+      {2, {kError, kWarn}},
+      {3, {kError, kWarn, kInfo}},
+      {4, {kError, kWarn, kInfo}},
+      {5, {kError, kWarn, kInfo}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("gHalLogLevel " + std::to_string(row.logLevel));
@@ -177,9 +182,9 @@ TEST(HiLogCall, GateFollowsTheLevel) {
       auto spec = Spec();
       ScopedLogLevel level(row.logLevel);
       ClearLogs();
-      spec->SetOTP(nullptr);        // ERROR
-      spec->GetSensorType();        // WARN (no maker tag in "default")
-      spec->SetSensorIndex(1);      // INFO
+      spec->SetOTP(nullptr);    // ERROR
+      spec->GetSensorType();    // WARN (no maker tag in "default")
+      spec->SetSensorIndex(1);  // INFO
       std::vector<int> seen;
       for (const LogRecord& r : CapturedLogs()) {
         seen.push_back(r.level);

@@ -61,7 +61,8 @@ TEST(GetTime, TooSmallOrInvalidSizesFailWithTheMessage) {
     EXPECT_EQ(logs[0].level, 6);
     EXPECT_EQ(logs[0].tag, "SensorSpec");
     EXPECT_EQ(logs[0].format, "T:%{public}u GetTime<171>: snprintf_s return error(%{public}d)");
-    EXPECT_EQ(logs[0].text, "T:" + std::to_string(testsupport::CurrentTaskId()) + " GetTime<171>: snprintf_s return error(-1)");
+    EXPECT_EQ(logs[0].text,
+              "T:" + std::to_string(testsupport::CurrentTaskId()) + " GetTime<171>: snprintf_s return error(-1)");
   }
 }
 

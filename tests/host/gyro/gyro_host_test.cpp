@@ -32,7 +32,8 @@ constexpr int kError = 6;
 constexpr char kFoundFormat[] = "T:%{public}u GetSharedGyroVendor<535>: %{public}s: gyro vendor %{public}d";
 constexpr char kUnsupportedFormat[] =
     "T:%{public}u GetSharedGyroVendor<538>: %{public}s: unsupport gyro vendor (%{public}s)";
-constexpr char kReadFailFormat[] = "T:%{public}u GetSharedGyroVendor<543>: %{public}s: read Gyro Vendor fail(%{public}s)";
+constexpr char kReadFailFormat[] =
+    "T:%{public}u GetSharedGyroVendor<543>: %{public}s: read Gyro Vendor fail(%{public}s)";
 constexpr char kModeFailFormat[] = "T:%{public}u SetSharedGyroMode<579>: %{public}s: set Gyro mode failed(%{public}s)";
 
 bool Exists(const char* path) {
@@ -93,14 +94,12 @@ const VendorCase kVendorCases[] = {
     {"S008_003", "velmora,gyro_s008_003\n", 12, kFoundFormat, kInfo, Found(12)},
     {"NoTrailingNewline", "velmora,gyro_s008_003", 12, kFoundFormat, kInfo, Found(12)},
     {"LeadingBlanksAndNewlines", "  \t\n\n   velmora,gyro_s002_006\n", 11, kFoundFormat, kInfo, Found(11)},
-    {"OnlyFirstWordCounts", "velmora,gyro_s008_003 velmora,gyro_s002_006 junk\n", 12, kFoundFormat, kInfo,
-     Found(12)},
+    {"OnlyFirstWordCounts", "velmora,gyro_s008_003 velmora,gyro_s002_006 junk\n", 12, kFoundFormat, kInfo, Found(12)},
     {"WordAfterTab", "velmora,gyro_s002_006\tanything", 11, kFoundFormat, kInfo, Found(11)},
     {"KeyWithOneMoreCharacter", "velmora,gyro_s002_0066\n", 15, kUnsupportedFormat, kError,
      Unsupported("velmora,gyro_s002_0066")},
     {"KeyPrefixOnly", "velmora,gyro_s002\n", 15, kUnsupportedFormat, kError, Unsupported("velmora,gyro_s002")},
-    {"CaseMatters", "VELMORA,GYRO_S002_006\n", 15, kUnsupportedFormat, kError,
-     Unsupported("VELMORA,GYRO_S002_006")},
+    {"CaseMatters", "VELMORA,GYRO_S002_006\n", 15, kUnsupportedFormat, kError, Unsupported("VELMORA,GYRO_S002_006")},
     {"SecondWordIsKey", "other velmora,gyro_s002_006\n", 15, kUnsupportedFormat, kError, Unsupported("other")},
     {"EmptyFile", "", 15, kUnsupportedFormat, kError, Unsupported("")},
     {"WhitespaceOnly", " \n\t\n", 15, kUnsupportedFormat, kError, Unsupported("")},
@@ -151,9 +150,9 @@ TEST(GyroVendorQuery, AttributeThatCannotBeReadGivesUnknown) {
   EXPECT_CHILD_PASSES(InDriverSandbox([] {
     ASSERT_EQ(rmdir(kDriverDir), 0);
     EXPECT_EQ(testsupport::Spec()->GetSharedGyroVendor(), 15);
-    ExpectOnlyMessage(kReadFailFormat, kError,
-                      std::string("GetSharedGyroVendor<543>: GetSharedGyroVendor: read Gyro Vendor fail(") +
-                          strerror(ENOENT) + ")");
+    ExpectOnlyMessage(
+        kReadFailFormat, kError,
+        std::string("GetSharedGyroVendor<543>: GetSharedGyroVendor: read Gyro Vendor fail(") + strerror(ENOENT) + ")");
   }));
 }
 
@@ -265,8 +264,8 @@ TEST(GyroMode, AControlAttributeThatIsADirectoryAnswersMinusOne) {
     EXPECT_EQ(failures[0].format, kModeFailFormat);
     EXPECT_EQ(failures[0].level, kError);
     EXPECT_EQ(failures[0].tag, "K418QMZSpec");
-    EXPECT_EQ(failures[0].text, Prefix() + "SetSharedGyroMode<579>: SetSharedGyroMode: set Gyro mode failed(" +
-                                    strerror(EISDIR) + ")");
+    EXPECT_EQ(failures[0].text,
+              Prefix() + "SetSharedGyroMode<579>: SetSharedGyroMode: set Gyro mode failed(" + strerror(EISDIR) + ")");
     EXPECT_EQ(testsupport::CapturedLogs().size(), 2u) << "the vendor line, then the failure";
   }));
 }
@@ -286,8 +285,8 @@ TEST(GyroMode, AReadOnlyDriverDirectoryAnswersMinusOne) {
       EXPECT_EQ(testsupport::Spec()->SetSharedGyroMode(3), -1);
       const auto failures = testsupport::LogsContaining("SetSharedGyroMode<579>");
       ASSERT_EQ(failures.size(), 1u);
-      EXPECT_EQ(failures[0].text, Prefix() + "SetSharedGyroMode<579>: SetSharedGyroMode: set Gyro mode failed(" +
-                                      strerror(EROFS) + ")");
+      EXPECT_EQ(failures[0].text,
+                Prefix() + "SetSharedGyroMode<579>: SetSharedGyroMode: set Gyro mode failed(" + strerror(EROFS) + ")");
       EXPECT_EQ(ReadFile(kOisCtrl), attributeExists ? std::optional<std::string>("untouched\n") : std::nullopt);
     }));
   }

@@ -63,7 +63,9 @@ const std::shared_ptr<HalCamera::ISensorSpec> g_spec = std::make_shared<Crashing
 const std::shared_ptr<HalCamera::IImagingParam> g_param = std::make_shared<HalCamera::ImagingParameterBase>();
 
 #if CRASHING_PLUGIN_FAULT == 1
-__attribute__((constructor)) void AbortWhileLoading() { abort(); }
+__attribute__((constructor)) void AbortWhileLoading() {
+  abort();
+}
 #endif
 
 }  // namespace

@@ -26,8 +26,8 @@ TEST(HighBytes, OutputWritesEveryByteAsItIs) {
     const std::string text = Byte(b) + "x" + Byte(b);
     // The same byte passed as an int and as a plain char (negative on x86-64 only).
     char expected[64];
-    const int length = snprintf(expected, sizeof expected, format.c_str(), b, static_cast<char>(b), text.c_str(),
-                                text.c_str());
+    const int length =
+        snprintf(expected, sizeof expected, format.c_str(), b, static_cast<char>(b), text.c_str(), text.c_str());
     char actual[64];
     EXPECT_EQ(snprintf_s(actual, sizeof actual, sizeof actual - 1, format.c_str(), b, static_cast<char>(b),
                          text.c_str(), text.c_str()),
@@ -58,13 +58,22 @@ struct SetCase {
 
 // Ranges whose ends lie on either side of 0x80 are ordered by unsigned value.
 const SetCase kSetCases[] = {
-    {"%7[\x80-\xFF]", "\x80\xC3\xFF" "a", "\x80\xC3\xFF"},
+    {"%7[\x80-\xFF]",
+     "\x80\xC3\xFF"
+     "a",
+     "\x80\xC3\xFF"},
     {"%7[^\x80-\xFF]", "ab~\x80", "ab~"},
     {"%7[a-\xFF]", "z{\x80\xFF`", "z{\x80\xFF"},
     {"%7[\x01-\x80]", "A\x7F\x80\x81", "A\x7F\x80"},
     {"%7[\xFF-\x80]", "\xFF-\x80\x90", "\xFF-\x80"},  // a range that runs backwards: its ends and '-'
-    {"%7[^\xFF]", "ab\xFF" "c", "ab"},
-    {"%7[\xFF]", "\xFF\xFF" "a", "\xFF\xFF"},
+    {"%7[^\xFF]",
+     "ab\xFF"
+     "c",
+     "ab"},
+    {"%7[\xFF]",
+     "\xFF\xFF"
+     "a",
+     "\xFF\xFF"},
     {"%7[\x80-\xFF]", "abc", nullptr},
 };
 
@@ -86,7 +95,8 @@ TEST(HighBytes, TokenDelimiters) {
   char text[] = "one\xFFtwo\x80\x80three\xE9";
   char* context = nullptr;
   std::vector<std::string> tokens;
-  for (char* t = strtok_s(text, "\x80\xFF\xE9", &context); t != nullptr; t = strtok_s(nullptr, "\x80\xFF\xE9", &context)) {
+  for (char* t = strtok_s(text, "\x80\xFF\xE9", &context); t != nullptr;
+       t = strtok_s(nullptr, "\x80\xFF\xE9", &context)) {
     tokens.push_back(t);
   }
   EXPECT_EQ(tokens, (std::vector<std::string>{"one", "two", "three"}));

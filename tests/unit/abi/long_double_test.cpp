@@ -27,18 +27,10 @@ struct OutputCase {
 
 // Values a double would round or overflow, and the widest texts the conversion allows.
 const OutputCase kOutputCases[] = {
-    {"%Lf", 2.5L},
-    {"%.30Le", 1.0L / 3},
-    {"%.40Lg", 1.0L + LDBL_EPSILON},
-    {"%Le", LDBL_MAX},
-    {"%LE", -LDBL_MIN},
-    {"%.25Le", LDBL_TRUE_MIN},
-    {"%Lf", LDBL_MAX},
-    {"%.50Lf", -LDBL_MAX},
-    {"%-+40.20Le|", 1e-4000L},
-    {"%#Lg", 1e4000L},
-    {"%qf", 1e300L * 1e100L},
-    {"%010.3Lf", 12345.6789012345678901L},
+    {"%Lf", 2.5L},          {"%.30Le", 1.0L / 3},     {"%.40Lg", 1.0L + LDBL_EPSILON},
+    {"%Le", LDBL_MAX},      {"%LE", -LDBL_MIN},       {"%.25Le", LDBL_TRUE_MIN},
+    {"%Lf", LDBL_MAX},      {"%.50Lf", -LDBL_MAX},    {"%-+40.20Le|", 1e-4000L},
+    {"%#Lg", 1e4000L},      {"%qf", 1e300L * 1e100L}, {"%010.3Lf", 12345.6789012345678901L},
     {"%LF %Lf", HUGE_VALL},
 };
 
@@ -69,9 +61,9 @@ TEST(LongDouble, OutputIsThePlatformTextForValuesBeyondDouble) {
 // More floating-point arguments than the registers that carry them, so the later long
 // doubles come from the stack (16-byte aligned there), between doubles and integers.
 TEST(LongDouble, ManyLongDoublesAmongOtherArguments) {
-#define ARGS                                                                                              \
-  1, 1.25L, 2.5, LDBL_MAX, 3, 1.0L / 3, 0.125, LDBL_MIN, 1e4000L, 4, 1.0L + LDBL_EPSILON, -7.5L, 0.5, 8.0L, \
-      9.0L, 1e-4000L, 5, 10.0L
+#define ARGS                                                                                                      \
+  1, 1.25L, 2.5, LDBL_MAX, 3, 1.0L / 3, 0.125, LDBL_MIN, 1e4000L, 4, 1.0L + LDBL_EPSILON, -7.5L, 0.5, 8.0L, 9.0L, \
+      1e-4000L, 5, 10.0L
   const char* format = "%d %Le %f %Le %d %.30Lg %.3f %Le %Le %d %.40Lf %Lf %e %Lg %Lg %Le %d %Lf";
   char expected[2048];
   char actual[2048];

@@ -17,11 +17,10 @@
 namespace {
 
 // Integers, doubles and strings, more of each than their argument registers.
-#define FORMAT_ARGS                                                                                   \
-  1, 2.5, "three", 4, 5.25, 6, "seven", 8.125, 9, 10LL, 11.0, "twelve", 13, 14.5, 15, 16.75, "seventeen", 18, \
-      19.0, 20, 21.5, 22
-const char kFormat[] =
-    "%d %.2f %s %d %.2f %d %s %.3f %d %lld %.1f %s %d %.1f %d %.2f %s %d %.1f %d %.1f %d";
+#define FORMAT_ARGS                                                                                                 \
+  1, 2.5, "three", 4, 5.25, 6, "seven", 8.125, 9, 10LL, 11.0, "twelve", 13, 14.5, 15, 16.75, "seventeen", 18, 19.0, \
+      20, 21.5, 22
+const char kFormat[] = "%d %.2f %s %d %.2f %d %s %.3f %d %lld %.1f %s %d %.1f %d %.2f %s %d %.1f %d %.1f %d";
 const wchar_t kWideFormat[] =
     L"%d %.2f %hs %d %.2f %d %hs %.3f %d %lld %.1f %hs %d %.1f %d %.2f %hs %d %.1f %d %.1f %d";
 
@@ -94,9 +93,9 @@ struct Destinations {
   }
 };
 
-#define SCAN_ARGS(x)                                                                                     \
-  &x.n[0], &x.n[1], &x.n[2], &x.n[3], &x.d[0], x.s[0], 8u, &x.n[4], &x.n[5], &x.d[1], &x.n[6], &x.n[7], \
-      &x.d[2], &x.n[8], x.s[1], 8u, &x.n[9], &x.d[3], &x.n[10], &x.n[11]
+#define SCAN_ARGS(x)                                                                                             \
+  &x.n[0], &x.n[1], &x.n[2], &x.n[3], &x.d[0], x.s[0], 8u, &x.n[4], &x.n[5], &x.d[1], &x.n[6], &x.n[7], &x.d[2], \
+      &x.n[8], x.s[1], 8u, &x.n[9], &x.d[3], &x.n[10], &x.n[11]
 const char kInput[] = "100 101 102 103 0.5 alpha 104 105 1.5 106 107 2.5 108 omega 109 3.5 110 111";
 const char kScanFormat[] = "%d %d %d %d %lf %s %d %d %lf %d %d %lf %d %s %d %lf %d %d";
 

@@ -126,7 +126,8 @@ TEST_F(LinearTableTest, EveryIntermediateValue) {
   EXPECT_EQ(logs[0].format,
             "T:%{public}u CalcVaCodeInterpolate<563>: vaCalibLowerIndex:%{public}u, vaCalibUpperIndex:%{public}u, "
             "vaCalibLowerCodeMax:%{public}u, vaCalibUpperCodeMin:%{public}u\n");
-  EXPECT_EQ(logs[1].format, "T:%{public}u CalcVaCodeInterpolate<566>: vaLowerIndex:%{public}u, vaUpperIndex:%{public}u,\n");
+  EXPECT_EQ(logs[1].format,
+            "T:%{public}u CalcVaCodeInterpolate<566>: vaLowerIndex:%{public}u, vaUpperIndex:%{public}u,\n");
   EXPECT_EQ(logs[2].format, "T:%{public}u CalcVaCodeInterpolate<570>: virtualVaIndexSi:%{public}f,\n");
   EXPECT_EQ(logs[3].format, "T:%{public}u CalcVACode<594>: %{public}s codeIndex:%{public}d, virtualcode:%{public}f\n");
   EXPECT_EQ(logs[7].format,
@@ -488,7 +489,8 @@ uint16_t CodeOnFourRows(const TargetCase& c) {
 
 TEST(VaTargetPrecision, EachRoundingStepIsKept) {
   LogLevel quiet(0);
-  const float fs[][3] = {{1.6f, 1.4f, 2.0f}, {1.8f, 1.4f, 2.0f}, {2.2f, 2.0f, 2.8f}, {3.2f, 2.8f, 4.0f}, {3.5f, 2.8f, 4.0f}};
+  const float fs[][3] = {
+      {1.6f, 1.4f, 2.0f}, {1.8f, 1.4f, 2.0f}, {2.2f, 2.0f, 2.8f}, {3.2f, 2.8f, 4.0f}, {3.5f, 2.8f, 4.0f}};
   bool foundFloatT = false, foundWideT = false, foundFused = false;
   int checked = 0;
   for (const auto& fn : fs) {

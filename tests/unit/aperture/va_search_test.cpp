@@ -166,7 +166,8 @@ TEST(VaRowSearch, ComputationMatchesTheLinearReference) {
     if (shape & 2) {
       std::shuffle(curve.begin(), curve.end(), rng);
     }
-    sortedRounds += HalCamera::va::IsNonDecreasing(curve.data(), rows) && HalCamera::va::IsNonDecreasing(ratio.data(), rows);
+    sortedRounds +=
+        HalCamera::va::IsNonDecreasing(curve.data(), rows) && HalCamera::va::IsNonDecreasing(ratio.data(), rows);
     ASSERT_EQ(spec.SetVaCalculateData(curve.data(), rows, ratio.data(), rows, 0), 0);
     RandomCase c = RandomCalibration(rng, rows);
     ASSERT_EQ(Computed(spec, c), ReferenceCodes(c.calib, c.fNumbers, curve, ratio)) << "round " << round;
@@ -210,8 +211,7 @@ TEST(VaModuleCodes, RandomCalibrationWordsGiveCodesOfTheAxis) {
   LogLevel quiet(0);
   std::mt19937 rng(1430);
   const std::vector<float> curve(HalCamera::k418qmz::vaCodeCurve, HalCamera::k418qmz::vaCodeCurve + 820);
-  const std::vector<float> ratio(HalCamera::k418qmz::vaSensitivityRatio,
-                                 HalCamera::k418qmz::vaSensitivityRatio + 820);
+  const std::vector<float> ratio(HalCamera::k418qmz::vaSensitivityRatio, HalCamera::k418qmz::vaSensitivityRatio + 820);
   const std::vector<float> fNumbers = {1.6f, 1.8f, 2.2f, 2.5f, 3.2f, 3.5f};
   auto word = [&rng]() -> uint16_t {
     static const uint16_t special[] = {0, 1, 4, 5, 6, 4094, 4095, 4096, 0x7FFF, 0x8000, 0xFFFF};
@@ -239,8 +239,8 @@ TEST(VaModuleCodes, RandomCalibrationWordsGiveCodesOfTheAxis) {
     for (size_t i = 0; i < entries.size(); ++i) {
       ASSERT_EQ(entries[i].code % 5, 0) << "round " << round << " entry " << i;
       ASSERT_LE(entries[i].code, 4095) << "round " << round << " entry " << i;
-      ASSERT_EQ(entries[i].code, expected[i]) << "round " << round << " entry " << i << " words " << w.a20 << " "
-                                              << w.a28 << " " << w.b20 << " " << w.b28;
+      ASSERT_EQ(entries[i].code, expected[i])
+          << "round " << round << " entry " << i << " words " << w.a20 << " " << w.a28 << " " << w.b20 << " " << w.b28;
       ASSERT_EQ(entries[i].fNumber, fNumbers[i]);
       ASSERT_EQ(entries[i].reserved, 0);
     }

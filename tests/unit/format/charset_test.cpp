@@ -61,8 +61,9 @@ Expected<char> Narrowed(const std::string& before, const std::wstring& text, con
 }
 
 std::string RandomBytes(std::mt19937& rng) {
-  static const char* const kPieces[] = {"a", "Z", "0", " ", "~", "\x7f", "\xc3\xa9", "\xe2\x98\xba",
-                                        "\xf0\x9f\x98\x80", "\xc3", "\xe2\x98", "\x80", "\xff", "\xe9"};
+  static const char* const kPieces[] = {
+      "a",    "Z",        "0",    " ",    "~",   "\x7f", "\xc3\xa9", "\xe2\x98\xba", "\xf0\x9f\x98\x80",
+      "\xc3", "\xe2\x98", "\x80", "\xff", "\xe9"};
   std::string s;
   const unsigned pieces = rng() % 12;
   for (unsigned i = 0; i < pieces; ++i) {
@@ -88,23 +89,26 @@ void CompareInLocale(const char* name) {
     const std::string bytes = RandomBytes(rng);
     const int precision = static_cast<int>(rng() % 8);
     const char* text = bytes.c_str();
-    CheckEveryCapacity<wchar_t>(Widened(L"<", bytes, L">"),
-                                [text](wchar_t* d, int n) { return Wide(d, n, L"<%s>", text); },
-                                std::string(name) + " %s of " + formattest::Show(bytes));
-    CheckEveryCapacity<wchar_t>(Widened(L"7 ", bytes.substr(0, strnlen(text, static_cast<size_t>(precision))), L""),
-                                [text, precision](wchar_t* d, int n) { return Wide(d, n, L"%d %.*s", 7, precision, text); },
-                                std::string(name) + " %.*s of " + formattest::Show(bytes));
+    CheckEveryCapacity<wchar_t>(
+        Widened(L"<", bytes, L">"), [text](wchar_t* d, int n) { return Wide(d, n, L"<%s>", text); },
+        std::string(name) + " %s of " + formattest::Show(bytes));
+    CheckEveryCapacity<wchar_t>(
+        Widened(L"7 ", bytes.substr(0, strnlen(text, static_cast<size_t>(precision))), L""),
+        [text, precision](wchar_t* d, int n) { return Wide(d, n, L"%d %.*s", 7, precision, text); },
+        std::string(name) + " %.*s of " + formattest::Show(bytes));
     const std::wstring wide = RandomWide(rng);
     const wchar_t* wtext = wide.c_str();
-    CheckEveryCapacity<char>(Narrowed("<", wide, ">"), [wtext](char* d, int n) { return Narrow(d, n, "<%ls>", wtext); },
-                             std::string(name) + " %ls of " + formattest::Show(wide));
+    CheckEveryCapacity<char>(
+        Narrowed("<", wide, ">"), [wtext](char* d, int n) { return Narrow(d, n, "<%ls>", wtext); },
+        std::string(name) + " %ls of " + formattest::Show(wide));
     if (::testing::Test::HasFatalFailure()) return;
   }
   // A null character: no multibyte text for the wide engine, one null byte for the
   // narrow one.
-  CheckEveryCapacity<wchar_t>({L"a", true}, [](wchar_t* d, int n) { return Wide(d, n, L"a%hc", 0); }, "%hc of 0");
-  CheckEveryCapacity<char>({std::string("a\0b", 3), false}, [](char* d, int n) { return Narrow(d, n, "a%lcb", 0); },
-                           "%lc of 0");
+  CheckEveryCapacity<wchar_t>(
+      {L"a", true}, [](wchar_t* d, int n) { return Wide(d, n, L"a%hc", 0); }, "%hc of 0");
+  CheckEveryCapacity<char>(
+      {std::string("a\0b", 3), false}, [](char* d, int n) { return Narrow(d, n, "a%lcb", 0); }, "%lc of 0");
 }
 
 TEST(FormatCharset, TextBetweenTheWidthsIsTheConversionOfEachCharacter) {

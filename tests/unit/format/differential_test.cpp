@@ -72,9 +72,10 @@ struct Difference {
 TEST(FormatDifferential, KnownDifferences) {
   const Difference kDifferences[] = {
       {"a null string under a short precision prints part of (null)",
-       {"%.3s", {static_cast<const char*>(nullptr)}}, "(nu", ""},
-      {"the precision of %p is forced to 0", {"%.8p", {reinterpret_cast<void*>(0x1234)}}, "0x1234",
-       "0x00001234"},
+       {"%.3s", {static_cast<const char*>(nullptr)}},
+       "(nu",
+       ""},
+      {"the precision of %p is forced to 0", {"%.8p", {reinterpret_cast<void*>(0x1234)}}, "0x1234", "0x00001234"},
       {"%p takes no sign", {"%+p", {reinterpret_cast<void*>(0x1234)}}, "0x1234", "+0x1234"},
       {"%p takes no space", {"% p", {reinterpret_cast<void*>(0x1234)}}, "0x1234", " 0x1234"},
       {"integer precision is capped at 512", {"%.513d", {1}}, nullptr, nullptr},
@@ -85,8 +86,7 @@ TEST(FormatDifferential, KnownDifferences) {
       {"I not followed by a modifier or an integer conversion is text", {"%Iq", {}}, "Iq", nullptr},
       {"q is long long", {"%qd", {-7LL}}, "-7", "-7"},
       {"w and N are accepted", {"%wd %Nd", {1, 2}}, "1 2", nullptr},
-      {"ll before a floating-point conversion keeps a double argument", {"%llf", {2.5}}, "2.500000",
-       nullptr},
+      {"ll before a floating-point conversion keeps a double argument", {"%llf", {2.5}}, "2.500000", nullptr},
   };
   for (const Difference& d : kDifferences) {
     SCOPED_TRACE(d.what);
@@ -115,14 +115,13 @@ TEST(FormatDifferential, HAndHhTruncateLikeTheirTypes) {
     const char* text;
   };
   const Row kRows[] = {
-      {"%hhd", 255, "-1"},       {"%hhd", 0x17f, "127"},    {"%hhd", 0x180, "-128"}, {"%hhu", -1, "255"},
-      {"%hhx", 0x1234, "34"},    {"%hd", 0xffff, "-1"},     {"%hd", 0x18000, "-32768"},
-      {"%hu", 0x12345, "9029"},  {"%ho", 0x10008, "10"},    {"%hX", -1, "FFFF"},
+      {"%hhd", 255, "-1"},    {"%hhd", 0x17f, "127"}, {"%hhd", 0x180, "-128"},    {"%hhu", -1, "255"},
+      {"%hhx", 0x1234, "34"}, {"%hd", 0xffff, "-1"},  {"%hd", 0x18000, "-32768"}, {"%hu", 0x12345, "9029"},
+      {"%ho", 0x10008, "10"}, {"%hX", -1, "FFFF"},
   };
   for (const Row& row : kRows) {
     char buffer[32];
-    EXPECT_EQ(Narrow(buffer, sizeof buffer, row.format, row.value), static_cast<int>(strlen(row.text)))
-        << row.format;
+    EXPECT_EQ(Narrow(buffer, sizeof buffer, row.format, row.value), static_cast<int>(strlen(row.text))) << row.format;
     EXPECT_STREQ(buffer, row.text) << row.format;
   }
 }

@@ -122,16 +122,16 @@ TEST(FormatEngine, WidthPrecisionAndFlags) {
       OK("-005", "%.3d", -5),
       OK("     005", "%08.3d", 5),
       OK("00005", "%0*.*d", 5, -1, 5),
-      OK("   7", "%*5d", 4, 7),       // digits after '*' are ignored
-      OK("7  |", "%5-3d|", 7),        // a flag after width digits; the width restarts
-      OK(" 7  ", "%-5 04d", 7),       // ' ' and '0' as flags after the width; spaces after
+      OK("   7", "%*5d", 4, 7),  // digits after '*' are ignored
+      OK("7  |", "%5-3d|", 7),   // a flag after width digits; the width restarts
+      OK(" 7  ", "%-5 04d", 7),  // ' ' and '0' as flags after the width; spaces after
       OK("7   ", "%-5-4d", 7),
       OK("0x001", "%#05x", 1),
       OK("  0x1", "%#5x", 1),
       OK("0XFF", "%#X", 255),
       OK("", "%#.0x", 0),
       OK("0100", "%#.3o", 64),
-      OK("    A", "%05c", 'A'),       // zero-pad does not apply to characters
+      OK("    A", "%05c", 'A'),  // zero-pad does not apply to characters
       OK("   ab", "%05s", "ab"),
       OK("ab", "%.*s", -1, "ab"),
       OK("", "%.s", "ab"),
@@ -148,18 +148,18 @@ TEST(FormatEngine, WidthPrecisionAndFlags) {
 TEST(FormatEngine, FirstFlagAndWidthJoinTheWalk) {
   RunTable({
       OK("7    |", "%-5d|", 7),
-      OK("7    |", "%0-5d|", 7),          // the second flag in the walk
+      OK("7    |", "%0-5d|", 7),  // the second flag in the walk
       OK("7    |", "%-05d|", 7),
       OK("+7   |", "%+-5d|", 7),
-      OK("00007", "%0*d", 5, 7),          // '*' after the first flag is the walk's
+      OK("00007", "%0*d", 5, 7),  // '*' after the first flag is the walk's
       OK("7    |", "%-*d|", 5, 7),
       OK("    7", "%*d", 5, 7),
-      OK("  007", "%05.3d", 7),           // '.' after the width
+      OK("  007", "%05.3d", 7),  // '.' after the width
       OK("   07", "%5.2u", 7),
       OK("     ", "%5.0d", 0),
       OK("   0x1f", "%#7x", 0x1f),
       OK("0x0001f", "%#07x", 0x1f),
-      OK("   -7", "%5ld", -7L),             // a size after the width
+      OK("   -7", "%5ld", -7L),  // a size after the width
       OK("-0007", "%05hd", -7),
       OK("   ab", "%5s", "ab"),
       OK("ab   |", "%-5s|", "ab"),
@@ -176,11 +176,13 @@ TEST(FormatEngine, FirstFlagAndWidthJoinTheWalk) {
 TEST(FormatEngine, PrecisionIsCappedAtTheScratchBuffer) {
   const std::string capped = std::string(511, '0') + "1";
   Expected<char> want{capped, false};
-  CheckEveryCapacity<char>(want, [](char* d, int n) { return Narrow(d, n, "%.600d", 1); }, "%.600d");
-  CheckEveryCapacity<char>(want, [](char* d, int n) { return Narrow(d, n, "%.*x", 1000, 1); }, "%.*x");
+  CheckEveryCapacity<char>(
+      want, [](char* d, int n) { return Narrow(d, n, "%.600d", 1); }, "%.600d");
+  CheckEveryCapacity<char>(
+      want, [](char* d, int n) { return Narrow(d, n, "%.*x", 1000, 1); }, "%.*x");
   const std::string wide = std::string(600 - 512, ' ') + capped;
-  CheckEveryCapacity<char>({wide, false}, [](char* d, int n) { return Narrow(d, n, "%600.600u", 1); },
-                           "%600.600u");
+  CheckEveryCapacity<char>(
+      {wide, false}, [](char* d, int n) { return Narrow(d, n, "%600.600u", 1); }, "%600.600u");
 }
 
 TEST(FormatEngine, SizeModifiers) {
@@ -191,18 +193,17 @@ TEST(FormatEngine, SizeModifiers) {
       OK("-1", "%ld", -1L),
       OK("18446744073709551615", "%llu", -1LL),
       OK("-1 18446744073709551615", "%zd %zu", static_cast<size_t>(-1), SIZE_MAX),
-      OK("-1 -1 -1", "%jd %td %Zd", static_cast<intmax_t>(-1), static_cast<ptrdiff_t>(-1),
-         static_cast<size_t>(-1)),
+      OK("-1 -1 -1", "%jd %td %Zd", static_cast<intmax_t>(-1), static_cast<ptrdiff_t>(-1), static_cast<size_t>(-1)),
       OK("1000000000", "%Lx", 1LL << 36),
       OK("-7", "%qd", -7LL),
       OK("5 6", "%Nd %wd", 5, 6),
-      OK("8589934592", "%Id", 1LL << 33),     // 'I' before d i o u x X: 64-bit
+      OK("8589934592", "%Id", 1LL << 33),  // 'I' before d i o u x X: 64-bit
       OK("200000000", "%I64x", 1LL << 33),
       OK("4294967295", "%I32u", -1),
-      OK("-1", "%hld", -1L),                   // long wins over short
+      OK("-1", "%hld", -1L),  // long wins over short
       OK("-1", "%hhhd", 0xff),
       OK("I", "%I"),
-      OK("Iq", "%5Iq"),                        // the dropped conversion's width prints nothing
+      OK("Iq", "%5Iq"),  // the dropped conversion's width prints nothing
       OK("I6d", "%I6d"),
       OK("I3x", "%-I3x"),
       OK("Is", "%Is"),
@@ -213,25 +214,27 @@ TEST(FormatEngine, SizeModifiers) {
 TEST(FormatEngine, CharactersAndStrings) {
   RunTable({
       OK("A", "%c", 'A'),
-      OK("A", "%c", 0x141),                  // the low byte
+      OK("A", "%c", 0x141),  // the low byte
       OK("\0", "%c", 0),
       OK("a\0b", "a%cb", 0),
       OK("  A|", "%3c|", 'A'),
       OK("A  |", "%-3c|", 'A'),
       OK("A B C", "%lc %wc %C", L'A', L'B', L'C'),
       OK("D", "%hC", 'D'),
-      OK("A", "%llc", 'A'),                  // 'll' is not 'l'
+      OK("A", "%llc", 'A'),  // 'll' is not 'l'
       OK("wide w x", "%ls %ws %S", L"wide", L"w", L"x"),
-      OK("ab", "%ws", L"ab"),                // 'w' alone makes the text wide: read as narrow it is "a"
-      ERR("", "%wc", 0x141),                 // wide: U+0141 has no byte in the C locale, its low byte would be A
+      OK("ab", "%ws", L"ab"),  // 'w' alone makes the text wide: read as narrow it is "a"
+      ERR("", "%wc", 0x141),   // wide: U+0141 has no byte in the C locale, its low byte would be A
       OK("nar", "%hS", "nar"),
       OK("ab", "%lls", "ab"),
       OK("   ab|", "%5ls|", L"ab"),
       OK("ab", "%.2ls", L"abc"),
       OK("(null)", "%ls", static_cast<wchar_t*>(nullptr)),
       OK("(nu", "%.3S", static_cast<wchar_t*>(nullptr)),
-      OK("\xff" "1\x80", "\xff%d\x80", 1),  // bytes above 0x7F are text
-      ERR("", "%lc", 0x263A),                // not representable in the C locale
+      OK("\xff"
+         "1\x80",
+         "\xff%d\x80", 1),     // bytes above 0x7F are text
+      ERR("", "%lc", 0x263A),  // not representable in the C locale
       ERR("", "%C", 0xC8),
       ERR("a", "%ls", L"a\x263A"),
       ERR("  ", "%3ls", L"\x263A"),
@@ -248,7 +251,7 @@ TEST(FormatEngine, FloatingPointThroughThePlatform) {
       OK("1.5e+00 1.5E+00 2.5 2.5E+20 INF", "%.1e %.1E %g %G %F", 1.5, 1.5, 2.5, 2.5e20, 1.0 / 0.0),
       OK("2.500000", "%Lf", 2.5L),
       OK("3.500000", "%qf", 3.5L),
-      OK("2.500000", "%llf", 2.5),           // the caller's argument stays a double
+      OK("2.500000", "%llf", 2.5),  // the caller's argument stays a double
       OK("+00001.0", "%+08.1f", 1.0),
       OK("1.|", "%#.0f|", 1.0),
       // Precisions beyond the limits skip the conversion but still take the value.
@@ -260,16 +263,17 @@ TEST(FormatEngine, FloatingPointThroughThePlatform) {
 
 TEST(FormatEngine, FloatingPointBuffersFromTheHeap) {
   // A width above the scratch buffer, a long precision and a long conversion text.
-  CheckEveryCapacity<char>({std::string(592, ' ') + "1.500000", false},
-                           [](char* d, int n) { return Narrow(d, n, "%600f", 1.5); }, "%600f");
-  CheckEveryCapacity<char>({"1." + std::string(600, '0'), false},
-                           [](char* d, int n) { return Narrow(d, n, "%.600f", 1.0); }, "%.600f");
+  CheckEveryCapacity<char>(
+      {std::string(592, ' ') + "1.500000", false}, [](char* d, int n) { return Narrow(d, n, "%600f", 1.5); }, "%600f");
+  CheckEveryCapacity<char>(
+      {"1." + std::string(600, '0'), false}, [](char* d, int n) { return Narrow(d, n, "%.600f", 1.0); }, "%.600f");
   // The platform reads "I64" as its own flag and a width of 64: its text is taken as is.
-  CheckEveryCapacity<char>({std::string(56, ' ') + "1.000000 7", false},
-                           [](char* d, int n) { return Narrow(d, n, "%I64f %d", 1.0, 7); }, "%I64f");
-  CheckEveryCapacity<char>({"+1.500    ", false},
-                           [](char* d, int n) { return Narrow(d, n, "%+-#0000000010.3f", 1.5); },
-                           "%+-#0000000010.3f");
+  CheckEveryCapacity<char>(
+      {std::string(56, ' ') + "1.000000 7", false}, [](char* d, int n) { return Narrow(d, n, "%I64f %d", 1.0, 7); },
+      "%I64f");
+  CheckEveryCapacity<char>(
+      {"+1.500    ", false}, [](char* d, int n) { return Narrow(d, n, "%+-#0000000010.3f", 1.5); },
+      "%+-#0000000010.3f");
 }
 
 TEST(FormatEngine, WidthAtTheLimitIsAcceptedAndTruncated) {

@@ -45,7 +45,7 @@ class FloatCases {
       case 0:
       case 1:
       case 2: return std::bit_cast<double>(rng_());  // every exponent, NaN and inf too
-      case 3: {  // an exact tie at some precision: an integer over a power of two
+      case 3: {                                      // an exact tie at some precision: an integer over a power of two
         const double v = static_cast<double>(static_cast<int64_t>(rng_() >> Below(64)) % 2000001 - 1000000);
         return ldexp(v, -static_cast<int>(Below(12)));
       }
@@ -55,9 +55,9 @@ class FloatCases {
       }
       case 5: return ldexp(static_cast<double>(rng_() >> 11), static_cast<int>(Below(140)) - 100);
       case 6: {
-        static const double kEdges[] = {0.0,     -0.0,      DBL_MAX, -DBL_MAX, DBL_MIN,    DBL_TRUE_MIN,
+        static const double kEdges[] = {0.0,      -0.0,      DBL_MAX, -DBL_MAX, DBL_MIN,    DBL_TRUE_MIN,
                                         INFINITY, -INFINITY, NAN,     -NAN,     0.5,        1.5,
-                                        2.5,     0.125,     9.9995,  999999.5, 1e15 + 0.5, 0.05};
+                                        2.5,      0.125,     9.9995,  999999.5, 1e15 + 0.5, 0.05};
         return kEdges[Below(sizeof kEdges / sizeof kEdges[0])];
       }
       default: {  // near a power of ten, where the digit count changes
@@ -165,23 +165,25 @@ void CompareWithLibc(uint64_t seed, int cases, int wideEvery) {
       libc[0] = '\0';
     }
     if (t.oursResult != t.libcResult || strcmp(ours, libc) != 0) {
-      ADD_FAILURE() << "case " << i << ": " << d.text << " of " << std::hexfloat << v << ": ours \"" << ours
-                    << "\" (" << t.oursResult << "), the C library \"" << libc << "\" (" << t.libcResult << ")";
+      ADD_FAILURE() << "case " << i << ": " << d.text << " of " << std::hexfloat << v << ": ours \"" << ours << "\" ("
+                    << t.oursResult << "), the C library \"" << libc << "\" (" << t.libcResult << ")";
       return;
     }
     if (i % wideEvery == 0) {
       const int n = FormatWide(d, v, wide, 1024);
-      if (n != t.libcResult || std::wstring(wide, static_cast<size_t>(n > 0 ? n : 0)) !=
-                                   std::wstring(libc, libc + (n > 0 ? n : 0))) {
-        ADD_FAILURE() << "case " << i << ": " << d.text << " of " << std::hexfloat << v << ": wide engine "
-                      << n << ", the C library \"" << libc << "\"";
+      if (n != t.libcResult ||
+          std::wstring(wide, static_cast<size_t>(n > 0 ? n : 0)) != std::wstring(libc, libc + (n > 0 ? n : 0))) {
+        ADD_FAILURE() << "case " << i << ": " << d.text << " of " << std::hexfloat << v << ": wide engine " << n
+                      << ", the C library \"" << libc << "\"";
         return;
       }
     }
   }
 }
 
-TEST(FloatDifferential, RandomDoublesAndDirectivesGiveTheCLibraryText) { CompareWithLibc(0xF10A7, 2000000, 16); }
+TEST(FloatDifferential, RandomDoublesAndDirectivesGiveTheCLibraryText) {
+  CompareWithLibc(0xF10A7, 2000000, 16);
+}
 
 // The rounding mode is the caller's: the C library follows it, so the engine must too.
 TEST(FloatDifferential, EveryRoundingModeGivesTheCLibraryText) {

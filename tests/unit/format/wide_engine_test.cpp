@@ -98,7 +98,10 @@ TEST(WideEngine, WhereTheEnginesDiffer) {
       OK(L"(null)|(null)", L"%s|%ls", static_cast<char*>(nullptr), static_cast<wchar_t*>(nullptr)),
       OK(L"(nu", L"%.3s", static_cast<char*>(nullptr)),
       // Wide characters beyond ASCII are text, whatever their low byte.
-      OK(L"\x125" L"d\x263a", L"\x125" L"d\x263a"),
+      OK(L"\x125"
+         L"d\x263a",
+         L"\x125"
+         L"d\x263a"),
       OK(L"7\x130", L"%d\x130", 7),
       ERR(L"", L"%\x125"),
       ERR(L"", L"%5\x264"),

@@ -58,8 +58,7 @@ TEST(LogCall, PassesTheArgumentsInOrder) {
   EXPECT_EQ(logs[1].level, 3);
   EXPECT_EQ(logs[1].tag, "K418QMZSpec");
   EXPECT_EQ(logs[0].dict[0], logs[1].dict[0]);
-  EXPECT_EQ(logs[1].dict[1] - logs[0].dict[1],
-            static_cast<uint32_t>(kProbeDeep.format - kProbeInfo.format));
+  EXPECT_EQ(logs[1].dict[1] - logs[0].dict[1], static_cast<uint32_t>(kProbeDeep.format - kProbeInfo.format));
   gHalLogLevel = 4;
 }
 

@@ -71,8 +71,7 @@ TEST(GetOtpDebugInfo, HeaderBytesAndBigEndianNumbers) {
    public:
     using SensorSpecification::GetOTP;
     int GetOTP(void* otp) override {
-      static const uint8_t header[13] = {0x10, 0x11, 0x12, 0x4E, 0x05, 0x01, 0x02,
-                                         0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+      static const uint8_t header[13] = {0x10, 0x11, 0x12, 0x4E, 0x05, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
       memset(otp, 0x77, HalCamera::kOtpImageSize);
       memcpy(otp, header, sizeof header);
       return 0;

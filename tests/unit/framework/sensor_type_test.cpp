@@ -16,19 +16,29 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"k418qmz_SUNNY_rear", 3},     // tag in the middle
-    {"imx_LUXVISIONS", 12},        // tag at the end
+    {"k418qmz_SUNNY_rear", 3},  // tag in the middle
+    {"imx_LUXVISIONS", 12},     // tag at the end
     {"k418qmz_M03", 12},
-    {"k418qmz_sunny", 255},        // case-sensitive
-    {"x_M03_OFILM", 12},           // "_M03" comes before "_OFILM" in the table
-    {"x_SUNNY_BYD", 10},           // "_BYD" comes before "_SUNNY"
-    {"_LG", 5},                    // the whole name is a tag
-    {"_L", 255},                   // shorter than every tag
+    {"k418qmz_sunny", 255},  // case-sensitive
+    {"x_M03_OFILM", 12},     // "_M03" comes before "_OFILM" in the table
+    {"x_SUNNY_BYD", 10},     // "_BYD" comes before "_SUNNY"
+    {"_LG", 5},              // the whole name is a tag
+    {"_L", 255},             // shorter than every tag
     {"", 255},
     {"default", 255},
     {"_M0", 255},
-    {"a_FOXCONN_b", 6},  {"_M02", 6},  {"_M04", 9},  {"_M05", 10}, {"_M06", 2},   {"_M07", 5},
-    {"_M08", 11},        {"_M09", 8},  {"_QTECH", 8}, {"_SAMSUNG", 9}, {"_SHARP", 11}, {"_M01", 3},
+    {"a_FOXCONN_b", 6},
+    {"_M02", 6},
+    {"_M04", 9},
+    {"_M05", 10},
+    {"_M06", 2},
+    {"_M07", 5},
+    {"_M08", 11},
+    {"_M09", 8},
+    {"_QTECH", 8},
+    {"_SAMSUNG", 9},
+    {"_SHARP", 11},
+    {"_M01", 3},
 };
 
 TEST(GetSensorType, MakerTagsInTableOrder) {

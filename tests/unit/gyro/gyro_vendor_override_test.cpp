@@ -53,12 +53,12 @@ struct OverrideCase {
 };
 
 const OverrideCase kCases[] = {
-    {1, "velmora,gyro_s002_006\n", false},   // the driver's part would be written for
+    {1, "velmora,gyro_s002_006\n", false},  // the driver's part would be written for
     {5, "velmora,gyro_s002_006\n", false},
     {15, "velmora,gyro_s008_003\n", false},
-    {11, std::nullopt, true},                // the driver has no gyro_info at all
+    {11, std::nullopt, true},  // the driver has no gyro_info at all
     {12, "unknown\n", true},
-    {16, std::nullopt, true},                // above 15: not one of the suppressing vendors
+    {16, std::nullopt, true},  // above 15: not one of the suppressing vendors
     {0, std::nullopt, true},
     {2, std::nullopt, true},
 };

@@ -78,8 +78,8 @@ TEST(FileName, UnescapeRefusesWhatEscapeNeverWrites) {
 // lead and continuation bytes): always valid UTF-8 out, always the same bytes back.
 TEST(FileName, RoundTripOfRandomBytes) {
   std::mt19937 rng(418);
-  const unsigned char interesting[] = {'\\', 'x', 'A', '0', 0x00, 0x1B, 0x7F, 0x80, 0x9F, 0xBF, 0xC0,
-                                       0xC2, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  const unsigned char interesting[] = {'\\', 'x',  'A',  '0',  0x00, 0x1B, 0x7F, 0x80, 0x9F, 0xBF,
+                                       0xC0, 0xC2, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
   for (int n = 0; n < 20000; ++n) {
     std::string name(rng() % 12, '\0');
     for (char& c : name) {

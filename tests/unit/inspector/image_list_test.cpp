@@ -64,11 +64,12 @@ TEST_F(Tree, DirectoryRowsInByteOrderWithTheirProblems) {
   File("sub/z.bin");
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
   const Names flat = Collect({root_}, false);
-  EXPECT_EQ(flat, (Names{"B.bin", "a.bin", "alias.bin", "b.bin",
-                         "big.bin: size 57345 bytes (0xE001) is neither a host record (57432 bytes, 0xE058) nor a raw "
-                         "EEPROM dump (1 to 57344 bytes, at most 0xE000)",
-                         "dangling.bin: dangling symbolic link", "loop1: symbolic link: Too many levels of symbolic links",
-                         "loop2: symbolic link: Too many levels of symbolic links"}));
+  EXPECT_EQ(flat,
+            (Names{"B.bin", "a.bin", "alias.bin", "b.bin",
+                   "big.bin: size 57345 bytes (0xE001) is neither a host record (57432 bytes, 0xE058) nor a raw "
+                   "EEPROM dump (1 to 57344 bytes, at most 0xE000)",
+                   "dangling.bin: dangling symbolic link", "loop1: symbolic link: Too many levels of symbolic links",
+                   "loop2: symbolic link: Too many levels of symbolic links"}));
 }
 
 TEST_F(Tree, RecursiveWalksSubdirectoriesInPlace) {
@@ -100,10 +101,11 @@ TEST_F(Tree, EveryArgumentGivesAtLeastOneRow) {
   ASSERT_EQ(chmod(Path("locked").c_str(), 0), 0);
   const bool root = geteuid() == 0;  // root reads a directory whatever its mode
   Names expected = {"empty: the directory holds no regular files to inspect",
-                    "only-dirs: the directory holds no regular files to inspect", "missing.bin: cannot open: No such file or directory",
-                    "empty.bin: the file is empty"};
+                    "only-dirs: the directory holds no regular files to inspect",
+                    "missing.bin: cannot open: No such file or directory", "empty.bin: the file is empty"};
   expected.push_back(root ? "locked/m.bin" : "locked: cannot read the directory: Permission denied");
-  const Names got = Collect({Path("empty"), Path("only-dirs"), Path("missing.bin"), Path("empty.bin"), Path("locked")}, false);
+  const Names got =
+      Collect({Path("empty"), Path("only-dirs"), Path("missing.bin"), Path("empty.bin"), Path("locked")}, false);
   chmod(Path("locked").c_str(), 0755);
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
@@ -147,14 +149,20 @@ TEST_F(Tree, NameLists) {
       {"empty lines", ListForm::kLines, "\n\r\na\n\n", true, {"a"}},
       {"spaces kept", ListForm::kLines, " a b \n", true, {" a b "}},
       {"empty list", ListForm::kLines, "", true, {}},
-      {"NUL in lines", ListForm::kLines, std::string("a\nb\0c\0", 6), false,
+      {"NUL in lines",
+       ListForm::kLines,
+       std::string("a\nb\0c\0", 6),
+       false,
        {"line 2 holds a NUL byte: a NUL-separated list is read with --files0-from"}},
       {"NUL list", ListForm::kNul, std::string("a\0b c\0", 6), true, {"a", "b c"}},
       {"NUL list, last without NUL", ListForm::kNul, std::string("a\0b", 3), true, {"a", "b"}},
       {"NUL list keeps LF and CR in names", ListForm::kNul, std::string("a\nb\0c\r\0", 7), true, {"a\nb", "c\r"}},
       {"NUL list, empty names", ListForm::kNul, std::string("\0a\0\0", 4), true, {"a"}},
       {"one name without NUL", ListForm::kNul, "a", true, {"a"}},
-      {"lines given as a NUL list", ListForm::kNul, "a\nb\n", false,
+      {"lines given as a NUL list",
+       ListForm::kNul,
+       "a\nb\n",
+       false,
        {"no NUL byte in the list, but line feeds: a list of lines is read with --files-from"}},
   };
   for (const ListCase& c : cases) {
@@ -162,8 +170,8 @@ TEST_F(Tree, NameLists) {
     std::ofstream(Path("list"), std::ios::binary | std::ios::trunc) << c.bytes;
     Names names;
     std::string error;
-    const bool ok = c.form == ListForm::kNul ? ReadFileList0(Path("list"), names, error)
-                                             : ReadFileList(Path("list"), names, error);
+    const bool ok =
+        c.form == ListForm::kNul ? ReadFileList0(Path("list"), names, error) : ReadFileList(Path("list"), names, error);
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(ok ? names : Names{error}, c.names);
   }
@@ -177,10 +185,13 @@ TEST_F(Tree, NameListStopsWhenAsked) {
   std::ofstream(Path("list"), std::ios::binary) << std::string("a\0b\0c\0", 6);
   Names names;
   std::string error;
-  EXPECT_TRUE(ReadNameList(Path("list"), ListForm::kNul, [&](std::string&& n) {
-    names.push_back(n);
-    return names.size() < 2;
-  }, error));
+  EXPECT_TRUE(ReadNameList(
+      Path("list"), ListForm::kNul,
+      [&](std::string&& n) {
+        names.push_back(n);
+        return names.size() < 2;
+      },
+      error));
   EXPECT_EQ(names, (Names{"a", "b"}));
 }
 

@@ -24,7 +24,10 @@ inline Inspection FullInspection(const ImageInput& input) {
   in.imageSum = 17920;
   in.moduleInfo.length = 3;
   in.moduleInfo.data[0] = 0xAB;
-  memcpy(in.sn.sn, "TOV\x7F" "K418", 8);
+  memcpy(in.sn.sn,
+         "TOV\x7F"
+         "K418",
+         8);
   in.sn.snLen = 8;
   in.af.pointCount = 4;
   for (int i = 0; i < 4; ++i) {

@@ -13,7 +13,9 @@
 namespace inspector {
 namespace {
 
-std::vector<double> Repeat(double value, size_t n) { return std::vector<double>(n, value); }
+std::vector<double> Repeat(double value, size_t n) {
+  return std::vector<double>(n, value);
+}
 
 std::vector<double> Join(std::initializer_list<std::vector<double>> parts) {
   std::vector<double> all;
@@ -40,19 +42,37 @@ TEST(SpreadOutliers, StepAwareRule) {
   } cases[] = {
       {"all agree", Repeat(350, 1000), kCodeStep, {}, true},
       {"a box of no height, one step either side",
-       Join({Repeat(350, 900), Repeat(355, 50), Repeat(345, 50)}), kCodeStep, {}, false},
-      {"a box of no height, three steps off is still spread", Join({Repeat(350, 990), Repeat(365, 10)}), kCodeStep,
-       {}, false},
+       Join({Repeat(350, 900), Repeat(355, 50), Repeat(345, 50)}),
+       kCodeStep,
+       {},
+       false},
+      {"a box of no height, three steps off is still spread",
+       Join({Repeat(350, 990), Repeat(365, 10)}),
+       kCodeStep,
+       {},
+       false},
       {"a box of no height, four steps off alone", Join({Repeat(350, 999), {370}}), kCodeStep, {370}, false},
-      {"planted among an even spread", Join({Steps(300, 400, 40), {700, 100, 1200, 650}}), kCodeStep,
-       {1200, 700, 650, 100}, false},
-      {"a long tail in small steps is spread", Join({Repeat(410, 300), Repeat(420, 200), Steps(425, 700, 3)}),
-       kCodeStep, {}, false},
-      {"a tail, then a gap", Join({Repeat(410, 300), Repeat(420, 200), Steps(425, 700, 3), {1015, 1015}}),
-       kCodeStep, {1015, 1015}, false},
+      {"planted among an even spread",
+       Join({Steps(300, 400, 40), {700, 100, 1200, 650}}),
+       kCodeStep,
+       {1200, 700, 650, 100},
+       false},
+      {"a long tail in small steps is spread",
+       Join({Repeat(410, 300), Repeat(420, 200), Steps(425, 700, 3)}),
+       kCodeStep,
+       {},
+       false},
+      {"a tail, then a gap",
+       Join({Repeat(410, 300), Repeat(420, 200), Steps(425, 700, 3), {1015, 1015}}),
+       kCodeStep,
+       {1015, 1015},
+       false},
       {"two images", {350, 420}, kCodeStep, {}, false},
-      {"lens positions step 1", Join({Repeat(225, 500), Repeat(224, 200), Repeat(226, 200), {229, 260, 190}}),
-       kLensStep, {260, 190}, false},  // equally far: in input order
+      {"lens positions step 1",
+       Join({Repeat(225, 500), Repeat(224, 200), Repeat(226, 200), {229, 260, 190}}),
+       kLensStep,
+       {260, 190},
+       false},  // equally far: in input order
       {"nothing", {}, kCodeStep, {}, false},
   };
   for (const auto& c : cases) {
@@ -207,7 +227,7 @@ TEST(SpreadPlot, SaysWhatItShows) {
   EXPECT_EQ(Count(svg, "class=\"outlier\""), 2u);
   EXPECT_EQ(Count(svg, ">m500.bin 700<"), 1u);
   EXPECT_EQ(Count(svg, "lot/caf\\xE9\\x1B.bin"), 2u);  // data-file, title
-  EXPECT_EQ(Count(svg, "\\x1B.bin</text>"), 1u);  // its label, cut to the column
+  EXPECT_EQ(Count(svg, "\\x1B.bin</text>"), 1u);       // its label, cut to the column
   EXPECT_EQ(Count(svg, ">no spread<"), 9u);
   EXPECT_EQ(Count(svg, "(no spread"), 0u);
   EXPECT_EQ(Count(svg, "class=\"golden-value\""), 10u);

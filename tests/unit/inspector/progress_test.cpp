@@ -66,8 +66,8 @@ TEST(Progress, DrawsAtMostFourTimesASecond) {
     double at;
     size_t done;
     bool drawn;
-  } steps[] = {{100.0, 0, true}, {100.1, 1, false}, {100.2, 2, false}, {100.26, 3, true},
-               {100.3, 4, false}, {100.6, 5, true}, {100.84, 6, false}, {100.85, 7, true}};
+  } steps[] = {{100.0, 0, true},  {100.1, 1, false}, {100.2, 2, false},  {100.26, 3, true},
+               {100.3, 4, false}, {100.6, 5, true},  {100.84, 6, false}, {100.85, 7, true}};
   size_t drawings = 0;
   for (const auto& s : steps) {
     capture.now = s.at;

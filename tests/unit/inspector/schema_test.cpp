@@ -136,9 +136,9 @@ TEST(Schema, EveryFieldOnceWithAPathOfItsGroups) {
     EXPECT_EQ(f.path.find(".."), std::string::npos) << f.path;
     EXPECT_NE(*f.label, '\0') << f.path;
   }
-  for (const char* path : {"file", "status", "error", "checksum.answers", "af.points.3.lens_pos",
-                           "va_calib.entries.0.position_byte", "virtual_va.entries.5.code",
-                           "debug_info.numbers.2", "constants.fuse_id_length", "golden.fields"}) {
+  for (const char* path :
+       {"file", "status", "error", "checksum.answers", "af.points.3.lens_pos", "va_calib.entries.0.position_byte",
+        "virtual_va.entries.5.code", "debug_info.numbers.2", "constants.fuse_id_length", "golden.fields"}) {
     EXPECT_EQ(seen.count(path), 1u) << path;
   }
   EXPECT_EQ(schema.fields[schema.goldenBegin].path, "golden.file");
@@ -247,8 +247,7 @@ TEST(Golden, NamesDifferencesByTheirPaths) {
   const Record golden = MakeRecord(base);
   Record r = MakeRecord(other);
   CompareWithGolden(r, golden);
-  EXPECT_EQ(r["golden.fields"].text,
-            "module_sn.hex module_sn.text af.points.2.lens_pos va_calib.entries.1.f_number");
+  EXPECT_EQ(r["golden.fields"].text, "module_sn.hex module_sn.text af.points.2.lens_pos va_calib.entries.1.f_number");
   EXPECT_EQ(r["golden.differences"].number, 4);
   EXPECT_EQ(r["golden.identical"].number, 0);
   const std::vector<Difference> d = Differences(r, golden);

@@ -55,12 +55,20 @@ TEST(Utf8, OnlyWellFormedSequencesAreAccepted) {
     std::string bytes;
     size_t length;
   } cases[] = {
-      {"\xC2\xA9", 2},          {"\xE2\x82\xAC", 3},  {"\xF0\x9F\x98\x80", 4}, {"\xF4\x8F\xBF\xBF", 4},
-      {"\xC0\x80", 0},          {"\xC1\xBF", 0},      // overlong two-byte forms
-      {"\xE0\x80\x80", 0},      {"\xF0\x80\x80\x80", 0},  // overlong
-      {"\xED\xA0\x80", 0},      {"\xED\xBF\xBF", 0},      // surrogates
-      {"\xF4\x90\x80\x80", 0},  {"\xF5\x80\x80\x80", 0},  // past U+10FFFF
-      {"\x80", 0},              {"\xE2\x82", 0},          // a stray continuation, a cut sequence
+      {"\xC2\xA9", 2},
+      {"\xE2\x82\xAC", 3},
+      {"\xF0\x9F\x98\x80", 4},
+      {"\xF4\x8F\xBF\xBF", 4},
+      {"\xC0\x80", 0},
+      {"\xC1\xBF", 0},  // overlong two-byte forms
+      {"\xE0\x80\x80", 0},
+      {"\xF0\x80\x80\x80", 0},  // overlong
+      {"\xED\xA0\x80", 0},
+      {"\xED\xBF\xBF", 0},  // surrogates
+      {"\xF4\x90\x80\x80", 0},
+      {"\xF5\x80\x80\x80", 0},  // past U+10FFFF
+      {"\x80", 0},
+      {"\xE2\x82", 0},  // a stray continuation, a cut sequence
       {"\xE2\x28\xA1", 0},
   };
   for (const auto& c : cases) {
@@ -143,7 +151,8 @@ TEST(InjectedFaults, EachIsCaught) {
          EXPECT_EQ(json.rfind("{\"file\":\"lot\\\\\\\\m1.bin\",", 0), 0u) << json.substr(0, 40);
          EXPECT_EQ(Json("lot\\m1.bin"), "\"lot\\\\m1.bin\"");
        }},
-      {"C0 80 accepted as UTF-8", [] { EXPECT_EQ(Utf8Length(reinterpret_cast<const unsigned char*>("\xC0\x80"), 2), 0u); }},
+      {"C0 80 accepted as UTF-8",
+       [] { EXPECT_EQ(Utf8Length(reinterpret_cast<const unsigned char*>("\xC0\x80"), 2), 0u); }},
       {"a surrogate ED A0 80 accepted as UTF-8",
        [] { EXPECT_EQ(Utf8Length(reinterpret_cast<const unsigned char*>("\xED\xA0\x80"), 3), 0u); }},
       {"the not-checked count printing the failed count",
@@ -161,7 +170,9 @@ TEST(InjectedFaults, EachIsCaught) {
          EXPECT_EQ(MakeRecord(test::FullInspection(input))["module_sn.text"].text, "TOV.K418");
        }},
       {"the last line of a --files-from list without a final LF dropped",
-       [] { EXPECT_EQ(ListOf("a.bin\n\nb.bin"), (std::vector<std::string>{"a.bin", "b.bin"})); }},
+       [] {
+         EXPECT_EQ(ListOf("a.bin\n\nb.bin"), (std::vector<std::string>{"a.bin", "b.bin"}));
+       }},
       {"a child that exits 7 before finishing reported with other wording",
        [] {
          EXPECT_EQ(ChildProblem(7 << 8, false), "the inspection ended early (exit status 7)");

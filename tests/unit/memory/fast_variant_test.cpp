@@ -45,8 +45,7 @@ struct Buffer {
 };
 
 std::string Where(size_t count, size_t destAlign, size_t srcAlign) {
-  return "count " + std::to_string(count) + ", dest+" + std::to_string(destAlign) + ", src+" +
-         std::to_string(srcAlign);
+  return "count " + std::to_string(count) + ", dest+" + std::to_string(destAlign) + ", src+" + std::to_string(srcAlign);
 }
 
 TEST(FastCopy, AgreesWithMemcpyForEveryCountAndAlignment) {

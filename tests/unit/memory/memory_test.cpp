@@ -17,9 +17,9 @@ constexpr size_t kMax = 0x7fffffff;
 constexpr size_t kWideMax = 0x1fffffff;
 
 enum class After {
-  kUntouched,  // arena exactly as before
-  kCopied,     // count bytes (wide: characters) from src to dest, as memmove would leave them
-  kZeroed,     // destSize bytes (wide: characters) of dest are zero
+  kUntouched,    // arena exactly as before
+  kCopied,       // count bytes (wide: characters) from src to dest, as memmove would leave them
+  kZeroed,       // destSize bytes (wide: characters) of dest are zero
   kFilledCount,  // count bytes of dest hold the fill byte
   kFilledAll,    // destSize bytes of dest hold the fill byte
 };
@@ -66,7 +66,7 @@ struct CopyCase {
   const char* what;
   int dest;  // arena offset or kNull
   size_t destSize;
-  int src;   // arena offset or kNull
+  int src;  // arena offset or kNull
   size_t count;
   Outcome copy;  // memcpy_s and memcpy_sOptAsm
   Outcome tc;    // memcpy_sOptTc
@@ -123,14 +123,9 @@ TEST(MemoryCopy, CasesGiveCodeAndBytes) {
       Arena<unsigned char> arena;
       Arena<unsigned char> expected;
       switch (want.after) {
-        case After::kCopied:
-          memmove(expected.At(c.dest), expected.At(c.src), c.count);
-          break;
-        case After::kZeroed:
-          memset(expected.At(c.dest), 0, c.destSize);
-          break;
-        default:
-          break;
+        case After::kCopied: memmove(expected.At(c.dest), expected.At(c.src), c.count); break;
+        case After::kZeroed: memset(expected.At(c.dest), 0, c.destSize); break;
+        default: break;
       }
       EXPECT_EQ(f.fn(arena.At(c.dest), c.destSize, arena.At(c.src), c.count), want.code);
       EXPECT_EQ(arena.cells, expected.cells) << Describe(arena, expected);

@@ -28,8 +28,12 @@ constexpr size_t kBufferSize = kGuard + kAligns + kMaxCount + kGuard;
 using CopyFn = bool (*)(void*, const void*, size_t);
 using FillFn = bool (*)(void*, int, size_t);
 
-bool CopySse(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Sse32>(d, s, n); }
-bool FillSse(void* d, int fill, size_t n) { return bounded::TryFillInline<Sse32>(d, fill, n); }
+bool CopySse(void* d, const void* s, size_t n) {
+  return bounded::TryCopyInline<Sse32>(d, s, n);
+}
+bool FillSse(void* d, int fill, size_t n) {
+  return bounded::TryFillInline<Sse32>(d, fill, n);
+}
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) bool CopyAvx(void* d, const void* s, size_t n) {
   return bounded::TryCopyInline<Avx32>(d, s, n);
@@ -43,18 +47,32 @@ BOUNDED_MASKED_TARGET bool CopyAvx512(void* d, const void* s, size_t n) {
 BOUNDED_MASKED_TARGET bool FillAvx512(void* d, int fill, size_t n) {
   return bounded::TryFillInline<bounded::block::Avx512FillUnits>(d, fill, n);
 }
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool HasAvx2() {
+  return __builtin_cpu_supports("avx2");
+}
 bool HasAvx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
 }
 #else
-bool CopyAvx(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx2Units>(d, s, n); }
-bool FillAvx(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx2Units>(d, fill, n); }
-bool CopyAvx512(void* d, const void* s, size_t n) { return bounded::TryCopyInline<Avx512Units>(d, s, n); }
-bool FillAvx512(void* d, int fill, size_t n) { return bounded::TryFillInline<Avx2Units>(d, fill, n); }
-bool HasAvx2() { return true; }  // the generic vector code runs everywhere else
-bool HasAvx512() { return true; }
+bool CopyAvx(void* d, const void* s, size_t n) {
+  return bounded::TryCopyInline<Avx2Units>(d, s, n);
+}
+bool FillAvx(void* d, int fill, size_t n) {
+  return bounded::TryFillInline<Avx2Units>(d, fill, n);
+}
+bool CopyAvx512(void* d, const void* s, size_t n) {
+  return bounded::TryCopyInline<Avx512Units>(d, s, n);
+}
+bool FillAvx512(void* d, int fill, size_t n) {
+  return bounded::TryFillInline<Avx2Units>(d, fill, n);
+}
+bool HasAvx2() {
+  return true;
+}  // the generic vector code runs everywhere else
+bool HasAvx512() {
+  return true;
+}
 #endif
 
 struct Unit {
@@ -64,9 +82,13 @@ struct Unit {
   bool (*available)();
 };
 
-void PrintTo(const Unit& unit, std::ostream* os) { *os << unit.name; }
+void PrintTo(const Unit& unit, std::ostream* os) {
+  *os << unit.name;
+}
 
-bool Always() { return true; }
+bool Always() {
+  return true;
+}
 
 class SmallBlock : public ::testing::TestWithParam<Unit> {
  protected:

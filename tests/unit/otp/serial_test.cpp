@@ -200,18 +200,17 @@ TEST_P(FuseIdPositionTest, FuseIdIsCopiedOnlyFromInsideTheImage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, FuseIdPositionTest,
-    ::testing::Values(FusePosition{0x7DFF, 30, true},                 // this module's own
-                      FusePosition{0, 80, true},                      // the longest the record holds
-                      FusePosition{0xE058 - 30, 30, true},            // ends at the last image byte
-                      FusePosition{0xE058, 0, true},                  // empty, at the very end
-                      FusePosition{0xE058 - 29, 30, false},           // one byte past the image
-                      FusePosition{0xE058, 1, false},                 // starts behind the image
-                      FusePosition{0x10000000, 30, false},            // far behind
-                      FusePosition{0xFFFFFFF0u, 0x20, false},         // offset + length wraps
-                      FusePosition{0, 81, false},                     // longer than the record
-                      FusePosition{0xE058 - 100, 100, false}));       // inside, but too long
+INSTANTIATE_TEST_SUITE_P(Positions, FuseIdPositionTest,
+                         ::testing::Values(FusePosition{0x7DFF, 30, true},            // this module's own
+                                           FusePosition{0, 80, true},                 // the longest the record holds
+                                           FusePosition{0xE058 - 30, 30, true},       // ends at the last image byte
+                                           FusePosition{0xE058, 0, true},             // empty, at the very end
+                                           FusePosition{0xE058 - 29, 30, false},      // one byte past the image
+                                           FusePosition{0xE058, 1, false},            // starts behind the image
+                                           FusePosition{0x10000000, 30, false},       // far behind
+                                           FusePosition{0xFFFFFFF0u, 0x20, false},    // offset + length wraps
+                                           FusePosition{0, 81, false},                // longer than the record
+                                           FusePosition{0xE058 - 100, 100, false}));  // inside, but too long
 
 }  // namespace
 }  // namespace otptest

@@ -35,11 +35,15 @@ int CallWith(Fn fn, const Char* in, const Char* fmt, const std::vector<Slot>& v,
 
 struct NarrowScan {
   template <class... A>
-  int operator()(const char* in, const char* fmt, A... a) const { return sscanf_s(in, fmt, a...); }
+  int operator()(const char* in, const char* fmt, A... a) const {
+    return sscanf_s(in, fmt, a...);
+  }
 };
 struct WideScan {
   template <class... A>
-  int operator()(const wchar_t* in, const wchar_t* fmt, A... a) const { return swscanf_s(in, fmt, a...); }
+  int operator()(const wchar_t* in, const wchar_t* fmt, A... a) const {
+    return swscanf_s(in, fmt, a...);
+  }
 };
 
 inline int NarrowCall(const char* in, const char* fmt, const std::vector<Slot>& v) {
@@ -61,13 +65,27 @@ template <class V>
 std::string Bytes(V v) {
   return std::string(reinterpret_cast<const char*>(&v), sizeof v);
 }
-inline std::string I8(int64_t v) { return Bytes(static_cast<uint8_t>(v)); }
-inline std::string I16(int64_t v) { return Bytes(static_cast<uint16_t>(v)); }
-inline std::string I32(int64_t v) { return Bytes(static_cast<uint32_t>(v)); }
-inline std::string I64(uint64_t v) { return Bytes(v); }
-inline std::string F32(float v) { return Bytes(v); }
-inline std::string F64(double v) { return Bytes(v); }
-inline std::string Str(const std::string& s) { return s + std::string(1, '\0'); }  // with terminator
+inline std::string I8(int64_t v) {
+  return Bytes(static_cast<uint8_t>(v));
+}
+inline std::string I16(int64_t v) {
+  return Bytes(static_cast<uint16_t>(v));
+}
+inline std::string I32(int64_t v) {
+  return Bytes(static_cast<uint32_t>(v));
+}
+inline std::string I64(uint64_t v) {
+  return Bytes(v);
+}
+inline std::string F32(float v) {
+  return Bytes(v);
+}
+inline std::string F64(double v) {
+  return Bytes(v);
+}
+inline std::string Str(const std::string& s) {
+  return s + std::string(1, '\0');
+}  // with terminator
 inline std::string WStr(const std::wstring& s) {
   std::wstring t = s + L'\0';
   return std::string(reinterpret_cast<const char*>(t.data()), t.size() * sizeof(wchar_t));

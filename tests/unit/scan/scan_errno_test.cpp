@@ -34,32 +34,38 @@ struct ErrnoCase {
 
 TEST(ScanErrno, CallersErrnoSurvivesEveryPlatformCall) {
   const std::vector<ErrnoCase> cases = {
-      {"%lf overflow (strtod ERANGE)", [] {
+      {"%lf overflow (strtod ERANGE)",
+       [] {
          double v = 0;
          EXPECT_EQ(1, sscanf_s("1e999", "%lf", &v));
          EXPECT_EQ(HUGE_VAL, v);
        }},
-      {"%lf underflow (strtod ERANGE)", [] {
+      {"%lf underflow (strtod ERANGE)",
+       [] {
          double v = 1;
          EXPECT_EQ(1, sscanf_s("1e-999", "%lf", &v));
          EXPECT_EQ(0.0, v);
        }},
-      {"%f overflow, wide engine", [] {
+      {"%f overflow, wide engine",
+       [] {
          float v = 0;
          EXPECT_EQ(1, swscanf_s(L"-1e999", L"%f", &v));
          EXPECT_EQ(-HUGE_VALF, v);
        }},
-      {"%ls of a byte above 0x7F in the C locale (EILSEQ)", [] {
+      {"%ls of a byte above 0x7F in the C locale (EILSEQ)",
+       [] {
          wchar_t w[4];
          EXPECT_EQ(1, sscanf_s("\xC3\xA9", "%ls", w, 4u));
          EXPECT_STREQ(L"??", w);
        }},
-      {"wide %s of U+00E9 in the C locale (EILSEQ)", [] {
+      {"wide %s of U+00E9 in the C locale (EILSEQ)",
+       [] {
          char s[4];
          EXPECT_EQ(1, swscanf_s(L"a\xE9", L"%s", s, 4u));
          EXPECT_STREQ("a", s);
        }},
-      {"fscanf_s on a pipe (ftell ESPIPE)", [] {
+      {"fscanf_s on a pipe (ftell ESPIPE)",
+       [] {
          FILE* f = PipeWith("12");
          ASSERT_NE(nullptr, f);
          int a = 0;
@@ -70,7 +76,8 @@ TEST(ScanErrno, CallersErrnoSurvivesEveryPlatformCall) {
          fclose(f);
          errno = kCallersErrno;
        }},
-      {"fwscanf_s on a pipe (ftell ESPIPE)", [] {
+      {"fwscanf_s on a pipe (ftell ESPIPE)",
+       [] {
          FILE* f = PipeWith("34");
          ASSERT_NE(nullptr, f);
          int a = 0;

@@ -72,7 +72,9 @@ TEST(ScanFile, PositionAfterAMismatchAndAfterAStringThatDidNotFit) {
 }
 
 TEST(ScanFile, Utf8MarkAtTheStartIsDropped) {
-  FILE* f = FileWith("\xEF\xBB\xBF" "42 x");
+  FILE* f = FileWith(
+      "\xEF\xBB\xBF"
+      "42 x");
   ASSERT_NE(nullptr, f);
   int a = 0;
   EXPECT_EQ(1, fscanf_s(f, "%d", &a));
@@ -81,20 +83,30 @@ TEST(ScanFile, Utf8MarkAtTheStartIsDropped) {
   fclose(f);
 
   // Anything else in the first three bytes is input.
-  f = FileWith("\xEF\xBB" "A b");
+  f = FileWith(
+      "\xEF\xBB"
+      "A b");
   ASSERT_NE(nullptr, f);
   char s[8];
   EXPECT_EQ(1, fscanf_s(f, "%s", s, 8u));
-  EXPECT_STREQ("\xEF\xBB" "A", s);
+  EXPECT_STREQ(
+      "\xEF\xBB"
+      "A",
+      s);
   EXPECT_EQ(3, ftell(f));
   fclose(f);
 
   // A mark away from position 0 is input too.
-  f = FileWith("x\xEF\xBB\xBF" "7");
+  f = FileWith(
+      "x\xEF\xBB\xBF"
+      "7");
   ASSERT_NE(nullptr, f);
   EXPECT_EQ('x', fgetc(f));
   EXPECT_EQ(1, fscanf_s(f, "%s", s, 8u));
-  EXPECT_STREQ("\xEF\xBB\xBF" "7", s);
+  EXPECT_STREQ(
+      "\xEF\xBB\xBF"
+      "7",
+      s);
   fclose(f);
 
   // Shorter than a mark.

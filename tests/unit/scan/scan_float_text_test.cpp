@@ -33,7 +33,9 @@ class TextGen {
       case 0: return Printed("%.*g", RandomDouble());
       case 1: return Printed("%.*e", RandomDouble(), static_cast<int>(Below(25)));
       case 2: return Halfway();
-      case 3: return Printed("%.*f", RandomDouble() * 1e-300 * static_cast<double>(Below(1000)), static_cast<int>(Below(340)));
+      case 3:
+        return Printed("%.*f", RandomDouble() * 1e-300 * static_cast<double>(Below(1000)),
+                       static_cast<int>(Below(340)));
       default: return Shaped();
     }
   }
@@ -127,8 +129,8 @@ int CompareWithStrtod(uint32_t seed, int count) {
         err != 0) {
       if (++bad <= 5) {
         ADD_FAILURE() << "text \"" << text.substr(0, 200) << "\": strtod " << expected << " (" << std::hexfloat
-                      << expected << "), sscanf_s %lf " << d << " %f " << f << std::defaultfloat << ", returns "
-                      << rd << " " << rf << ", errno " << err;
+                      << expected << "), sscanf_s %lf " << d << " %f " << f << std::defaultfloat << ", returns " << rd
+                      << " " << rf << ", errno " << err;
       }
     }
   }
@@ -143,11 +145,35 @@ TEST(ScanFloatText, MillionsOfRandomTextsAsStrtodReadsThem) {
 // ways, the denormals, the end of the range, an empty exponent and a lone sign.
 TEST(ScanFloatText, RangeEndsAndPartialTexts) {
   const char* const texts[] = {
-      "1e999", "-1e999", "1e-999", "-1e-999", "1e-320", "4.9406564584124654e-324", "2.4703282292062327e-324",
-      "2.4703282292062328e-324", "2.2250738585072011e-308", "2.2250738585072014e-308", "1.7976931348623157e308",
-      "1.7976931348623158e308", "1.7976931348623159e308", "179769313486231580793728971405301e276", "0e99999999999",
-      "0.000e-99999999999", "1e", "1e-", "-0", "-0.", ".5", "7.", "00000000000000000000000000001", "3.4028235677973366e38",
-      "3.4028236e38", "1.4e-45", "7e-46", "1e-50", "1e40",
+      "1e999",
+      "-1e999",
+      "1e-999",
+      "-1e-999",
+      "1e-320",
+      "4.9406564584124654e-324",
+      "2.4703282292062327e-324",
+      "2.4703282292062328e-324",
+      "2.2250738585072011e-308",
+      "2.2250738585072014e-308",
+      "1.7976931348623157e308",
+      "1.7976931348623158e308",
+      "1.7976931348623159e308",
+      "179769313486231580793728971405301e276",
+      "0e99999999999",
+      "0.000e-99999999999",
+      "1e",
+      "1e-",
+      "-0",
+      "-0.",
+      ".5",
+      "7.",
+      "00000000000000000000000000001",
+      "3.4028235677973366e38",
+      "3.4028236e38",
+      "1.4e-45",
+      "7e-46",
+      "1e-50",
+      "1e40",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -207,7 +233,8 @@ TEST(ScanFloatText, DecimalPointOfTheLocale) {
       const int expectedReturn = end == text.c_str() ? -1 : 1;
       const int r = sscanf_s(text.c_str(), "%lf", &d);
       if (r != expectedReturn || (r == 1 && BitsOf(d) != BitsOf(expected))) {
-        if (++bad <= 5) ADD_FAILURE() << "text \"" << text.substr(0, 200) << "\": strtod " << expected << ", sscanf_s " << d;
+        if (++bad <= 5)
+          ADD_FAILURE() << "text \"" << text.substr(0, 200) << "\": strtod " << expected << ", sscanf_s " << d;
       }
     }
     EXPECT_EQ(0, bad);

@@ -23,10 +23,14 @@ TEST(ScanWide, CharactersAboveFFAreNeverDigits) {
   EXPECT_EQ(0, swscanf_s(L"\x161", L"%x", &x));
   EXPECT_EQ(1, swscanf_s(L"f\x161", L"%x", &x));
   EXPECT_EQ(15u, x);
-  EXPECT_EQ(1, swscanf_s(L"0\x178" L"5", L"%i", &a));  // not an 'x': octal 0
+  EXPECT_EQ(1, swscanf_s(L"0\x178"
+                         L"5",
+                         L"%i", &a));  // not an 'x': octal 0
   EXPECT_EQ(0, a);
   double d = 1;
-  EXPECT_EQ(1, swscanf_s(L"2\x12E" L"5", L"%lf", &d));  // 0x12E is not '.'
+  EXPECT_EQ(1, swscanf_s(L"2\x12E"
+                         L"5",
+                         L"%lf", &d));  // 0x12E is not '.'
   EXPECT_EQ(2.0, d);
 }
 
@@ -38,7 +42,9 @@ TEST(ScanWide, ScanSetCoversTheWholeBasicPlane) {
   EXPECT_STREQ(L"\xFFFF", w);
   // Characters from 0x10000 up never match, not even a complemented set.
   wmemset(w, L'z', 8);
-  EXPECT_EQ(0, swscanf_s(L"\x1F600" L"b", L"%l[^a]", w, 8u));
+  EXPECT_EQ(0, swscanf_s(L"\x1F600"
+                         L"b",
+                         L"%l[^a]", w, 8u));
   EXPECT_EQ(L'z', w[0]);
   EXPECT_EQ(1, swscanf_s(L"b\x1F600", L"%l[^a]", w, 8u));
   EXPECT_STREQ(L"b", w);
@@ -69,7 +75,9 @@ TEST(ScanWide, WideUnitsThatLookLikeTheEnd) {
 TEST(ScanWide, NarrowDestinationsInTheCLocale) {
   char s[8];
   // wctomb cannot encode U+00E9 in the C locale: the character is skipped.
-  EXPECT_EQ(1, swscanf_s(L"a\xE9" L"b", L"%s", s, 8u));
+  EXPECT_EQ(1, swscanf_s(L"a\xE9"
+                         L"b",
+                         L"%s", s, 8u));
   EXPECT_STREQ("ab", s);
   // A byte of 0x80 or more for a wide destination becomes '?' in the C locale.
   wchar_t w[4];
@@ -120,10 +128,17 @@ TEST(ScanWide, MultibyteConversionsInUtf8) {
 
     // Whitespace of the wide engine is iswspace, but %s ends only at the six ASCII ones.
     int a = 0;
-    EXPECT_EQ(1, swscanf_s(L"\x3000" L"12", L"%d", &a));
+    EXPECT_EQ(1, swscanf_s(L"\x3000"
+                           L"12",
+                           L"%d", &a));
     EXPECT_EQ(12, a);
-    EXPECT_EQ(1, swscanf_s(L"a\x3000" L"b c", L"%ls", w, 4u));
-    EXPECT_STREQ(L"a\x3000" L"b", w);
+    EXPECT_EQ(1, swscanf_s(L"a\x3000"
+                           L"b c",
+                           L"%ls", w, 4u));
+    EXPECT_STREQ(
+        L"a\x3000"
+        L"b",
+        w);
   }));
 }
 

@@ -32,7 +32,9 @@ class Gen {
     return bits >= 64 ? v : v & ((uint64_t{1} << bits) - 1);
   }
   template <class T>
-  const T& Pick(const std::vector<T>& v) { return v[Below(static_cast<uint32_t>(v.size()))]; }
+  const T& Pick(const std::vector<T>& v) {
+    return v[Below(static_cast<uint32_t>(v.size()))];
+  }
 
  private:
   std::mt19937 rng_;
@@ -71,17 +73,28 @@ void AddInteger(Gen& g, Program& p) {
   std::string sign = negative ? "-" : (g.Chance(15) ? "+" : "");
   std::string prefix, body;
   switch (conv) {
-    case 'd': case 'u': body = Digits(mag, 10, false); break;
-    case 'o': prefix = g.Chance(30) ? "0" : ""; body = Digits(mag, 8, false); break;
-    case 'x': case 'X':
+    case 'd':
+    case 'u': body = Digits(mag, 10, false); break;
+    case 'o':
+      prefix = g.Chance(30) ? "0" : "";
+      body = Digits(mag, 8, false);
+      break;
+    case 'x':
+    case 'X':
       prefix = g.Chance(40) ? (g.Chance(50) ? "0x" : "0X") : "";
       body = Digits(mag, 16, g.Chance(50));
       break;
     case 'i': {
       const uint32_t base = g.Below(3);
       if (base == 0) body = Digits(mag, 10, false);
-      if (base == 1) { prefix = "0"; body = Digits(mag, 8, false); }
-      if (base == 2) { prefix = g.Chance(50) ? "0x" : "0X"; body = Digits(mag, 16, g.Chance(50)); }
+      if (base == 1) {
+        prefix = "0";
+        body = Digits(mag, 8, false);
+      }
+      if (base == 2) {
+        prefix = g.Chance(50) ? "0x" : "0X";
+        body = Digits(mag, 16, g.Chance(50));
+      }
       if (!prefix.empty() || body[0] != '0') break;
       body = "1";  // a decimal %i must not start with 0
       break;
@@ -96,7 +109,7 @@ void AddInteger(Gen& g, Program& p) {
     // Cut inside the digits; a second conversion of the same base reads the rest.
     const size_t keep = 1 + g.Below(static_cast<uint32_t>(body.size() - 1));
     width = std::to_string(sign.size() + prefix.size() + keep);
-    rest = conv == 'o' || (conv == 'i' && prefix == "0") ? "%llo"
+    rest = conv == 'o' || (conv == 'i' && prefix == "0")                      ? "%llo"
            : (conv == 'x' || conv == 'X' || (conv == 'i' && !prefix.empty())) ? "%llx"
                                                                               : "%llu";
     if (body[keep] == '0' && rest == "%llx") rest = "%llu";  // keep a cut-off 0x-like start out of it
@@ -174,7 +187,9 @@ void AddFloat(Gen& g, Program& p) {
   const bool leadingDot = g.Chance(15);
   if (!leadingDot) t += Token(g, "0123456789", 1, 9);
   if (leadingDot || g.Chance(60)) t += "." + Token(g, "0123456789", leadingDot ? 1 : 0, 8);
-  if (g.Chance(40)) t += std::string(g.Chance(50) ? "e" : "E") + (g.Chance(50) ? "-" : (g.Chance(50) ? "+" : "")) + Token(g, "0123456789", 1, 2);
+  if (g.Chance(40))
+    t += std::string(g.Chance(50) ? "e" : "E") + (g.Chance(50) ? "-" : (g.Chance(50) ? "+" : "")) +
+         Token(g, "0123456789", 1, 2);
   std::string width = g.Chance(25) ? std::to_string(t.size() + g.Below(3)) : "";
   p.format += "%" + width + (g.Chance(50) ? "l" : "") + g.Pick(convs);
   p.isString.push_back(false);
@@ -187,7 +202,9 @@ void AddLiteral(Gen& g, Program& p) {
   p.input += lit;
 }
 
-std::string Whitespace(Gen& g) { return Token(g, " \t\n\v\f\r", 1, 3); }
+std::string Whitespace(Gen& g) {
+  return Token(g, " \t\n\v\f\r", 1, 3);
+}
 
 Program Generate(Gen& g) {
   Program p;
@@ -201,7 +218,8 @@ Program Generate(Gen& g) {
       p.input += Whitespace(g);  // skipped by the first conversion itself
     }
     switch (kind) {
-      case 0: case 1: AddInteger(g, p); break;
+      case 0:
+      case 1: AddInteger(g, p); break;
       case 2: AddString(g, p); break;
       case 3: AddChars(g, p); break;
       case 4: AddScanSet(g, p); break;
@@ -260,7 +278,8 @@ void Compare(uint32_t seed, int count, bool extraNulls, Ours ours_call, Theirs t
 
 TEST(SscanfDifferential, NarrowAgreesWithTheCLibrary) {
   Compare(
-      20261222, 30000, false, [](const Program& p, const std::vector<Slot>& s) { return NarrowCall(p.input.c_str(), p.format.c_str(), s); },
+      20261222, 30000, false,
+      [](const Program& p, const std::vector<Slot>& s) { return NarrowCall(p.input.c_str(), p.format.c_str(), s); },
       [](const Program& p, void** t) {
         return sscanf(p.input.c_str(), p.format.c_str(), t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
       });

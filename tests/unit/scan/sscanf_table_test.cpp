@@ -24,9 +24,15 @@ struct Dest {
   bool null = false;
   std::string expect;  // the leading bytes; everything after them stays untouched
 };
-Dest P(std::string expect) { return Dest{false, 0, false, std::move(expect)}; }
-Dest S(uint32_t cap, std::string expect) { return Dest{true, cap, false, std::move(expect)}; }
-Dest Null() { return Dest{false, 0, true, ""}; }
+Dest P(std::string expect) {
+  return Dest{false, 0, false, std::move(expect)};
+}
+Dest S(uint32_t cap, std::string expect) {
+  return Dest{true, cap, false, std::move(expect)};
+}
+Dest Null() {
+  return Dest{false, 0, true, ""};
+}
 const std::string kNone;  // destination not written
 
 struct Case {
@@ -134,7 +140,12 @@ const std::vector<Case>& Cases() {
       {"-5", "%Id", 1, {P(I64(static_cast<uint64_t>(-5)))}},
       {"-5", "%I", 1, {P(I64(static_cast<uint64_t>(-5)))}},
       {"12", "%jd%zd", 1, {P(I64(12)), P(kNone)}},
-      {"\xFF" "5", "%d", 0, {P(kNone)}, true},
+      {"\xFF"
+       "5",
+       "%d",
+       0,
+       {P(kNone)},
+       true},
       // %n
       {"abc", "%3c%n", 1, {S(3, "abc"), P(I32(3))}},
       {"12 34", "%d%n %d", 2, {P(I32(12)), P(I32(2)), P(I32(34))}},
@@ -172,7 +183,7 @@ const std::vector<Case>& Cases() {
       {"18446744073709551616", "%llu", 1, {P(I64(kMax64))}},
       {"18446744073709551620", "%llu", 1, {P(I64(kMax64))}},  // 1844674407370955162 is the bound itself
       {"18446744073709551619", "%llu", 1, {P(I64(kMax64))}},
-      {"-18446744073709551615", "%llu", 1, {P(I64(1))}},       // the last digit may be 5
+      {"-18446744073709551615", "%llu", 1, {P(I64(1))}},  // the last digit may be 5
       {"-18446744073709551616", "%llu", 1, {P(I64(kMax64))}},
       {"18446744073709551615", "%u", 1, {P(I32(0xFFFFFFFF))}},
       {"-18446744073709551615", "%u", 1, {P(I32(0xFFFFFFFF))}},
@@ -187,7 +198,7 @@ const std::vector<Case>& Cases() {
       {"1777777777777777777777", "%llo", 1, {P(I64(kMax64))}},
       {"-1777777777777777777777", "%llo", 1, {P(I64(1))}},
       {"-2000000000000000000000", "%llo", 1, {P(I64(kMax64))}},
-      {"-10000000000000000", "%llx", 1, {P(I64(kMax64))}},      // 2^64: 2^60 before the last digit
+      {"-10000000000000000", "%llx", 1, {P(I64(kMax64))}},  // 2^64: 2^60 before the last digit
       {"-ffffffffffffffff", "%llx", 1, {P(I64(1))}},
       // 64-bit finishing, number widths 3 (ll), 2 (l) and 1 with the 64-bit flag (I64)
       {"9223372036854775807", "%lld", 1, {P(I64(kMaxS64))}},
@@ -269,7 +280,9 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-std::string Describe(const Case& c) { return "input \"" + c.input + "\" format \"" + c.format + "\""; }
+std::string Describe(const Case& c) {
+  return "input \"" + c.input + "\" format \"" + c.format + "\"";
+}
 
 struct Buffers {
   unsigned char bytes[kMaxSlots][kBuf];
