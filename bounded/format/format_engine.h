@@ -23,12 +23,13 @@
 
 namespace bounded::format {
 
-template <typename CharT>
+// Args: where the arguments come from (see ArgList).
+template <typename CharT, typename Args = ArgList>
 class Engine {
   using Traits = EngineTraits<CharT>;
 
  public:
-  Engine(CharT* dest, int count, const CharT* format, va_list* args) : out_(dest, count), fmt_(format), args_(args) {}
+  Engine(CharT* dest, int count, const CharT* format, Args args) : out_(dest, count), fmt_(format), args_(args) {}
 
   // Ordinary text runs up to the next '%' in one copy: from Normal and from Type the
   // table sends every other character to Normal, whose action is to write it.
@@ -143,7 +144,7 @@ class Engine {
   }
 
   bool TakeWidthArgument() {
-    const int value = args_.Next<int>();
+    const int value = args_.template Next<int>();
     conv_.widthFromArg = true;
     unsigned magnitude = static_cast<unsigned>(value);
     if (value < 0) {
@@ -156,7 +157,7 @@ class Engine {
   }
 
   bool TakePrecisionArgument() {
-    const int value = args_.Next<int>();
+    const int value = args_.template Next<int>();
     conv_.precisionFromArg = true;
     if (value > kMaxWidthPrecision) return false;
     conv_.precision = value < 0 ? -1 : value;
@@ -334,20 +335,20 @@ class Engine {
   Writer<CharT> out_;
   const CharT* fmt_;
   const CharT* directiveBegin_ = nullptr;
-  ArgList args_;
+  Args args_;
   Conversion conv_;  // reset at each '%' before use
   char scratch_[kNumberBufferSize];
 };
 
-template <typename CharT>
-int FormatInto(CharT* dest, int count, const CharT* format, va_list* args) {
+template <typename CharT, typename Args>
+int FormatInto(CharT* dest, int count, const CharT* format, Args args) {
   // No capacity means no position to write even the terminator.
   if (dest == nullptr || count < 1) return -1;
   if (format == nullptr) {
     dest[0] = CharT(0);
     return -1;
   }
-  return Engine<CharT>(dest, count, format, args).Run();
+  return Engine<CharT, Args>(dest, count, format, args).Run();
 }
 
 }  // namespace bounded::format
