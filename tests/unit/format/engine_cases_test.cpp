@@ -1,6 +1,7 @@
 // The narrow engine over a table of formats: the documented edge cases, every rejection
 // of the parser's state table, the modifiers of its own and the floating-point path.
 // Each case runs at every capacity with a guard region behind the destination.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdint.h>
@@ -293,6 +294,48 @@ TEST(FormatEngine, MalformedFormatAfterAnOverrunReportsTheTruncation) {
   EXPECT_STREQ(buffer, "abc");
   EXPECT_EQ(Narrow(buffer, 8, "abcdef%n", nullptr), -1);
   EXPECT_STREQ(buffer, "");
+}
+
+// The typed source that the tables run through fails the test on any value the engine
+// takes as another type than the row gives, on a value beyond the last, and on a
+// successful call that leaves arguments unread; what va_arg reads alike passes.
+TEST(FormatEngine, TheTablesArgumentsAreCheckedAgainstWhatTheEngineTakes) {
+  struct Mismatch {
+    const char* format;
+    formattest::Args args;
+    const char* message;
+  };
+  const Mismatch kMismatches[] = {
+      {"%ld", {7}, "\"%ld\" reads argument 1 as long, but it is passed as int"},
+      {"%d", {7L}, "\"%d\" reads argument 1 as int, but it is passed as long"},
+      {"%lld", {7L}, "reads argument 1 as long long, but it is passed as long"},
+      {"%zu", {7u}, "reads argument 1 as unsigned long, but it is passed as unsigned int"},
+      {"%hhd", {7LL}, "reads argument 1 as int, but it is passed as long long"},
+      {"%f", {7}, "reads argument 1 as double, but it is passed as int"},
+      {"%Lf", {7.0}, "reads argument 1 as long double, but it is passed as double"},
+      {"%f", {7.0L}, "reads argument 1 as double, but it is passed as long double"},
+      {"%s", {7}, "reads argument 1 as const char*, but it is passed as int"},
+      {"%ls", {"ab"}, "reads argument 1 as const wchar_t*, but it is passed as const char*"},
+      {"%s", {L"ab"}, "reads argument 1 as const char*, but it is passed as const wchar_t*"},
+      {"%p", {L"ab"}, "reads argument 1 as void*, but it is passed as const wchar_t*"},
+      {"%c", {7L}, "reads argument 1 as int, but it is passed as long"},
+      {"%*d", {5L, 7}, "reads argument 1 as int, but it is passed as long"},
+      {"%.*s", {1u, L"ab"}, "reads argument 2 as const char*, but it is passed as const wchar_t*"},
+      {"%d %d", {7}, "\"%d %d\" reads argument 2 as int, but the call passes 1"},
+      {"%d", {7, 8}, "\"%d\" takes 1 of the 2 arguments passed"},
+  };
+  for (const Mismatch& m : kMismatches) {
+    SCOPED_TRACE(m.format);
+    char buffer[64];
+    EXPECT_NONFATAL_FAILURE(formattest::CallNarrow(buffer, sizeof buffer, m.format, m.args), m.message);
+  }
+  // Read alike: the signed and unsigned type of one rank, void* and a character pointer.
+  RunTable({
+      OK("4294967295 ff", "%u %x", 4294967295u, 255u),
+      OK("18446744073709551615 -1", "%zu %zd", SIZE_MAX, SIZE_MAX),
+      OK("-1", "%lld", ~0ull),
+      OK("0x1234 ab", "%p %s", reinterpret_cast<const char*>(0x1234), static_cast<const void*>("ab")),
+  });
 }
 
 TEST(FormatEngine, NoCapacityWritesNothing) {
