@@ -128,7 +128,8 @@ TEST(FormatDifferential, HAndHhTruncateLikeTheirTypes) {
   };
   for (const Row& row : kRows) {
     char buffer[32];
-    EXPECT_EQ(Narrow(buffer, sizeof buffer, row.format, row.value), static_cast<int>(strlen(row.text))) << row.format;
+    EXPECT_EQ(CallNarrow(buffer, sizeof buffer, row.format, {row.value}), static_cast<int>(strlen(row.text)))
+        << row.format;
     EXPECT_STREQ(buffer, row.text) << row.format;
   }
 }

@@ -33,6 +33,11 @@ Case Row(const char* format, const char* text, size_t length, bool formatError, 
 #define OK(text, fmt, ...) Row(fmt, text, sizeof(text) - 1, false, {__VA_ARGS__})
 #define ERR(text, fmt, ...) Row(fmt, text, sizeof(text) - 1, true, {__VA_ARGS__})
 
+// Rows whose text is built rather than spelled out.
+Case Long(const char* format, std::string text, formattest::Args args) {
+  return {format, {std::move(text), false}, std::move(args)};
+}
+
 void RunTable(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     CheckEveryCapacity<char>(
@@ -176,14 +181,11 @@ TEST(FormatEngine, FirstFlagAndWidthJoinTheWalk) {
 
 TEST(FormatEngine, PrecisionIsCappedAtTheScratchBuffer) {
   const std::string capped = std::string(511, '0') + "1";
-  Expected<char> want{capped, false};
-  CheckEveryCapacity<char>(
-      want, [](char* d, int n) { return Narrow(d, n, "%.600d", 1); }, "%.600d");
-  CheckEveryCapacity<char>(
-      want, [](char* d, int n) { return Narrow(d, n, "%.*x", 1000, 1); }, "%.*x");
-  const std::string wide = std::string(600 - 512, ' ') + capped;
-  CheckEveryCapacity<char>(
-      {wide, false}, [](char* d, int n) { return Narrow(d, n, "%600.600u", 1); }, "%600.600u");
+  RunTable({
+      Long("%.600d", capped, {1}),
+      Long("%.*x", capped, {1000, 1}),
+      Long("%600.600u", std::string(600 - 512, ' ') + capped, {1}),
+  });
 }
 
 TEST(FormatEngine, SizeModifiers) {
@@ -263,18 +265,14 @@ TEST(FormatEngine, FloatingPointThroughThePlatform) {
 }
 
 TEST(FormatEngine, FloatingPointBuffersFromTheHeap) {
-  // A width above the scratch buffer, a long precision and a long conversion text.
-  CheckEveryCapacity<char>(
-      {std::string(592, ' ') + "1.500000", false}, [](char* d, int n) { return Narrow(d, n, "%600f", 1.5); }, "%600f");
-  CheckEveryCapacity<char>(
-      {"1." + std::string(600, '0'), false}, [](char* d, int n) { return Narrow(d, n, "%.600f", 1.0); }, "%.600f");
-  // The platform reads "I64" as its own flag and a width of 64: its text is taken as is.
-  CheckEveryCapacity<char>(
-      {std::string(56, ' ') + "1.000000 7", false}, [](char* d, int n) { return Narrow(d, n, "%I64f %d", 1.0, 7); },
-      "%I64f");
-  CheckEveryCapacity<char>(
-      {"+1.500    ", false}, [](char* d, int n) { return Narrow(d, n, "%+-#0000000010.3f", 1.5); },
-      "%+-#0000000010.3f");
+  RunTable({
+      // A width above the scratch buffer, a long precision and a long conversion text.
+      Long("%600f", std::string(592, ' ') + "1.500000", {1.5}),
+      Long("%.600f", "1." + std::string(600, '0'), {1.0}),
+      // The platform reads "I64" as its own flag and a width of 64: its text is taken as is.
+      Long("%I64f %d", std::string(56, ' ') + "1.000000 7", {1.0, 7}),
+      OK("+1.500    ", "%+-#0000000010.3f", 1.5),
+  });
 }
 
 TEST(FormatEngine, WidthAtTheLimitIsAcceptedAndTruncated) {
