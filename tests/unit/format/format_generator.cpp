@@ -80,10 +80,6 @@ bool Readable(Arg::Type given, Arg::Type asked) {
          IsOneOf(given, asked, T::kVoidPointer, T::kCharPointer);
 }
 
-bool IsPointer(Arg::Type type) {
-  return type == Arg::Type::kCharPointer || type == Arg::Type::kWideCharPointer || type == Arg::Type::kVoidPointer;
-}
-
 // What one engine call has taken so far.
 struct Reading {
   std::string format;
@@ -93,8 +89,8 @@ struct Reading {
 // The engine's argument source of the tests: the typed arguments in order, each checked
 // against the type the engine asks for. A value that does not match, or one beyond the
 // last, fails the test; the call then goes on with the value's bits, or with a null
-// pointer where a pointer is asked for in place of a number (so that the run reports
-// rather than crashes).
+// pointer where the value is not a pointer of a kind the engine may read (so that the
+// run reports rather than reads out of bounds).
 class TypedArgs {
  public:
   TypedArgs(const Args& args, Reading& reading) : args_(&args), reading_(&reading) {}
@@ -109,14 +105,15 @@ class TypedArgs {
       return T();
     }
     const Arg& given = (*args_)[index];
-    if (!Readable(given.type(), asked)) {
+    const bool readable = Readable(given.type(), asked);
+    if (!readable) {
       ADD_FAILURE() << "\"" << reading_->format << "\" reads argument " << index + 1 << " as " << TypeName(asked)
                     << ", but it is passed as " << TypeName(given.type());
     }
     if constexpr (std::is_floating_point_v<T>) {
       return static_cast<T>(given.floating());
     } else if constexpr (std::is_pointer_v<T>) {
-      if (!IsPointer(given.type())) return nullptr;
+      if (!readable) return nullptr;
       return reinterpret_cast<T>(static_cast<uintptr_t>(given.bits()));
     } else {
       return static_cast<T>(given.bits());
