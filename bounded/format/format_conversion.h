@@ -101,7 +101,7 @@ struct TextRun {
 // Next()` that hands out the next argument as T (int, long, long long, ptrdiff_t,
 // size_t, intmax_t, void*, const char*, const wchar_t*, double, long double), copied
 // into the engine and advanced by every conversion in turn. The exported functions use
-// ArgList; the tests a source that checks each type the engine asks for.
+// ArgList; the tests pass a source that checks the type of each value taken.
 //
 // The caller's argument list, reached through a pointer so that every helper advances
 // the one list (and no copy of it is needed on the variadic entry points).
