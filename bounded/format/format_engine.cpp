@@ -8,19 +8,19 @@
 namespace bounded::format {
 
 int FormatNarrow(char* dest, int count, const char* format, va_list* args) {
-  return FormatInto(dest, count, format, ArgList(args));
+  return FormatInto(dest, count, format, args);
 }
 
 int FormatWide(wchar_t* dest, int count, const wchar_t* format, va_list* args) {
-  return FormatInto(dest, count, format, ArgList(args));
+  return FormatInto(dest, count, format, args);
 }
 
 int FormatNarrowChecked(char* dest, int count, const char* format, va_list* args) {
-  return Engine<char>(dest, count, format, ArgList(args)).Run();
+  return Engine<char>(dest, count, format, args).Run();
 }
 
 int FormatWideChecked(wchar_t* dest, int count, const wchar_t* format, va_list* args) {
-  return Engine<wchar_t>(dest, count, format, ArgList(args)).Run();
+  return Engine<wchar_t>(dest, count, format, args).Run();
 }
 
 }  // namespace bounded::format

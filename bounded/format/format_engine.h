@@ -29,6 +29,8 @@ class Engine {
   using Traits = EngineTraits<CharT>;
 
  public:
+  Engine(CharT* dest, int count, const CharT* format, va_list* args) : out_(dest, count), fmt_(format), args_(args) {}
+  // Any other source of arguments.
   Engine(CharT* dest, int count, const CharT* format, Args args) : out_(dest, count), fmt_(format), args_(args) {}
 
   // Ordinary text runs up to the next '%' in one copy: from Normal and from Type the
@@ -340,15 +342,15 @@ class Engine {
   char scratch_[kNumberBufferSize];
 };
 
-template <typename CharT, typename Args>
-int FormatInto(CharT* dest, int count, const CharT* format, Args args) {
+template <typename CharT>
+int FormatInto(CharT* dest, int count, const CharT* format, va_list* args) {
   // No capacity means no position to write even the terminator.
   if (dest == nullptr || count < 1) return -1;
   if (format == nullptr) {
     dest[0] = CharT(0);
     return -1;
   }
-  return Engine<CharT, Args>(dest, count, format, args).Run();
+  return Engine<CharT>(dest, count, format, args).Run();
 }
 
 }  // namespace bounded::format

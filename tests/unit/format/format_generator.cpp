@@ -125,8 +125,9 @@ class TypedArgs {
   Reading* reading_;
 };
 
-// One engine call through the typed source; a call that succeeds has walked its whole
-// format, so it must have taken every argument.
+// One engine call through the typed source (as the exported engines after their checks:
+// every caller here passes a destination, a capacity of at least 1 and a format); a
+// call that succeeds has walked its whole format, so it must have taken every argument.
 template <typename CharT>
 int FormatTyped(CharT* dest, int count, const CharT* format, const Args& args) {
   Reading reading;
@@ -134,7 +135,7 @@ int FormatTyped(CharT* dest, int count, const CharT* format, const Args& args) {
     const auto c = static_cast<unsigned long>(static_cast<std::make_unsigned_t<CharT>>(*p));
     reading.format += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
   }
-  const int r = bounded::format::FormatInto(dest, count, format, TypedArgs(args, reading));
+  const int r = bounded::format::Engine<CharT, TypedArgs>(dest, count, format, TypedArgs(args, reading)).Run();
   if (r >= 0 && reading.taken < args.size()) {
     ADD_FAILURE() << "\"" << reading.format << "\" takes " << reading.taken << " of the " << args.size()
                   << " arguments passed";
