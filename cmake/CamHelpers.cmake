@@ -2,6 +2,11 @@
 # CMakeLists.txt lists its sources); the plug-in links all of them, a unit test or a fuzz
 # target the few it needs (COMPONENTS), with target_link_libraries either way.
 
+# Processes each unit test program runs as, each one shard of its tests, where runs are
+# slow (under emulation or a sanitizer): the few long tests of a program then run beside
+# each other instead of one after the other. Still one test per program for ctest.
+set(CAM_TEST_SHARDS 1 CACHE STRING "Processes each unit test program runs as (1: one)")
+
 # cam_unit_test(NAME name SOURCES a.cpp ... COMPONENTS bounded_memory ...)
 # A GoogleTest program that links the library's objects statically. The HiLog and
 # FFRT functions come from the capture in tests/support, so log lines can be checked.
@@ -10,7 +15,13 @@ function(cam_unit_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_COMPONENTS} cam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_link_options(${T_NAME} PRIVATE -Wl,--build-id=sha1)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(CAM_TEST_SHARDS GREATER 1)
+    add_test(NAME ${T_NAME}
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/run_shards.sh ${CAM_TEST_SHARDS} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
 endfunction()
 
 # cam_host_test(NAME name SOURCES a.cpp ...)

@@ -17,6 +17,9 @@ inline bool FindGnuBuildId(const dl_phdr_info* info, const unsigned char** desc,
     if (ph.p_type != PT_NOTE) {
       continue;
     }
+    // The loader hands the load base as an integer (dlpi_addr); the segment's address is
+    // that base plus its link-time address, so the integer must become a pointer here.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     const auto* p = reinterpret_cast<const unsigned char*>(info->dlpi_addr + ph.p_vaddr);
     const unsigned char* end = p + ph.p_memsz;
     while (p + sizeof(ElfW(Nhdr)) <= end) {

@@ -8,17 +8,17 @@
 #            cross-built inspector's report against the native one
 #   fuzz     a short libFuzzer run of every fuzz target
 #   lint     clang-tidy over the product sources and clang-format over every C++ file
-#            (tools/lint.sh on the lint preset's compile commands); only when named
-# The stages run at once, each building with an equal share of the cores and testing
-# with all of them; every stage logs to build-logs/<stage>.log.
-#   tools/run_tests.sh                    every stage but lint
+#            (tools/lint.sh on the lint preset's compile commands: configure, no build)
+# The stages run at once, each building stage with an equal share of the cores and
+# testing with all of them; every stage logs to build-logs/<stage>.log.
+#   tools/run_tests.sh                    every stage
 #   tools/run_tests.sh tsan aarch64       only these
 #   FUZZ_SECONDS=300 tools/run_tests.sh   longer fuzz runs (seconds per target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cores=$(nproc 2>/dev/null || echo 2)
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(default asan tsan aarch64 fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(default asan tsan aarch64 fuzz lint)
 for stage in "${stages[@]}"; do
   case $stage in
     default | asan | tsan | aarch64 | fuzz | lint) ;;
@@ -31,9 +31,14 @@ tools/install_deps.sh
 logs=build-logs
 mkdir -p "$logs"
 started=$EPOCHREALTIME
-# Read by cmake --build and ctest where a preset sets no number of jobs. One job more
-# than the share keeps a core busy while another compile waits on the disk.
-export CMAKE_BUILD_PARALLEL_LEVEL=$((cores / ${#stages[@]} + 1))
+# Read by cmake --build and ctest where a preset sets no number of jobs. The lint stage
+# builds nothing, so it takes no share. One job more than the share keeps a core busy
+# while another compile waits on the disk.
+building=0
+for stage in "${stages[@]}"; do
+  [ "$stage" = lint ] || building=$((building + 1))
+done
+export CMAKE_BUILD_PARALLEL_LEVEL=$((cores / (building > 0 ? building : 1) + 1))
 export CTEST_PARALLEL_LEVEL=$cores
 
 seconds_since() {  # start time -> elapsed seconds, one decimal
@@ -51,11 +56,9 @@ log_steps() {
   done >"$logs/$stage.log"
 }
 
-# One stage. Writes <stage>.start-seconds, .build-seconds (configure and build),
-# .test-seconds and .status.
+# One stage. Writes <stage>.build-seconds (configure and build), .test-seconds and .status.
 run_stage() {
   local stage=$1 begin=$EPOCHREALTIME status=0
-  seconds_since "$started" >"$logs/$stage.start-seconds"
   if [ "$stage" = lint ]; then
     {
       cmake --preset lint && echo "$EPOCHREALTIME" >"$logs/lint.test-begin" && tools/lint.sh build-lint
@@ -93,15 +96,15 @@ done
 
 status=0
 echo
-printf '%-8s %10s %9s %9s  %s\n' stage "start (s)" "build (s)" "tests (s)" result
+printf '%-8s %9s %9s  %s\n' stage "build (s)" "tests (s)" result
 for stage in "${stages[@]}"; do
   result=passed
   if [ "$(cat "$logs/$stage.status")" != 0 ]; then
     result="FAILED (build-logs/$stage.log)"
     status=1
   fi
-  printf '%-8s %10s %9s %9s  %s\n' "$stage" "$(cat "$logs/$stage.start-seconds")" \
-    "$(cat "$logs/$stage.build-seconds")" "$(cat "$logs/$stage.test-seconds")" "$result"
+  printf '%-8s %9s %9s  %s\n' "$stage" "$(cat "$logs/$stage.build-seconds")" \
+    "$(cat "$logs/$stage.test-seconds")" "$result"
 done
 echo "wall time $(seconds_since "$started") s on $cores cores"
 

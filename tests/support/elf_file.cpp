@@ -119,8 +119,8 @@ ElfFile ReadElfFile(const std::string& path) {
           continue;
         }
         const char* name = reinterpret_cast<const char*>(strings.data() + sym.st_name);
-        out.dynamicSymbols.push_back(
-            {std::string(name, strnlen(name, strings.size() - sym.st_name)), sym.st_shndx != SHN_UNDEF});
+        out.dynamicSymbols.push_back({std::string(name, strnlen(name, strings.size() - sym.st_name)),
+                                      sym.st_shndx != SHN_UNDEF, ELF64_ST_TYPE(sym.st_info) == STT_FUNC, sym.st_value});
       }
     }
   }

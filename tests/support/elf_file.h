@@ -32,7 +32,9 @@ struct ElfDynamicEntry {
 
 struct ElfSymbol {
   std::string name;
-  bool defined = false;  // false: imported from another object
+  bool defined = false;   // false: imported from another object
+  bool function = false;  // STT_FUNC
+  uint64_t address = 0;   // link-time virtual address of a defined symbol
 };
 
 struct ElfFile {

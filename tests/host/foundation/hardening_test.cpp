@@ -1,9 +1,12 @@
 // What a hardened build leaves in the files it ships: every relocation bound at load and
-// then read-only (full RELRO), a stack that cannot run code, stack canaries, and the C
-// library's checked calls where the build asks for them. Read from the files on disk,
-// so the cross build's files are checked under emulation just the same.
+// then read-only (full RELRO), a stack that cannot run code, stack canaries, landing pads
+// for indirect branches, and the C library's checked calls where the build asks for them.
+// Read from the files on disk, so the cross build's files are checked under emulation
+// just the same.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -68,6 +71,43 @@ TEST_P(HardeningTest, StackNotExecutable) {
 
 TEST_P(HardeningTest, StackProtector) {
   EXPECT_TRUE(Imports("__stack_chk_fail")) << "no stack canary anywhere in " << GetParam().path;
+}
+
+// Indirect-branch protection (-fcf-protection, -mbranch-protection=standard): every
+// function the file exports, and so may be reached through a pointer the host looked up,
+// begins with an instruction that marks a valid target of an indirect call.
+TEST_P(HardeningTest, ExportedFunctionsBeginAtABranchTarget) {
+  int checked = 0;
+  for (const testsupport::ElfSymbol& sym : elf_.dynamicSymbols) {
+    // The program's entry and the C library's start files, linked in, not built here.
+    if (!sym.defined || !sym.function || sym.name == "_start" || sym.name == "_init" || sym.name == "_fini") {
+      continue;
+    }
+    SCOPED_TRACE(sym.name);
+    const testsupport::ElfSection* text = nullptr;
+    for (const testsupport::ElfSection& section : elf_.sections) {
+      if ((section.flags & SHF_EXECINSTR) != 0 && sym.address >= section.address &&
+          sym.address + 4 <= section.address + section.bytes.size()) {
+        text = &section;
+      }
+    }
+    ASSERT_NE(text, nullptr) << "no code at 0x" << std::hex << sym.address;
+    const uint8_t* code = text->bytes.data() + (sym.address - text->address);
+    ++checked;
+#if defined(__x86_64__)
+    const uint8_t endbr64[] = {0xf3, 0x0f, 0x1e, 0xfa};
+    EXPECT_EQ(memcmp(code, endbr64, sizeof endbr64), 0) << "does not begin with endbr64";
+#elif defined(__aarch64__)
+    uint32_t first = 0;
+    memcpy(&first, code, sizeof first);
+    // bti c, bti jc, or paciasp / pacibsp, which BTI takes as a landing pad too.
+    EXPECT_TRUE(first == 0xd503245f || first == 0xd50324df || first == 0xd503233f || first == 0xd503237f)
+        << "does not begin with bti c or paciasp: 0x" << std::hex << first;
+#else
+    GTEST_SKIP() << "no indirect-branch protection asked for on this architecture";
+#endif
+  }
+  EXPECT_GT(checked, 0) << "no exported function to check";
 }
 
 TEST_P(HardeningTest, CheckedLibraryCallsExactlyWhenFortified) {
