@@ -258,11 +258,14 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-void RequestStop() {
-  g_stop = 1;
+void RequestStop(int signal) {
+  g_stop = signal != 0 ? signal : SIGTERM;
 }
 bool StopRequested() {
   return g_stop != 0;
+}
+int StopSignal() {
+  return g_stop;
 }
 
 Batch::~Batch() {
@@ -326,14 +329,13 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
   }
 }
 
-void Batch::Send(size_t index, const MakeTask& task) {
+void Batch::Send(size_t index, const std::string& task) {
   const size_t w = index % frames_.size();
   if (tasks_[w] < 0) {
     return;
   }
-  const std::string bytes = task(index);
-  const TaskHeader header{index, static_cast<uint32_t>(bytes.size())};
-  if (!WriteAll(tasks_[w], &header, sizeof header) || !WriteAll(tasks_[w], bytes.data(), bytes.size())) {
+  const TaskHeader header{index, static_cast<uint32_t>(task.size())};
+  if (!WriteAll(tasks_[w], &header, sizeof header) || !WriteAll(tasks_[w], task.data(), task.size())) {
     close(tasks_[w]);  // the worker is gone: its frames say so
     tasks_[w] = -1;
   }
@@ -354,19 +356,26 @@ void Batch::Stop() {
   pids_.clear();
 }
 
-bool Batch::Run(size_t count, const MakeTask& task, const Emit& emit) {
-  if (count == 0 || frames_.empty()) {
+bool Batch::Run(const NextTask& next, const Emit& emit) {
+  if (frames_.empty()) {
     return true;
   }
   const size_t workers = frames_.size();
   // Two tasks in flight per worker keep each busy while its last report is read.
   const size_t inFlight = 2 * workers;
-  size_t next = 0;
-  for (; next < count && next < inFlight; ++next) {
-    Send(next, task);
+  size_t sent = 0;
+  bool more = true;
+  std::string task;
+  const auto feed = [&] {
+    if (more && (more = next(task))) {
+      Send(sent++, task);
+    }
+  };
+  while (more && sent < inFlight) {
+    feed();
   }
   bool completed = true;
-  for (size_t index = 0; index < count; ++index) {
+  for (size_t index = 0; index < sent; ++index) {
     const size_t w = index % workers;
     ImageOutcome outcome;
     if (frames_[w] < 0) {
@@ -386,9 +395,7 @@ bool Batch::Run(size_t count, const MakeTask& task, const Emit& emit) {
       completed = false;
       break;
     }
-    if (next < count) {
-      Send(next++, task);
-    }
+    feed();
   }
   // Every worker reads to the end of its tasks and leaves.
   for (size_t w = 0; w < workers; ++w) {
