@@ -106,7 +106,7 @@ double Jitter(size_t i) {
   return (static_cast<double>(h >> 8) / static_cast<double>(1u << 24) - 0.5) * 0.5;
 }
 
-void Panel(FILE* out, const char* id, const char* heading, const char* unit, double left, double right,
+void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, double left, double right,
            const std::vector<Column>& columns, const std::vector<SpreadPoint>& points) {
   std::vector<SpreadStats> stats;
   double range = 5;
@@ -132,63 +132,63 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
   const double width = (right - left) / static_cast<double>(columns.size());
   const size_t maxChars = static_cast<size_t>((width - 6) / kCharWidth);
 
-  fprintf(out, "<g id=\"%s\">\n", id);
-  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\">%s</text>\n", left, kTop - 40, heading);
+  out.Printf("<g id=\"%s\">\n", id);
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\">%s</text>\n", left, kTop - 40, heading);
   for (double d : {-scale, -scale / 2, 0.0, scale / 2, scale}) {
-    fprintf(out, "<line class=\"%s\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", d == 0 ? "axis" : "grid",
-            left, y(d), right, y(d));
-    fprintf(out, "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%+g</text>\n", left - 6, y(d) + 4, d);
+    out.Printf("<line class=\"%s\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", d == 0 ? "axis" : "grid", left,
+               y(d), right, y(d));
+    out.Printf("<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%+g</text>\n", left - 6, y(d) + 4, d);
   }
-  fprintf(out,
-          "<text transform=\"translate(%.0f %.0f) rotate(-90)\" text-anchor=\"middle\">%s from the column's "
-          "median</text>\n",
-          left - 48, (plotTop + plotBottom) / 2, unit);
+  out.Printf(
+      "<text transform=\"translate(%.0f %.0f) rotate(-90)\" text-anchor=\"middle\">%s from the column's "
+      "median</text>\n",
+      left - 48, (plotTop + plotBottom) / 2, unit);
   for (size_t c = 0; c < columns.size(); ++c) {
     const Column& col = columns[c];
     const SpreadStats& s = stats[c];
     const double cx = left + width * (static_cast<double>(c) + 0.5);
     const double half = std::min(22.0, width / 4);
-    fprintf(out, "<g class=\"column\" data-column=\"%s\" data-median=\"%g\" data-fence=\"%g\">\n",
-            XmlEscape(col.title).c_str(), s.median, s.fence);
-    fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", cx, plotBottom + 20,
-            XmlEscape(col.title).c_str());
+    out.Printf("<g class=\"column\" data-column=\"%s\" data-median=\"%g\" data-fence=\"%g\">\n",
+               XmlEscape(col.title).c_str(), s.median, s.fence);
+    out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", cx, plotBottom + 20,
+               XmlEscape(col.title).c_str());
     if (col.values.empty()) {
-      fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">no values</text>\n", cx,
-              plotBottom + 36);
-      fprintf(out, "</g>\n");
+      out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">no values</text>\n", cx,
+                 plotBottom + 36);
+      out.Printf("</g>\n");
       continue;
     }
-    fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">median %g</text>\n", cx,
-            plotBottom + 36, s.median);
+    out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">median %g</text>\n", cx,
+               plotBottom + 36, s.median);
     const auto dy = [&](double v) { return y(v - s.median); };
     // Bands the labels keep clear of: the box with its whiskers, and the words below.
     std::vector<std::pair<double, double>> reserved = {{dy(s.highWhisker) - 3, dy(s.lowWhisker) + 3}};
-    fprintf(out, "<line class=\"whisker\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx, dy(s.lowWhisker),
-            cx, dy(s.highWhisker));
-    fprintf(out, "<rect class=\"box\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", cx - half, dy(s.q3),
-            2 * half, std::max(1.0, dy(s.q1) - dy(s.q3)));
-    fprintf(out, "<line class=\"median\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx - half, dy(s.median),
-            cx + half, dy(s.median));
+    out.Printf("<line class=\"whisker\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx, dy(s.lowWhisker), cx,
+               dy(s.highWhisker));
+    out.Printf("<rect class=\"box\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", cx - half, dy(s.q3),
+               2 * half, std::max(1.0, dy(s.q1) - dy(s.q3)));
+    out.Printf("<line class=\"median\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx - half, dy(s.median),
+               cx + half, dy(s.median));
     if (s.noSpread) {
-      fprintf(out, "<text class=\"note no-spread\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">no spread</text>\n", cx,
-              dy(s.median) + 16);
+      out.Printf("<text class=\"note no-spread\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">no spread</text>\n", cx,
+                 dy(s.median) + 16);
       reserved.push_back({dy(s.median) + 4, dy(s.median) + 19});
     }
     if (col.hasGolden) {
       // Its value above the dashed line, right of the box, clear of the dots.
       const double gy = dy(col.golden);
-      fprintf(out, "<line class=\"golden\" data-value=\"%g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n",
-              col.golden, cx - width / 2 + 4, gy, cx + width / 2 - 4, gy);
-      fprintf(out, "<text class=\"golden-value\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n",
-              cx + width / 2 - 2, gy - 3, ValueText(col.golden).c_str());
+      out.Printf("<line class=\"golden\" data-value=\"%g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n",
+                 col.golden, cx - width / 2 + 4, gy, cx + width / 2 - 4, gy);
+      out.Printf("<text class=\"golden-value\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n",
+                 cx + width / 2 - 2, gy - 3, ValueText(col.golden).c_str());
       reserved.push_back({gy - 13, gy + 1});
     }
     const std::vector<size_t> outliers = SpreadOutlierIndices(col.values, s);
     if (points.size() <= kMaxDots) {
       for (size_t k = 0; k < col.values.size(); ++k) {
         if (!IsSpreadOutlier(s, col.values[k])) {
-          fprintf(out, "<circle class=\"value\" cx=\"%.2f\" cy=\"%.2f\" r=\"2\"/>\n",
-                  cx + Jitter(col.image[k]) * width * 0.6, dy(col.values[k]));
+          out.Printf("<circle class=\"value\" cx=\"%.2f\" cy=\"%.2f\" r=\"2\"/>\n",
+                     cx + Jitter(col.image[k]) * width * 0.6, dy(col.values[k]));
         }
       }
     }
@@ -205,11 +205,11 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
       const size_t k = outliers[n];
       const double value = col.values[k];
       const std::string label = Printable(points[col.image[k]].label);
-      fprintf(out,
-              "<circle class=\"outlier\" data-file=\"%s\" data-value=\"%g\" cx=\"%.2f\" cy=\"%.2f\" r=\"4\">"
-              "<title>%s: %g</title></circle>\n",
-              XmlEscape(label).c_str(), value, cx + Jitter(col.image[k]) * width * 0.3, dy(value),
-              XmlEscape(label).c_str(), value);
+      out.Printf(
+          "<circle class=\"outlier\" data-file=\"%s\" data-value=\"%g\" cx=\"%.2f\" cy=\"%.2f\" r=\"4\">"
+          "<title>%s: %g</title></circle>\n",
+          XmlEscape(label).c_str(), value, cx + Jitter(col.image[k]) * width * 0.3, dy(value), XmlEscape(label).c_str(),
+          value);
       if (std::isnan(placed[n])) {
         ++unnamed;
         continue;
@@ -218,16 +218,16 @@ void Panel(FILE* out, const char* id, const char* heading, const char* unit, dou
       if (Utf8Length(name) > maxChars) {
         name = FitLabel(BaseName(label), maxChars);
       }
-      fprintf(out, "<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
-              placed[n] + 3.5, XmlEscape(name).c_str());
+      out.Printf("<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
+                 placed[n] + 3.5, XmlEscape(name).c_str());
     }
     if (unnamed > 0) {
-      fprintf(out, "<text class=\"note more\" x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">and %zu more</text>\n", cx,
-              plotTop - 8, unnamed);
+      out.Printf("<text class=\"note more\" x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">and %zu more</text>\n", cx,
+                 plotTop - 8, unnamed);
     }
-    fprintf(out, "</g>\n");
+    out.Printf("</g>\n");
   }
-  fprintf(out, "</g>\n");
+  out.Printf("</g>\n");
 }
 
 }  // namespace
@@ -346,7 +346,8 @@ std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& po
   return found;
 }
 
-bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error) {
+bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden,
+                     std::string& error) {
   std::vector<Column> va;
   std::vector<Column> af;
   BuildColumns(points, golden, va, af);
@@ -357,7 +358,7 @@ bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const Sp
     }
   }
 
-  errno = 0;
+  SvgOut out(file);
   SvgBegin(out, kWidth, kHeight,
            ".grid{stroke:#ddd}.axis{stroke:#333}.box{fill:#dbe6f4;stroke:#1f5fa8}.median{stroke:#1f5fa8;"
            "stroke-width:2}.whisker{stroke:#1f5fa8}.value{fill:#888;fill-opacity:0.5}.outlier{fill:#d9480f}"
@@ -366,23 +367,23 @@ bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const Sp
            ".golden-value{fill:#8a6508;font-size:10px;paint-order:stroke;stroke:#fff;stroke-width:3px}"
            ".note{fill:#555;font-size:11px}",
            "K418QMZ batch: spread of " + std::to_string(points.size()) + " images");
-  fprintf(out, "<text x=\"80\" y=\"26\" font-size=\"15\">Spread across %zu images%s%s</text>\n", points.size(),
-          golden != nullptr ? (", golden " + XmlEscape(Printable(golden->label))).c_str() : "",
-          anySpread || points.empty() ? "" : " (no spread: all images agree)");
-  fprintf(out,
-          "<text class=\"note\" x=\"80\" y=\"%.0f\">Box: the middle half of the images, line: median, whiskers: the "
-          "bulk of the images%s.</text>\n",
-          kHeight - 18, golden != nullptr ? "; dashed: the golden image, its value at the right" : "");
-  fprintf(out,
-          "<text class=\"note\" x=\"80\" y=\"%.0f\">Red: outliers, beyond max(%g median deviations, %g steps) from "
-          "the median and a gap as wide from the bulk (a step: %g for codes, %g for lens positions), named where there "
-          "is room.</text>\n",
-          kHeight - 4, kMadFactor, kFenceSteps, kCodeStep, kLensStep);
+  out.Printf("<text x=\"80\" y=\"26\" font-size=\"15\">Spread across %zu images%s%s</text>\n", points.size(),
+             golden != nullptr ? (", golden " + XmlEscape(Printable(golden->label))).c_str() : "",
+             anySpread || points.empty() ? "" : " (no spread: all images agree)");
+  out.Printf(
+      "<text class=\"note\" x=\"80\" y=\"%.0f\">Box: the middle half of the images, line: median, whiskers: the "
+      "bulk of the images%s.</text>\n",
+      kHeight - 18, golden != nullptr ? "; dashed: the golden image, its value at the right" : "");
+  out.Printf(
+      "<text class=\"note\" x=\"80\" y=\"%.0f\">Red: outliers, beyond max(%g median deviations, %g steps) from "
+      "the median and a gap as wide from the bulk (a step: %g for codes, %g for lens positions), named where there "
+      "is room.</text>\n",
+      kHeight - 4, kMadFactor, kFenceSteps, kCodeStep, kLensStep);
   Panel(out, "virtual-aperture-codes", "Virtual-aperture codes (GetOTP)", "code", 80, 640, va, points);
   Panel(out, "af-lens-positions", "Autofocus lens positions (GetOtpInfo(35))", "lens position", 730, 1080, af, points);
-  fprintf(out, "</svg>\n");
-  if (fflush(out) != 0 || ferror(out) != 0) {
-    error = strerror(errno != 0 ? errno : EIO);
+  out.Printf("</svg>\n");
+  if (!out.Finish()) {
+    error = strerror(errno);
     return false;
   }
   return true;
