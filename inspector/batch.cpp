@@ -283,8 +283,10 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
   pids_.assign(workers, -1);
   startProblems_.assign(workers, std::string());
   const pid_t parent = getpid();
-  fflush(stdout);
-  fflush(stderr);
+  // Nothing buffered is written twice. A failed flush stays on the stream (ferror),
+  // where the next report write finds it and ends the run.
+  (void)fflush(stdout);
+  (void)fflush(stderr);
   for (size_t w = 0; w < workers; ++w) {
     int frame[2];
     int task[2];
@@ -310,9 +312,9 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
     }
     if (pid == 0) {
       DieWithParent(parent);
-      signal(SIGPIPE, SIG_DFL);
-      signal(SIGINT, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
+      for (const int sig : {SIGPIPE, SIGINT, SIGTERM}) {
+        (void)signal(sig, SIG_DFL);  // fails only for a signal number that does not exist
+      }
       close(frame[0]);
       close(task[1]);
       for (size_t k = 0; k < w; ++k) {

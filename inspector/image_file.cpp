@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "hal/otp_image.h"
+#include "inspector/format_util.h"
 #include "inspector/sample_image.h"
 
 namespace inspector {
@@ -17,9 +18,7 @@ namespace {
 constexpr size_t kEepromPresentOffset = offsetof(HalCamera::OtpImage, eepromPresent);
 
 std::string Hex(size_t value) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "0x%zX", value);
-  return buf;
+  return Sprintf("0x%zX", value);
 }
 
 std::string SizeProblem(const std::string& size) {

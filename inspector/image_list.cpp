@@ -286,7 +286,7 @@ bool NameList::MakeRewindable(std::string& error) {
 
 void NameList::Close() {
   if (file_ != nullptr && file_ != stdin) {
-    fclose(file_);
+    (void)fclose(file_);  // read only: nothing is lost if the close fails
   }
   file_ = nullptr;
 }

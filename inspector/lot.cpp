@@ -35,8 +35,8 @@ bool ToStderr(std::string_view text) {
 // A reader that went away (`| head`) ends the run as it ends other tools: quietly, by
 // the signal that the write would have raised.
 [[noreturn]] void EndByBrokenPipe() {
-  signal(SIGPIPE, SIG_DFL);
-  raise(SIGPIPE);
+  (void)signal(SIGPIPE, SIG_DFL);  // cannot fail for SIGPIPE
+  (void)raise(SIGPIPE);            // if it returns, the exit below says the same
   _exit(128 + SIGPIPE);
 }
 
@@ -47,6 +47,13 @@ bool ToStderr(std::string_view text) {
   }
   Say(output + ": cannot write: " + strerror(error != 0 ? error : EIO));
   _exit(kExitOutputFailed);
+}
+
+// The report written so far goes out before a line on stderr, so that the two keep
+// their order on a terminal. A failed flush stays on the stream (ferror), where the
+// next report write finds it and ends the run.
+void FlushReport() {
+  (void)fflush(stdout);
 }
 
 // Writes `text` to stdout; false (with errno) if it could not be written.
@@ -112,7 +119,7 @@ Record RecordOf(const ImageRef& ref, const ImageOutcome& outcome, std::string& r
 // reaches the report.
 void PassOnChildOutput(const std::string& name, const ImageOutcome& outcome) {
   if (!outcome.err.empty()) {
-    fflush(stdout);
+    FlushReport();
     if (g_progress != nullptr) g_progress->Erase();
     ToStderr(outcome.err);
   }
@@ -128,7 +135,7 @@ void PassOnChildOutput(const std::string& name, const ImageOutcome& outcome) {
 }  // namespace
 
 void Say(const std::string& message) {
-  fflush(stdout);
+  FlushReport();
   if (g_progress != nullptr) g_progress->Erase();
   ToStderr(std::string(kProgram) + ": " + EscapeFileName(message) + "\n");
 }
@@ -170,7 +177,7 @@ Lot::Lot(Plugin& plugin, const Options& options, const Record* golden)
 Lot::~Lot() {
   g_progress = nullptr;
   if (plot_ != nullptr) {
-    fclose(plot_);
+    (void)fclose(plot_);  // only on a run that already ends with an error of its own
   }
 }
 

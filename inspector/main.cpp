@@ -54,7 +54,7 @@ void OnStopSignal(int sig) {
 
 void CatchSignals() {
   // A closed output shows up as EPIPE on a write, so that the run can end tidily.
-  signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGPIPE, SIG_IGN);  // cannot fail for SIGPIPE
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;  // no SA_RESTART: a waiting read ends
   sigaction(SIGINT, &stop, nullptr);

@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -73,6 +74,14 @@ std::string OptionName(int id) {
     return std::string("--") + o->name;
   }
   return std::string("-") + static_cast<char>(id);
+}
+
+int WriteUsage(void (*fail)(const std::string& message)) {
+  if (fputs(UsageText().c_str(), stdout) < 0 || fflush(stdout) != 0) {
+    fail(std::string("standard output: cannot write: ") + strerror(errno));
+    return kExitOutputFailed;
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -157,7 +166,7 @@ int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std
     const std::string arg = optarg != nullptr ? optarg : "";
     std::string* target = nullptr;
     switch (spec->id) {
-      case OptionId::kHelp: fputs(UsageText().c_str(), stdout); return kExitOk;
+      case OptionId::kHelp: return WriteUsage(fail);
       case OptionId::kJson: options.json = true; continue;
       case OptionId::kRecursive: options.recursive = true; continue;
       case OptionId::kCheck: options.check = true; continue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "inspector/file_name.h"
+#include "inspector/format_util.h"
 
 namespace inspector {
 namespace {
@@ -49,9 +50,7 @@ size_t Utf8Length(const std::string& s) {
 }
 
 std::string ValueText(double v) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%g", v);
-  return buf;
+  return Sprintf("%g", v);
 }
 
 struct Column {

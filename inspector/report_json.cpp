@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "inspector/format_util.h"
 #include "inspector/report.h"
 
 namespace inspector {
@@ -66,9 +67,7 @@ std::string Closing(const FieldDesc& last) {
 }
 
 void Number(std::string& out, const char* format, long long value) {
-  char buf[32];
-  snprintf(buf, sizeof buf, format, value);
-  out += buf;
+  out += Sprintf(format, value);
 }
 
 void Scalar(std::string& out, FieldKind kind, const FieldValue& v) {
@@ -165,10 +164,8 @@ class JsonWriter : public ReportWriter {
         Number(line_, "%lld", a.number - g.number);
       } else if (a.present && g.present && desc.kind == FieldKind::kFNumber) {
         const double delta = static_cast<double>(a.real) - static_cast<double>(g.real);
-        char buf[32];
-        snprintf(buf, sizeof buf, "%.9g", delta);
         line_ += ",\"difference\":";
-        line_ += std::isfinite(delta) ? buf : "null";
+        line_ += std::isfinite(delta) ? Sprintf("%.9g", delta) : "null";
       }
       line_ += '}';
     }

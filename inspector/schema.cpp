@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "inspector/file_name.h"
+#include "inspector/format_util.h"
 #include "module/k418qmz_facts.h"
 
 namespace inspector {
@@ -517,13 +518,10 @@ std::string Difference::DeltaText(const Record& value, const Record& golden) con
   if (!IsNumber(kind) || !a.present || !g.present) {
     return std::string();
   }
-  char buf[48];
   if (kind == FieldKind::kInt) {
-    snprintf(buf, sizeof buf, "%+lld", a.number - g.number);
-  } else {
-    snprintf(buf, sizeof buf, "%+.7g", NumberOf(kind, a) - NumberOf(kind, g));
+    return Sprintf("%+lld", a.number - g.number);
   }
-  return buf;
+  return Sprintf("%+.7g", NumberOf(kind, a) - NumberOf(kind, g));
 }
 
 void CompareWithGolden(Record& record, const Record& golden) {
@@ -566,14 +564,14 @@ std::string PrintableText(const uint8_t* bytes, size_t count) {
 }
 
 std::string FloatText(float value) {
-  char buf[32];
+  std::string text;
   for (int precision = 6; precision <= 9; ++precision) {
-    snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(value));
-    if (strtof(buf, nullptr) == value) {
+    text = Sprintf("%.*g", precision, static_cast<double>(value));
+    if (strtof(text.c_str(), nullptr) == value) {
       break;
     }
   }
-  return buf;
+  return text;
 }
 
 std::string FNumberText(float value) {
