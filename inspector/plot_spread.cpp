@@ -295,7 +295,8 @@ std::vector<double> PlaceLabels(const std::vector<double>& wanted, double height
   for (double want : wanted) {
     double at = std::nan("");
     // The wanted place, then ever farther from it, a pixel at a time, on either side.
-    for (double shift = 0; shift <= maxShift && std::isnan(at); shift += 1) {
+    for (int pixels = 0; pixels <= maxShift && std::isnan(at); ++pixels) {
+      const double shift = pixels;
       if (fits(want + shift)) {
         at = want + shift;
       } else if (fits(want - shift)) {

@@ -65,6 +65,6 @@ std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& po
 
 // WriteSpreadPlot (report.h) with the reason of a failed write, e.g. "No space left on
 // device" (the stream is flushed here; closing it stays with the caller).
-bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error);
+bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error);
 
 }  // namespace inspector

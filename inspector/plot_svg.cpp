@@ -33,7 +33,7 @@ double CodeX(double code) {
 struct Axes {
   double minRatio;
   double maxRatio;
-  double X(double code) const { return CodeX(code); }
+  static double X(double code) { return CodeX(code); }
   double Y(double ratio) const {
     return kHeight - kBottom - (ratio - minRatio) / (maxRatio - minRatio) * (kHeight - kTop - kBottom);
   }
@@ -91,7 +91,9 @@ void WriteAnswersPlot(SvgOut& out, const Inspection& in, const std::string& plug
   };
   Header(out, "K418QMZ aperture codes: " + in.input->label, "Aperture codes the plug-in produced: " + in.input->label);
   CodeGrid(out, CodeX);
-  for (double f = 1.4; f <= kMaxF + 1e-9; f += 0.4) {
+  // f/1.4 to f/4.2 in steps of 0.4, counted in tenths so that no step drifts.
+  for (int tenths = 14; tenths <= 42; tenths += 4) {
+    const double f = tenths / 10.0;
     out.Printf("<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y(f), kWidth - kRight,
                y(f));
     out.Printf("<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">f/%.1f</text>\n", kLeft - 8, y(f) + 4, f);
@@ -148,7 +150,8 @@ void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::str
 
   // Grid and axes.
   CodeGrid(out, CodeX);
-  for (double ratio = axes.minRatio; ratio <= axes.maxRatio + 1e-9; ratio += 0.5) {
+  for (int half = 0; axes.minRatio + half * 0.5 <= axes.maxRatio + 1e-9; ++half) {
+    const double ratio = axes.minRatio + half * 0.5;
     const double y = axes.Y(ratio);
     out.Printf("<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y, kWidth - kRight,
                y);

@@ -61,7 +61,7 @@ void WriteCsvCell(std::string& line, std::string_view text);
 // '+', '-', '@', TAB or CR gets a leading single quote (OWASP's CSV-injection advice).
 std::string SpreadsheetSafe(std::string_view text);
 // A JSON string literal of `text`.
-void WriteJsonString(std::string& out, std::string_view text);
+void WriteJsonString(std::string& out, std::string_view value);
 // The one-line summary the text report ends with.
 std::string SummaryLine(const inspector::Summary& summary);
 
@@ -69,7 +69,7 @@ std::string SummaryLine(const inspector::Summary& summary);
 // The curve is the inspector's own copy of the module's table, drawn only when the
 // loaded plug-in is the build this inspector was made with (`sameBuild`); otherwise
 // only what the plug-in produced is drawn, against the f-number.
-bool WriteSvgPlot(FILE* out, const Record& record, bool sameBuild, const std::string& pluginBuildId);
+bool WriteSvgPlot(FILE* file, const Record& record, bool sameBuild, const std::string& pluginBuildId);
 
 // One image's values for the batch plot.
 struct SpreadPoint {

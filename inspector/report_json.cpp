@@ -186,20 +186,17 @@ void WriteJsonString(std::string& out, std::string_view value) {
   const auto* s = reinterpret_cast<const unsigned char*>(value.data());
   for (size_t i = 0; i < value.size(); ++i) {
     const unsigned char c = s[i];
+    size_t n = 0;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\u00";
-      out += kDigits[c >> 4];
-      out += kDigits[c & 15];
-    } else if (c < 0x80) {
+    } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
-    } else if (const size_t n = Utf8Length(s + i, value.size() - i); n != 0) {
+    } else if (c >= 0x80 && (n = Utf8Length(s + i, value.size() - i)) != 0) {
       out.append(value.data() + i, n);
       i += n - 1;
     } else {
-      // A stray byte of a non-UTF-8 name, read as Latin-1.
+      // A control byte, or a stray byte of a text that is not UTF-8, read as Latin-1.
       out += "\\u00";
       out += kDigits[c >> 4];
       out += kDigits[c & 15];

@@ -378,7 +378,7 @@ std::string FieldValue::Text() const {
   return text;  // kinds other than text are rendered by the writers, which know them
 }
 
-size_t Schema::Index(std::string_view path) const {
+size_t Schema::Index(std::string_view path) {
   const auto& index = IndexByPath();
   const auto it = index.find(path);
   assert(it != index.end());

@@ -77,7 +77,7 @@ struct Schema {
   std::vector<FieldDesc> fields;
   size_t goldenBegin = 0;
   // Index of the field with `path`; asserts that there is one.
-  size_t Index(std::string_view path) const;
+  static size_t Index(std::string_view path);
 };
 const Schema& TheSchema();
 
