@@ -90,6 +90,50 @@ bool ReadNames(const std::string& dir, std::vector<std::string>& names, std::str
   return true;
 }
 
+bool IsSymbolicLink(const std::string& path) {
+  struct stat link {};
+  return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
+// Why an entry that stat refused with `statErrno` cannot be inspected.
+std::string WhyNotExaminable(const std::string& path, int statErrno) {
+  if (!IsSymbolicLink(path)) {
+    return "cannot examine: " + ErrnoText(statErrno);
+  }
+  return statErrno == ENOENT ? "dangling symbolic link" : "symbolic link: " + ErrnoText(statErrno);
+}
+
+bool WalkDirectory(const std::string& dir, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
+                   size_t& found, std::string& error);
+
+// One entry of a directory; false when `each` asked to stop.
+bool WalkEntry(const std::string& path, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
+               size_t& found) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    const int statErrno = errno;
+    ++found;
+    return each(Unusable(path, WhyNotExaminable(path, statErrno)));
+  }
+  if (S_ISREG(st.st_mode)) {
+    ++found;
+    return each(Examined(path, options));
+  }
+  // A link to a directory is not followed, so that no walk can loop.
+  if (!S_ISDIR(st.st_mode) || !options.recursive || IsSymbolicLink(path)) {
+    return true;
+  }
+  std::string subError;
+  if (!WalkDirectory(path, options, each, found, subError)) {
+    return false;
+  }
+  if (subError.empty()) {
+    return true;
+  }
+  ++found;
+  return each(Unusable(path, subError));
+}
+
 // Walks `dir`; `found` counts the files given to `each`. Returns false when `each` asked
 // to stop.
 bool WalkDirectory(const std::string& dir, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
@@ -99,43 +143,8 @@ bool WalkDirectory(const std::string& dir, const GatherOptions& options, const s
     return true;
   }
   for (const std::string& name : names) {
-    const std::string path = JoinPath(dir, name);
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-      const int statErrno = errno;
-      struct stat link {};
-      const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-      std::string problem = isLink && statErrno == ENOENT ? "dangling symbolic link"
-                            : isLink                      ? "symbolic link: " + ErrnoText(statErrno)
-                                                          : "cannot examine: " + ErrnoText(statErrno);
-      ++found;
-      if (!each(Unusable(path, std::move(problem)))) {
-        return false;
-      }
-      continue;
-    }
-    if (S_ISREG(st.st_mode)) {
-      ++found;
-      if (!each(Examined(path, options))) {
-        return false;
-      }
-      continue;
-    }
-    if (S_ISDIR(st.st_mode) && options.recursive) {
-      struct stat link {};
-      if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        continue;  // a link to a directory: not followed, so no walk can loop
-      }
-      std::string subError;
-      if (!WalkDirectory(path, options, each, found, subError)) {
-        return false;
-      }
-      if (!subError.empty()) {
-        ++found;
-        if (!each(Unusable(path, subError))) {
-          return false;
-        }
-      }
+    if (!WalkEntry(JoinPath(dir, name), options, each, found)) {
+      return false;
     }
   }
   return true;
@@ -203,39 +212,9 @@ bool NameList::Open(const std::string& listPath, ListForm form, std::string& err
 }
 
 bool NameList::Next(std::string& name, std::string& error) {
-  const int end = form_ == ListForm::kNul ? '\0' : '\n';
   while (file_ != nullptr && !scan_.ended) {
-    name.clear();
-    int c;
-    while ((c = getc_unlocked(file_)) != EOF && c != end) {
-      if (c == '\0') {
-        scan_.sawNul = true;
-        if (form_ == ListForm::kLines) {
-          error = "line " + std::to_string(scan_.line) +
-                  " holds a NUL byte: a NUL-separated list is read with --files0-from";
-          scan_.ended = true;
-          return false;
-        }
-      }
-      scan_.sawLineFeed = scan_.sawLineFeed || c == '\n';
-      name.push_back(static_cast<char>(c));
-    }
-    if (c == EOF) {
-      scan_.ended = true;
-      if (ferror(file_) != 0) {
-        error = "cannot read the list";
-        return false;
-      }
-      // A list of lines given as a NUL list would be one name with line feeds in it.
-      if (form_ == ListForm::kNul && !scan_.sawNul && scan_.sawLineFeed) {
-        error = "no NUL byte in the list, but line feeds: a list of lines is read with --files-from";
-        return false;
-      }
-    } else if (form_ == ListForm::kNul) {
-      scan_.sawNul = true;
-    } else {
-      ++scan_.line;
-      scan_.sawLineFeed = true;
+    if (!ReadEntry(name, error)) {
+      return false;
     }
     if (form_ == ListForm::kLines && !name.empty() && name.back() == '\r') {
       name.pop_back();  // CR LF line ends, as an editor on another system writes them
@@ -245,6 +224,46 @@ bool NameList::Next(std::string& name, std::string& error) {
     }
   }
   return false;
+}
+
+bool NameList::ReadEntry(std::string& name, std::string& error) {
+  const int separator = form_ == ListForm::kNul ? 0 : static_cast<unsigned char>('\n');
+  name.clear();
+  int c;
+  while ((c = getc_unlocked(file_)) != EOF && c != separator) {
+    if (c == 0) {  // only in a list of lines: in a NUL list it is the separator
+      error =
+          "line " + std::to_string(scan_.line) + " holds a NUL byte: a NUL-separated list is read with --files0-from";
+      scan_.ended = true;
+      return false;
+    }
+    scan_.sawLineFeed = scan_.sawLineFeed || c == '\n';
+    name.push_back(static_cast<char>(c));
+  }
+  if (c == EOF) {
+    return AtEnd(error);
+  }
+  if (form_ == ListForm::kNul) {
+    scan_.sawNul = true;
+  } else {
+    ++scan_.line;
+    scan_.sawLineFeed = true;
+  }
+  return true;
+}
+
+bool NameList::AtEnd(std::string& error) {
+  scan_.ended = true;
+  if (ferror(file_) != 0) {
+    error = "cannot read the list";
+    return false;
+  }
+  // A list of lines given as a NUL list would be one name with line feeds in it.
+  if (form_ == ListForm::kNul && !scan_.sawNul && scan_.sawLineFeed) {
+    error = "no NUL byte in the list, but line feeds: a list of lines is read with --files-from";
+    return false;
+  }
+  return true;
 }
 
 bool NameList::Rewind() {

@@ -86,6 +86,9 @@ class NameList {
     bool sawLineFeed = false;
     bool ended = false;
   };
+  // One entry, up to its separator or the end of the list; false on a failure.
+  bool ReadEntry(std::string& name, std::string& error);
+  bool AtEnd(std::string& error);
   void Close();
 
   FILE* file_ = nullptr;
