@@ -105,126 +105,163 @@ double Jitter(size_t i) {
   return (static_cast<double>(h >> 8) / static_cast<double>(1u << 24) - 0.5) * 0.5;
 }
 
+// Where a panel draws: its left edge, its columns' width and its vertical scale.
+struct PanelGeometry {
+  double left;
+  double right;
+  double width;  // of a column
+  double scale;  // the deviation from the median at the top and the bottom
+  double plotTop = kTop;
+  double plotBottom = kHeight - kBottom;
+  size_t maxChars;  // of an outlier's label
+
+  double Y(double deviation) const {
+    return (plotTop + plotBottom) / 2 - deviation / scale * (plotBottom - plotTop) / 2;
+  }
+};
+
+// A round scale (1, 2 or 5 times a power of ten) that holds every value and golden line.
+double PanelScale(const std::vector<Column>& columns, const std::vector<SpreadStats>& stats) {
+  double range = 5;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    for (double v : columns[c].values) range = std::max(range, std::fabs(v - stats[c].median));
+    if (columns[c].hasGolden) range = std::max(range, std::fabs(columns[c].golden - stats[c].median));
+  }
+  const double magnitude = std::pow(10.0, std::floor(std::log10(range)));
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    if (m * magnitude >= range) {
+      return m * magnitude;
+    }
+  }
+  return magnitude;
+}
+
+// The box, whiskers, median, "no spread" and the golden line of a column; returns the
+// bands the labels keep clear of.
+std::vector<std::pair<double, double>> DrawBox(SvgOut& out, const PanelGeometry& g, const Column& col,
+                                               const SpreadStats& s, double cx) {
+  const double half = std::min(22.0, g.width / 4);
+  const auto dy = [&](double v) { return g.Y(v - s.median); };
+  std::vector<std::pair<double, double>> reserved = {{dy(s.highWhisker) - 3, dy(s.lowWhisker) + 3}};
+  out.Printf("<line class=\"whisker\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx, dy(s.lowWhisker), cx,
+             dy(s.highWhisker));
+  out.Printf("<rect class=\"box\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", cx - half, dy(s.q3),
+             2 * half, std::max(1.0, dy(s.q1) - dy(s.q3)));
+  out.Printf("<line class=\"median\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx - half, dy(s.median),
+             cx + half, dy(s.median));
+  if (s.noSpread) {
+    out.Printf("<text class=\"note no-spread\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">no spread</text>\n", cx,
+               dy(s.median) + 16);
+    reserved.push_back({dy(s.median) + 4, dy(s.median) + 19});
+  }
+  if (col.hasGolden) {
+    // Its value above the dashed line, right of the box, clear of the dots.
+    const double gy = dy(col.golden);
+    out.Printf("<line class=\"golden\" data-value=\"%g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n",
+               col.golden, cx - g.width / 2 + 4, gy, cx + g.width / 2 - 4, gy);
+    out.Printf("<text class=\"golden-value\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n",
+               cx + g.width / 2 - 2, gy - 3, ValueText(col.golden).c_str());
+    reserved.push_back({gy - 13, gy + 1});
+  }
+  return reserved;
+}
+
+// The outliers of a column, each with its label where there is room; the rest counted
+// under "and N more".
+void DrawOutliers(SvgOut& out, const PanelGeometry& g, const Column& col, const SpreadStats& s, double cx,
+                  const std::vector<SpreadPoint>& points, const std::vector<std::pair<double, double>>& reserved) {
+  const auto dy = [&](double v) { return g.Y(v - s.median); };
+  const std::vector<size_t> outliers = SpreadOutlierIndices(col.values, s);
+  // Each outlier's label goes on the median's side of its dot (the farthest one lies
+  // on the panel's edge), the farthest first; those without room are counted.
+  std::vector<double> wanted;
+  for (size_t k : outliers) {
+    const double py = dy(col.values[k]);
+    wanted.push_back(col.values[k] > s.median ? py + 10 : py - 10);
+  }
+  const std::vector<double> placed = PlaceLabels(wanted, kLabelHeight, g.plotTop, g.plotBottom, kLabelShift, reserved);
+  size_t unnamed = 0;
+  for (size_t n = 0; n < outliers.size(); ++n) {
+    const size_t k = outliers[n];
+    const double value = col.values[k];
+    const std::string label = Printable(points[col.image[k]].label);
+    out.Printf(
+        "<circle class=\"outlier\" data-file=\"%s\" data-value=\"%g\" cx=\"%.2f\" cy=\"%.2f\" r=\"4\">"
+        "<title>%s: %g</title></circle>\n",
+        XmlEscape(label).c_str(), value, cx + Jitter(col.image[k]) * g.width * 0.3, dy(value), XmlEscape(label).c_str(),
+        value);
+    if (std::isnan(placed[n])) {
+      ++unnamed;
+      continue;
+    }
+    std::string name = BaseName(label) + " " + ValueText(value);
+    if (Utf8Length(name) > g.maxChars) {
+      name = FitLabel(BaseName(label), g.maxChars);
+    }
+    out.Printf("<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
+               placed[n] + 3.5, XmlEscape(name).c_str());
+  }
+  if (unnamed > 0) {
+    out.Printf("<text class=\"note more\" x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">and %zu more</text>\n", cx,
+               g.plotTop - 8, unnamed);
+  }
+}
+
+void DrawColumn(SvgOut& out, const PanelGeometry& g, const Column& col, const SpreadStats& s, double cx,
+                const std::vector<SpreadPoint>& points) {
+  out.Printf("<g class=\"column\" data-column=\"%s\" data-median=\"%g\" data-fence=\"%g\">\n",
+             XmlEscape(col.title).c_str(), s.median, s.fence);
+  out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", cx, g.plotBottom + 20,
+             XmlEscape(col.title).c_str());
+  if (col.values.empty()) {
+    out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">no values</text>\n", cx,
+               g.plotBottom + 36);
+    out.Printf("</g>\n");
+    return;
+  }
+  out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">median %g</text>\n", cx,
+             g.plotBottom + 36, s.median);
+  const std::vector<std::pair<double, double>> reserved = DrawBox(out, g, col, s, cx);
+  if (points.size() <= kMaxDots) {
+    for (size_t k = 0; k < col.values.size(); ++k) {
+      if (!IsSpreadOutlier(s, col.values[k])) {
+        out.Printf("<circle class=\"value\" cx=\"%.2f\" cy=\"%.2f\" r=\"2\"/>\n",
+                   cx + Jitter(col.image[k]) * g.width * 0.6, g.Y(col.values[k] - s.median));
+      }
+    }
+  }
+  DrawOutliers(out, g, col, s, cx, points, reserved);
+  out.Printf("</g>\n");
+}
+
 void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, double left, double right,
            const std::vector<Column>& columns, const std::vector<SpreadPoint>& points) {
   std::vector<SpreadStats> stats;
-  double range = 5;
   for (const Column& c : columns) {
     stats.push_back(SpreadStatsOf(c.values, c.step));
-    for (double v : c.values) range = std::max(range, std::fabs(v - stats.back().median));
-    if (c.hasGolden) range = std::max(range, std::fabs(c.golden - stats.back().median));
   }
-  // A round scale: 1, 2 or 5 times a power of ten.
-  const double magnitude = std::pow(10.0, std::floor(std::log10(range)));
-  double scale = magnitude;
-  for (double m : {1.0, 2.0, 5.0, 10.0}) {
-    if (m * magnitude >= range) {
-      scale = m * magnitude;
-      break;
-    }
-  }
-  const double plotTop = kTop;
-  const double plotBottom = kHeight - kBottom;
-  const auto y = [&](double deviation) {
-    return (plotTop + plotBottom) / 2 - deviation / scale * (plotBottom - plotTop) / 2;
-  };
-  const double width = (right - left) / static_cast<double>(columns.size());
-  const size_t maxChars = static_cast<size_t>((width - 6) / kCharWidth);
+  PanelGeometry g{};
+  g.left = left;
+  g.right = right;
+  g.width = (right - left) / static_cast<double>(columns.size());
+  g.scale = PanelScale(columns, stats);
+  g.plotTop = kTop;
+  g.plotBottom = kHeight - kBottom;
+  g.maxChars = static_cast<size_t>((g.width - 6) / kCharWidth);
 
   out.Printf("<g id=\"%s\">\n", id);
   out.Printf("<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\">%s</text>\n", left, kTop - 40, heading);
-  for (double d : {-scale, -scale / 2, 0.0, scale / 2, scale}) {
+  for (double d : {-g.scale, -g.scale / 2, 0.0, g.scale / 2, g.scale}) {
     out.Printf("<line class=\"%s\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", d == 0 ? "axis" : "grid", left,
-               y(d), right, y(d));
-    out.Printf("<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%+g</text>\n", left - 6, y(d) + 4, d);
+               g.Y(d), right, g.Y(d));
+    out.Printf("<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%+g</text>\n", left - 6, g.Y(d) + 4, d);
   }
   out.Printf(
       "<text transform=\"translate(%.0f %.0f) rotate(-90)\" text-anchor=\"middle\">%s from the column's "
       "median</text>\n",
-      left - 48, (plotTop + plotBottom) / 2, unit);
+      left - 48, (g.plotTop + g.plotBottom) / 2, unit);
   for (size_t c = 0; c < columns.size(); ++c) {
-    const Column& col = columns[c];
-    const SpreadStats& s = stats[c];
-    const double cx = left + width * (static_cast<double>(c) + 0.5);
-    const double half = std::min(22.0, width / 4);
-    out.Printf("<g class=\"column\" data-column=\"%s\" data-median=\"%g\" data-fence=\"%g\">\n",
-               XmlEscape(col.title).c_str(), s.median, s.fence);
-    out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", cx, plotBottom + 20,
-               XmlEscape(col.title).c_str());
-    if (col.values.empty()) {
-      out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">no values</text>\n", cx,
-                 plotBottom + 36);
-      out.Printf("</g>\n");
-      continue;
-    }
-    out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">median %g</text>\n", cx,
-               plotBottom + 36, s.median);
-    const auto dy = [&](double v) { return y(v - s.median); };
-    // Bands the labels keep clear of: the box with its whiskers, and the words below.
-    std::vector<std::pair<double, double>> reserved = {{dy(s.highWhisker) - 3, dy(s.lowWhisker) + 3}};
-    out.Printf("<line class=\"whisker\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx, dy(s.lowWhisker), cx,
-               dy(s.highWhisker));
-    out.Printf("<rect class=\"box\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", cx - half, dy(s.q3),
-               2 * half, std::max(1.0, dy(s.q1) - dy(s.q3)));
-    out.Printf("<line class=\"median\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx - half, dy(s.median),
-               cx + half, dy(s.median));
-    if (s.noSpread) {
-      out.Printf("<text class=\"note no-spread\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">no spread</text>\n", cx,
-                 dy(s.median) + 16);
-      reserved.push_back({dy(s.median) + 4, dy(s.median) + 19});
-    }
-    if (col.hasGolden) {
-      // Its value above the dashed line, right of the box, clear of the dots.
-      const double gy = dy(col.golden);
-      out.Printf("<line class=\"golden\" data-value=\"%g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n",
-                 col.golden, cx - width / 2 + 4, gy, cx + width / 2 - 4, gy);
-      out.Printf("<text class=\"golden-value\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n",
-                 cx + width / 2 - 2, gy - 3, ValueText(col.golden).c_str());
-      reserved.push_back({gy - 13, gy + 1});
-    }
-    const std::vector<size_t> outliers = SpreadOutlierIndices(col.values, s);
-    if (points.size() <= kMaxDots) {
-      for (size_t k = 0; k < col.values.size(); ++k) {
-        if (!IsSpreadOutlier(s, col.values[k])) {
-          out.Printf("<circle class=\"value\" cx=\"%.2f\" cy=\"%.2f\" r=\"2\"/>\n",
-                     cx + Jitter(col.image[k]) * width * 0.6, dy(col.values[k]));
-        }
-      }
-    }
-    // Each outlier's label goes on the median's side of its dot (the farthest one lies
-    // on the panel's edge), the farthest first; those without room are counted.
-    std::vector<double> wanted;
-    for (size_t k : outliers) {
-      const double py = dy(col.values[k]);
-      wanted.push_back(col.values[k] > s.median ? py + 10 : py - 10);
-    }
-    const std::vector<double> placed = PlaceLabels(wanted, kLabelHeight, plotTop, plotBottom, kLabelShift, reserved);
-    size_t unnamed = 0;
-    for (size_t n = 0; n < outliers.size(); ++n) {
-      const size_t k = outliers[n];
-      const double value = col.values[k];
-      const std::string label = Printable(points[col.image[k]].label);
-      out.Printf(
-          "<circle class=\"outlier\" data-file=\"%s\" data-value=\"%g\" cx=\"%.2f\" cy=\"%.2f\" r=\"4\">"
-          "<title>%s: %g</title></circle>\n",
-          XmlEscape(label).c_str(), value, cx + Jitter(col.image[k]) * width * 0.3, dy(value), XmlEscape(label).c_str(),
-          value);
-      if (std::isnan(placed[n])) {
-        ++unnamed;
-        continue;
-      }
-      std::string name = BaseName(label) + " " + ValueText(value);
-      if (Utf8Length(name) > maxChars) {
-        name = FitLabel(BaseName(label), maxChars);
-      }
-      out.Printf("<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
-                 placed[n] + 3.5, XmlEscape(name).c_str());
-    }
-    if (unnamed > 0) {
-      out.Printf("<text class=\"note more\" x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">and %zu more</text>\n", cx,
-                 plotTop - 8, unnamed);
-    }
-    out.Printf("</g>\n");
+    DrawColumn(out, g, columns[c], stats[c], left + g.width * (static_cast<double>(c) + 0.5), points);
   }
   out.Printf("</g>\n");
 }
