@@ -342,17 +342,9 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
       continue;
     }
     if (pid == 0) {
-      DieWithParent(parent);
-      for (const int sig : {SIGPIPE, SIGINT, SIGTERM}) {
-        (void)signal(sig, SIG_DFL);  // fails only for a signal number that does not exist
-      }
       close(frame[0]);
       close(task[1]);
-      for (size_t k = 0; k < w; ++k) {
-        if (frames_[k] >= 0) close(frames_[k]);
-        if (tasks_[k] >= 0) close(tasks_[k]);
-      }
-      RunWorker(options_, work, task[0], frame[1]);
+      BecomeWorker(parent, w, work, task[0], frame[1]);
     }
     close(frame[1]);
     close(task[0]);
@@ -360,6 +352,19 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
     tasks_[w] = task[1];
     pids_[w] = pid;
   }
+}
+
+void Batch::BecomeWorker(pid_t parent, size_t worker, const ChildWork& work, int taskFd, int frameFd) {
+  DieWithParent(parent);
+  for (const int sig : {SIGPIPE, SIGINT, SIGTERM}) {
+    (void)signal(sig, SIG_DFL);  // fails only for a signal number that does not exist
+  }
+  // The pipes of the workers forked before this one are theirs.
+  for (size_t k = 0; k < worker; ++k) {
+    if (frames_[k] >= 0) close(frames_[k]);
+    if (tasks_[k] >= 0) close(tasks_[k]);
+  }
+  RunWorker(options_, work, taskFd, frameFd);
 }
 
 void Batch::Send(size_t index, const std::string& task) {

@@ -237,6 +237,7 @@ void DrawColumn(SvgOut& out, const PanelGeometry& g, const Column& col, const Sp
 void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, double left, double right,
            const std::vector<Column>& columns, const std::vector<SpreadPoint>& points) {
   std::vector<SpreadStats> stats;
+  stats.reserve(columns.size());
   for (const Column& c : columns) {
     stats.push_back(SpreadStatsOf(c.values, c.step));
   }

@@ -33,7 +33,6 @@ double CodeX(double code) {
 struct Axes {
   double minRatio;
   double maxRatio;
-  static double X(double code) { return CodeX(code); }
   double Y(double ratio) const {
     return kHeight - kBottom - (ratio - minRatio) / (maxRatio - minRatio) * (kHeight - kTop - kBottom);
   }
@@ -56,7 +55,7 @@ double RatioAt(double code) {
 void Point(SvgOut& out, const Axes& axes, const char* cls, const std::string& fNumber, unsigned code,
            const char* extra) {
   out.Printf("<circle class=\"%s\" data-f-number=\"%s\" data-code=\"%u\"%s cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n", cls,
-             fNumber.c_str(), code, extra, axes.X(code), axes.Y(RatioAt(code)));
+             fNumber.c_str(), code, extra, CodeX(code), axes.Y(RatioAt(code)));
 }
 
 // Enough of a build-id to tell builds apart in a caption.
@@ -171,7 +170,7 @@ void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::str
   // The curve, one vertex per row.
   out.Printf("<polyline class=\"curve\" points=\"");
   for (unsigned r = 0; r < kVaCurveRows; ++r) {
-    out.Printf("%s%.2f,%.2f", r == 0 ? "" : " ", axes.X(vaCodeCurve[r]), axes.Y(vaSensitivityRatio[r]));
+    out.Printf("%s%.2f,%.2f", r == 0 ? "" : " ", CodeX(vaCodeCurve[r]), axes.Y(vaSensitivityRatio[r]));
   }
   out.Printf("\"/>\n");
 
@@ -185,7 +184,7 @@ void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::str
       Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeA, " data-set=\"A\"");
       Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeB, " data-set=\"B\"");
       const unsigned high = std::max(e.codeA, e.codeB);
-      out.Printf("<text x=\"%.2f\" y=\"%.2f\" fill=\"#d9480f\">%s OTP</text>\n", axes.X(high) + 8,
+      out.Printf("<text x=\"%.2f\" y=\"%.2f\" fill=\"#d9480f\">%s OTP</text>\n", CodeX(high) + 8,
                  axes.Y(RatioAt(high)) + 16, FNumberText(e.fNumber).c_str());
     }
   }
@@ -195,7 +194,7 @@ void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::str
   // The six virtual apertures GetOTP handed back.
   out.Printf("<g id=\"virtual-apertures\">\n");
   for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
-    const double x = axes.X(v.code);
+    const double x = CodeX(v.code);
     const double y = axes.Y(RatioAt(v.code));
     const std::string f = FloatText(v.fNumber);
     out.Printf(

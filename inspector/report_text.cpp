@@ -41,7 +41,7 @@ class View {
   bool Present(std::string_view path) const { return record_[path].present; }
   const std::string& Text(std::string_view path) const { return record_[path].text; }
   std::vector<uint8_t> Bytes(std::string_view path) const { return FromHex(record_[path].text); }
-  static const char* Label(std::string_view path) { return TheSchema().fields[TheSchema().Index(path)].label; }
+  static const char* Label(std::string_view path) { return TheSchema().fields[Schema::Index(path)].label; }
 
  private:
   const Record& record_;

@@ -333,7 +333,7 @@ const std::unordered_map<std::string_view, size_t>& IndexByPath() {
 
 size_t InputFieldCount() {
   // file, status, error, built_in, form, file_size, plugin: the input and its fate.
-  static const size_t count = TheSchema().Index("plugin") + 1;
+  static const size_t count = Schema::Index("plugin") + 1;
   return count;
 }
 
@@ -391,10 +391,10 @@ const Schema& TheSchema() {
 }
 
 const FieldValue& Record::operator[](std::string_view path) const {
-  return values[TheSchema().Index(path)];
+  return values[Schema::Index(path)];
 }
 FieldValue& Record::operator[](std::string_view path) {
-  return values[TheSchema().Index(path)];
+  return values[Schema::Index(path)];
 }
 
 Status Record::status() const {
