@@ -18,6 +18,7 @@
 #include "inspector/file_name.h"
 #include "inspector/image_task.h"
 #include "inspector/inspection.h"
+#include "inspector/plot_spread.h"
 
 namespace inspector {
 namespace {
@@ -176,8 +177,10 @@ Lot::Lot(Plugin& plugin, const Options& options, const Record* golden)
 
 Lot::~Lot() {
   g_progress = nullptr;
-  if (plot_ != nullptr) {
-    (void)fclose(plot_);  // only on a run that already ends with an error of its own
+  for (FILE* file : {plot_, outliers_}) {
+    if (file != nullptr) {
+      (void)fclose(file);  // only on a run that already ends with an error of its own
+    }
   }
 }
 
@@ -186,6 +189,13 @@ int Lot::OpenOutputs() {
     plot_ = fopen(options_.plot.c_str(), "we");
     if (plot_ == nullptr) {
       Say(options_.plot + ": cannot create: " + strerror(errno));
+      return kExitBadInput;
+    }
+  }
+  if (!options_.outliers.empty()) {
+    outliers_ = fopen(options_.outliers.c_str(), "we");
+    if (outliers_ == nullptr) {
+      Say(options_.outliers + ": cannot create: " + strerror(errno));
       return kExitBadInput;
     }
   }
@@ -270,11 +280,14 @@ bool Lot::Take(size_t index, ImageOutcome& outcome) {
 
 // One image: its curve, drawn at once; several: the spread, drawn at the end.
 void Lot::Plot(const Record& record) {
-  if (plot_ == nullptr || record.status() != Status::kOk) {
+  if ((plot_ == nullptr && outliers_ == nullptr) || record.status() != Status::kOk) {
     return;
   }
   if (images_.total() > 1) {
     spread_.push_back(SpreadPointOf(record));
+    return;
+  }
+  if (plot_ == nullptr) {
     return;
   }
   const bool sameBuild = !plugin_.buildId.empty() && plugin_.buildId == kBuiltWithPluginBuildId;
@@ -303,7 +316,22 @@ int Lot::Stopped() {
   return 128 + sig;
 }
 
+// The full list of the outliers the spread plot's rule finds (one image: none).
+void Lot::WriteOutliers() {
+  const std::string list = OutlierList(spread_);
+  const bool written = fwrite(list.data(), 1, list.size(), outliers_) == list.size();
+  const int writeErrno = errno;
+  const bool closed = fclose(outliers_) == 0;
+  outliers_ = nullptr;
+  if (!written || !closed) {
+    EndByOutputFailure(options_.outliers, !written ? writeErrno : errno);
+  }
+}
+
 int Lot::Summarise() {
+  if (outliers_ != nullptr) {
+    WriteOutliers();
+  }
   if (plot_ != nullptr) {
     if (images_.total() > 1) {
       const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();

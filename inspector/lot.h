@@ -47,6 +47,7 @@ class Lot {
   bool NextTask(std::string& task);
   bool Take(size_t index, ImageOutcome& outcome);
   void Plot(const Record& record);
+  void WriteOutliers();
   int Stopped();
   int Summarise();
 
@@ -56,6 +57,7 @@ class Lot {
   std::unique_ptr<ReportWriter> writer_;
   std::unique_ptr<ReportWriter> xlsx_;
   FILE* plot_ = nullptr;
+  FILE* outliers_ = nullptr;
   bool plotFailed_ = false;
   int plotErrno_ = 0;
   std::vector<SpreadPoint> spread_;

@@ -107,6 +107,9 @@ const std::vector<OptionSpec>& OptionTable() {
       {OptionId::kPlot, "plot", 0, "FILE.svg",
        "one image: the aperture sensitivity curve with the\ncalibration points and the six virtual apertures;\n"
        "several: the spread of the six virtual-aperture codes and\nof the autofocus lens positions, outliers named"},
+      {OptionId::kOutliers, "outliers", 0, "FILE",
+       "several images: write every outlier of the spread plot's\nrule to FILE, one per line (CSV: "
+       "file,column,value,median)"},
       {OptionId::kXlsx, "xlsx", 0, "FILE.xlsx",
        "also write a spreadsheet of the same columns, typed\ncells, failing rows highlighted, and a summary sheet"},
       {OptionId::kCheck, "check", 0, nullptr,
@@ -175,6 +178,7 @@ std::string* TextOf(OptionId id, Options& options) {
     case OptionId::kGolden: return &options.golden;
     case OptionId::kSensorName: return &options.sensorName;
     case OptionId::kPlot: return &options.plot;
+    case OptionId::kOutliers: return &options.outliers;
     case OptionId::kWriteSample: return &options.writeSample;
     default: return nullptr;
   }

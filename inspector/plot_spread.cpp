@@ -71,7 +71,7 @@ void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* gol
   const SpreadPoint* titles = golden != nullptr ? golden : (points.empty() ? nullptr : &points.front());
   for (size_t i = 0; i < va.size(); ++i) {
     va[i].title = titles != nullptr ? FNumberText(titles->vaFNumber[i]) : "entry " + std::to_string(i);
-    va[i].name = "virtual_va" + std::to_string(i) + "_code";
+    va[i].name = "virtual_va.entries." + std::to_string(i) + ".code";
     va[i].step = kCodeStep;
     if (golden != nullptr) {
       va[i].hasGolden = true;
@@ -80,7 +80,7 @@ void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* gol
   }
   for (size_t i = 0; i < af.size(); ++i) {
     af[i].title = "point " + std::to_string(i);
-    af[i].name = "af" + std::to_string(i) + "_lens_pos";
+    af[i].name = "af.points." + std::to_string(i) + ".lens_pos";
     af[i].step = kLensStep;
     if (golden != nullptr && i < golden->afCount) {
       af[i].hasGolden = true;
@@ -382,6 +382,15 @@ std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& po
     }
   }
   return found;
+}
+
+std::string OutlierList(const std::vector<SpreadPoint>& points) {
+  std::string list = "file,column,value,median\n";
+  for (const SpreadOutlier& o : FindSpreadOutliers(points)) {
+    WriteCsvCell(list, SpreadsheetSafe(Printable(points[o.image].label)));
+    list += "," + o.column + "," + ValueText(o.value) + "," + ValueText(o.median) + "\n";
+  }
+  return list;
 }
 
 bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden,
