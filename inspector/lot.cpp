@@ -257,7 +257,8 @@ bool Lot::Take(size_t index, ImageOutcome& outcome) {
   inFlight_.pop_front();
   std::string rendered;
   const Record record = RecordOf(ref, outcome, rendered);
-  const std::string& name = record["file"].text;
+  // The name as given: Say escapes it once, to the form the reports show.
+  const std::string name = LabelOf(ref);
   PassOnChildOutput(name, outcome);
   summary_.Count(record);
   if (record.status() != Status::kOk) {

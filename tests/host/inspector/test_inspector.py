@@ -1215,6 +1215,13 @@ print(json.dumps({"header": header, "row": [v if not isinstance(v, float) else r
         self.assertIn(("K418QMZ OTP report: " + escaped + "\n").encode(), text.stdout)
         self.assertEqual(json.loads(js.stdout.decode().splitlines()[0])["file"], escaped)
         self.assertEqual(list(csv.DictReader(io.StringIO(cs.stdout.decode(), newline="")))[0]["file"], escaped)
+        # On stderr, a file that cannot be used is named in the same form, escaped once.
+        missing = subprocess.run([INSPECTOR, "--csv", raw + b"\\gone"], capture_output=True, timeout=120)
+        self.assertEqual(missing.returncode, 2)
+        self.assertEqual(list(csv.DictReader(io.StringIO(missing.stdout.decode(), newline="")))[0]["file"],
+                         escaped + "\\\\gone")
+        self.assertEqual(problems(missing.stderr.decode()),
+                         ["k418qmz-inspect: %s\\\\gone: cannot open: No such file or directory" % escaped])
 
     def test_lists_and_directories_every_file_a_row(self):
         directory = os.path.join(self.tmp, "lot")
