@@ -583,25 +583,9 @@ std::string FNumberText(float value) {
 }
 
 size_t Utf8Length(const unsigned char* s, size_t left) {
-  const unsigned char c = s[0];
-  size_t n = 0;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2;
-  else if (c >= 0xE0 && c <= 0xEF)
-    n = 3;
-  else if (c >= 0xF0 && c <= 0xF4)
-    n = 4;
-  else
-    return 0;
-  if (n > left) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-  }
-  if (c == 0xE0 && s[1] < 0xA0) return 0;  // overlong
-  if (c == 0xED && s[1] > 0x9F) return 0;  // surrogates
-  if (c == 0xF0 && s[1] < 0x90) return 0;  // overlong
-  if (c == 0xF4 && s[1] > 0x8F) return 0;  // beyond U+10FFFF
-  return n;
+  uint32_t codePoint = 0;
+  const size_t n = Utf8SequenceAt(std::string_view(reinterpret_cast<const char*>(s), left), 0, codePoint);
+  return n >= 2 ? n : 0;
 }
 
 }  // namespace inspector
