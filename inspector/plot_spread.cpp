@@ -159,9 +159,17 @@ std::vector<std::pair<double, double>> DrawBox(SvgOut& out, const PanelGeometry&
     const double gy = dy(col.golden);
     out.Printf("<line class=\"golden\" data-value=\"%g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n",
                col.golden, cx - g.width / 2 + 4, gy, cx + g.width / 2 - 4, gy);
+    // Above the line, or below it where "no spread" would share its place.
+    double baseline = gy - 3;
+    if (s.noSpread) {
+      const double noSpreadTop = dy(s.median) + 4;
+      const double noSpreadBottom = dy(s.median) + 19;
+      const auto clear = [&](double at) { return at + 1 <= noSpreadTop || at - 10 >= noSpreadBottom; };
+      baseline = clear(gy - 3) ? gy - 3 : clear(gy + 12) ? gy + 12 : noSpreadBottom + 11;
+    }
     out.Printf("<text class=\"golden-value\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n",
-               cx + g.width / 2 - 2, gy - 3, ValueText(col.golden).c_str());
-    reserved.push_back({gy - 13, gy + 1});
+               cx + g.width / 2 - 2, baseline, ValueText(col.golden).c_str());
+    reserved.push_back({std::min(gy, baseline) - 10, std::max(gy, baseline) + 1});
   }
   return reserved;
 }
