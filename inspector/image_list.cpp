@@ -152,6 +152,10 @@ bool WalkDirectory(const std::string& dir, const GatherOptions& options, const s
 
 }  // namespace
 
+ImageRef ExamineImage(const std::string& path) {
+  return CheckImage(path);
+}
+
 bool ExpandImagePath(const std::string& path, const GatherOptions& options,
                      const std::function<bool(ImageRef&&)>& each) {
   struct stat st {};

@@ -41,6 +41,9 @@ struct GatherOptions {
 bool ExpandImagePath(const std::string& path, const GatherOptions& options,
                      const std::function<bool(ImageRef&&)>& each);
 
+// One input file checked as ExpandImagePath checks it (its `examine` step).
+ImageRef ExamineImage(const std::string& path);
+
 // All of `paths` expanded, in order: every input file is one ImageRef, the unusable ones
 // with their `problem`, so each can be a row of its own.
 void CollectImages(const std::vector<std::string>& paths, const GatherOptions& options, std::vector<ImageRef>& images);

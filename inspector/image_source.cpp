@@ -84,17 +84,26 @@ bool ImageSource::Next(ImageRef& ref) {
     return true;
   }
   std::string path;
+  GatherOptions named = options_;
+  named.examine = false;
   while (pending_.empty() && NextPath(path)) {
-    ExpandImagePath(path, options_, [this](ImageRef&& r) {
-      pending_.push_back(std::move(r));
+    ExpandImagePath(path, named, [this](ImageRef&& r) {
+      pending_.push_back(Pending{std::move(r.path), std::move(r.problem)});
       return true;
     });
   }
   if (pending_.empty()) {
     return false;
   }
-  ref = std::move(pending_.front());
+  Pending next = std::move(pending_.front());
   pending_.pop_front();
+  if (next.problem.empty()) {
+    ref = ExamineImage(next.path);
+  } else {
+    ref = ImageRef();
+    ref.path = std::move(next.path);
+    ref.problem = std::move(next.problem);
+  }
   return true;
 }
 

@@ -41,7 +41,13 @@ class ImageSource {
   size_t argument_ = 0;
   size_t list_ = 0;
   bool sample_ = false;
-  std::deque<ImageRef> pending_;  // the rest of a directory being expanded
+  // The rest of a directory being expanded: the names and the problems found while
+  // walking; each file is examined when its turn comes.
+  struct Pending {
+    std::string path;
+    std::string problem;
+  };
+  std::deque<Pending> pending_;
 };
 
 }  // namespace inspector
