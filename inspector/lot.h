@@ -34,11 +34,14 @@ class Lot {
   Lot& operator=(const Lot&) = delete;
   ~Lot();
 
-  // Each returns -1 to go on, else the exit status.
-  int OpenOutputs();  // the plot and the spreadsheet, refused before the run; the writer
-  // Forks the workers: before the image list is read, so that what forks per image
-  // stays small.
+  // Opens the plot, the outlier list and the spreadsheet (an unusable path is refused
+  // before the run) and makes the report's writer. -1 to go on, else the exit status.
+  int OpenOutputs();
+  // Forks the workers, before the image lists are opened: a child forked per image
+  // copies nothing of them.
   void StartWorkers();
+  // Opens the input files' source (the lists read through once, the files counted).
+  // -1 to go on, else the exit status.
   int GatherImages();
   // The batch, then the summary; the run's exit status.
   int Run();
