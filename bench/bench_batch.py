@@ -9,14 +9,15 @@ positions varied), then runs the inspector over the directory once per job count
 R times each, and prints the best wall-clock time as images per second, with the
 machine's load average before each run. The outputs of all job counts must be equal.
 With --listed M, the inspector gets a --files-from list of M names instead (the N
-files over and over), to measure a lot larger than the disk wants to hold; the peak
-resident memory of the inspector's processes is printed too.
+files over and over), to measure a lot larger than the disk wants to hold. The peak
+resident memory of the inspector's largest process is printed with each run (measured
+by /usr/bin/time, when it is there).
 """
 
 import argparse
+import hashlib
 import os
 import random
-import resource
 import shutil
 import struct
 import subprocess
@@ -71,23 +72,36 @@ def main():
             source = ["--files-from", listing]
         outputs = {}
         best = {}
+        # The peak resident memory of the inspector's processes, from a small process
+        # that waits for it (this script's own size would count if it forked the run).
+        timer = shutil.which("time", path="/usr/bin:/bin")
+        peak_file = os.path.join(tmp, ".peak")
         for jobs in args.jobs:
             for _ in range(args.runs):
                 load = os.getloadavg()[0]
+                command = [args.inspector, *form, "--jobs", str(jobs), *source]
+                if timer:
+                    command = [timer, "-f", "%M", "-o", peak_file, *command]
                 start = time.monotonic()
-                proc = subprocess.Popen([args.inspector, *form, "--jobs", str(jobs), *source],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                out, err = proc.communicate()
-                elapsed = time.monotonic() - start
-                result = subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
-                if result.returncode != 0:
-                    sys.exit("inspector failed (%d): %s" % (result.returncode, result.stderr.decode()[:500]))
-                outputs.setdefault(jobs, result.stdout)
-                if outputs[jobs] != result.stdout:
+                digest = hashlib.sha256()
+                with tempfile.TemporaryFile() as err:
+                    proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=err)
+                    # The output is hashed as it comes: a 100,000-image text report is
+                    # larger than this script should hold.
+                    for chunk in iter(lambda: proc.stdout.read(1 << 20), b""):
+                        digest.update(chunk)
+                    returncode = proc.wait()
+                    elapsed = time.monotonic() - start
+                    err.seek(0)
+                    stderr = err.read(4096).decode(errors="replace")
+                if returncode != 0:
+                    sys.exit("inspector failed (%d): %s" % (returncode, stderr[:500]))
+                outputs.setdefault(jobs, digest.digest())
+                if outputs[jobs] != digest.digest():
                     sys.exit("--jobs %d: output differs between runs" % jobs)
-                peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-                print("jobs %3d: %7.3f s  %8.0f images/s  (load average before: %.2f; largest process so far %d MiB)"
-                      % (jobs, elapsed, count / elapsed, load, peak // 1024))
+                peak = "peak RSS %d MiB" % (int(open(peak_file).read().split()[-1]) // 1024) if timer else ""
+                print("jobs %3d: %7.3f s  %8.0f images/s  (load average before: %.2f; %s)"
+                      % (jobs, elapsed, count / elapsed, load, peak))
                 best[jobs] = min(best.get(jobs, elapsed), elapsed)
         reference = outputs[args.jobs[0]]
         for jobs, out in outputs.items():

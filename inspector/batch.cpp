@@ -138,68 +138,99 @@ int WaitChild(pid_t pid, int timeoutMs, bool& timedOut) {
   return status;
 }
 
-[[noreturn]] void RunWorker(const BatchOptions& options, const ChildWork& work, int taskFd, int frameFd) {
-  const int outFd = memfd_create("k418qmz-inspect-out", MFD_CLOEXEC);
-  const int errFd = memfd_create("k418qmz-inspect-err", MFD_CLOEXEC);
-  const int payloadFd = memfd_create("k418qmz-inspect-payload", MFD_CLOEXEC);
+// A worker's means of capturing its children: memory files for their stdout, stderr
+// and payload, and the flag a child sets when its work is done.
+struct Capture {
+  int outFd = memfd_create("k418qmz-inspect-out", MFD_CLOEXEC);
+  int errFd = memfd_create("k418qmz-inspect-err", MFD_CLOEXEC);
+  int payloadFd = memfd_create("k418qmz-inspect-payload", MFD_CLOEXEC);
   void* shared = mmap(nullptr, sizeof(ChildState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  const pid_t self = getpid();
+  bool ok() const { return outFd >= 0 && errFd >= 0 && payloadFd >= 0 && shared != MAP_FAILED; }
+};
+
+// What a worker hands back for one image.
+struct Frame {
+  FrameHeader header{};
+  std::string payload;
+  std::string out;
+  std::string err;
+  std::string problem;
+};
+
+[[noreturn]] void RunChild(const ChildWork& work, const std::string& task, const Capture& capture, ChildState* state,
+                           pid_t worker, int taskFd, int frameFd) {
+  DieWithParent(worker);
+  close(frameFd);
+  close(taskFd);
+  if (dup2(capture.outFd, STDOUT_FILENO) < 0 || dup2(capture.errFd, STDERR_FILENO) < 0) {
+    _exit(1);
+  }
+  std::string bytes;
+  if (!work(task, bytes) || !WriteAll(capture.payloadFd, bytes.data(), bytes.size()) || fflush(stdout) != 0) {
+    exit(1);
+  }
+  state->done = 1;
+  // exit, not _exit: the plug-in's exit-time destructions run as in any host process.
+  exit(0);
+}
+
+// One image in a child of this worker: forked, waited for, its captures collected.
+void InspectInChild(const BatchOptions& options, const ChildWork& work, const std::string& task, const Capture& capture,
+                    int taskFd, int frameFd, Frame& frame) {
+  if (!capture.ok()) {
+    frame.problem = std::string("cannot set up the capture of a child: ") + strerror(errno);
+    return;
+  }
+  auto* state = new (capture.shared) ChildState();
+  const pid_t worker = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    frame.problem = std::string("cannot fork: ") + strerror(errno);
+    return;
+  }
+  if (pid == 0) {
+    RunChild(work, task, capture, state, worker, taskFd, frameFd);
+  }
+  frame.header.started = 1;
+  bool timedOut = false;
+  frame.header.waitStatus = WaitChild(pid, options.timeoutMs, timedOut);
+  frame.header.timedOut = timedOut ? 1 : 0;
+  frame.header.done = state->done;
+  frame.payload = TakeContents(capture.payloadFd);
+  frame.out = TakeContents(capture.outFd);
+  frame.err = TakeContents(capture.errFd);
+}
+
+bool SendFrame(int fd, Frame& frame) {
+  frame.header.payloadLength = static_cast<uint32_t>(frame.payload.size());
+  frame.header.outLength = static_cast<uint32_t>(frame.out.size());
+  frame.header.errLength = static_cast<uint32_t>(frame.err.size());
+  frame.header.problemLength = static_cast<uint32_t>(frame.problem.size());
+  return WriteAll(fd, &frame.header, sizeof frame.header) && WriteAll(fd, frame.payload.data(), frame.payload.size()) &&
+         WriteAll(fd, frame.out.data(), frame.out.size()) && WriteAll(fd, frame.err.data(), frame.err.size()) &&
+         WriteAll(fd, frame.problem.data(), frame.problem.size());
+}
+
+// The next task from the parent; false when there is none.
+bool ReceiveTask(int fd, size_t& index, std::string& task) {
+  TaskHeader header{};
+  if (!ReadAll(fd, &header, sizeof header)) {
+    return false;
+  }
+  index = header.index;
+  task.resize(header.length);
+  return ReadAll(fd, task.data(), task.size());
+}
+
+[[noreturn]] void RunWorker(const BatchOptions& options, const ChildWork& work, int taskFd, int frameFd) {
+  const Capture capture;
   std::string task;
-  for (;;) {
-    TaskHeader th{};
-    if (!ReadAll(taskFd, &th, sizeof th)) {
-      break;  // no more tasks
-    }
-    task.resize(th.length);
-    if (!ReadAll(taskFd, task.data(), task.size())) {
-      break;
-    }
-    const size_t index = th.index;
-    FrameHeader header{};
-    header.index = index;
-    std::string problem;
-    std::string payload;
-    std::string out;
-    std::string err;
-    if (outFd < 0 || errFd < 0 || payloadFd < 0 || shared == MAP_FAILED) {
-      problem = std::string("cannot set up the capture of a child: ") + strerror(errno);
-    } else {
-      auto* state = new (shared) ChildState();
-      const pid_t pid = fork();
-      if (pid < 0) {
-        problem = std::string("cannot fork: ") + strerror(errno);
-      } else if (pid == 0) {
-        DieWithParent(self);
-        close(frameFd);
-        close(taskFd);
-        if (dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) {
-          _exit(1);
-        }
-        std::string bytes;
-        if (!work(task, bytes) || !WriteAll(payloadFd, bytes.data(), bytes.size()) || fflush(stdout) != 0) {
-          exit(1);
-        }
-        state->done = 1;
-        // exit, not _exit: the plug-in's exit-time destructions run as in any host process.
-        exit(0);
-      } else {
-        header.started = 1;
-        bool timedOut = false;
-        header.waitStatus = WaitChild(pid, options.timeoutMs, timedOut);
-        header.timedOut = timedOut ? 1 : 0;
-        header.done = state->done;
-        payload = TakeContents(payloadFd);
-        out = TakeContents(outFd);
-        err = TakeContents(errFd);
-      }
-    }
-    header.payloadLength = static_cast<uint32_t>(payload.size());
-    header.outLength = static_cast<uint32_t>(out.size());
-    header.errLength = static_cast<uint32_t>(err.size());
-    header.problemLength = static_cast<uint32_t>(problem.size());
-    if (!WriteAll(frameFd, &header, sizeof header) || !WriteAll(frameFd, payload.data(), payload.size()) ||
-        !WriteAll(frameFd, out.data(), out.size()) || !WriteAll(frameFd, err.data(), err.size()) ||
-        !WriteAll(frameFd, problem.data(), problem.size())) {
+  size_t index = 0;
+  while (ReceiveTask(taskFd, index, task)) {
+    Frame frame;
+    frame.header.index = index;
+    InspectInChild(options, work, task, capture, taskFd, frameFd, frame);
+    if (!SendFrame(frameFd, frame)) {
       _exit(1);  // the parent stopped reading
     }
   }
@@ -258,11 +289,14 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-void RequestStop() {
-  g_stop = 1;
+void RequestStop(int signal) {
+  g_stop = signal != 0 ? signal : SIGTERM;
 }
 bool StopRequested() {
   return g_stop != 0;
+}
+int StopSignal() {
+  return g_stop;
 }
 
 Batch::~Batch() {
@@ -280,8 +314,10 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
   pids_.assign(workers, -1);
   startProblems_.assign(workers, std::string());
   const pid_t parent = getpid();
-  fflush(stdout);
-  fflush(stderr);
+  // Nothing buffered is written twice. A failed flush stays on the stream (ferror),
+  // where the next report write finds it and ends the run.
+  (void)fflush(stdout);
+  (void)fflush(stderr);
   for (size_t w = 0; w < workers; ++w) {
     int frame[2];
     int task[2];
@@ -306,17 +342,9 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
       continue;
     }
     if (pid == 0) {
-      DieWithParent(parent);
-      signal(SIGPIPE, SIG_DFL);
-      signal(SIGINT, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
       close(frame[0]);
       close(task[1]);
-      for (size_t k = 0; k < w; ++k) {
-        if (frames_[k] >= 0) close(frames_[k]);
-        if (tasks_[k] >= 0) close(tasks_[k]);
-      }
-      RunWorker(options_, work, task[0], frame[1]);
+      BecomeWorker(parent, w, work, task[0], frame[1]);
     }
     close(frame[1]);
     close(task[0]);
@@ -326,14 +354,26 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
   }
 }
 
-void Batch::Send(size_t index, const MakeTask& task) {
+void Batch::BecomeWorker(pid_t parent, size_t worker, const ChildWork& work, int taskFd, int frameFd) {
+  DieWithParent(parent);
+  for (const int sig : {SIGPIPE, SIGINT, SIGTERM}) {
+    (void)signal(sig, SIG_DFL);  // fails only for a signal number that does not exist
+  }
+  // The pipes of the workers forked before this one are theirs.
+  for (size_t k = 0; k < worker; ++k) {
+    if (frames_[k] >= 0) close(frames_[k]);
+    if (tasks_[k] >= 0) close(tasks_[k]);
+  }
+  RunWorker(options_, work, taskFd, frameFd);
+}
+
+void Batch::Send(size_t index, const std::string& task) {
   const size_t w = index % frames_.size();
   if (tasks_[w] < 0) {
     return;
   }
-  const std::string bytes = task(index);
-  const TaskHeader header{index, static_cast<uint32_t>(bytes.size())};
-  if (!WriteAll(tasks_[w], &header, sizeof header) || !WriteAll(tasks_[w], bytes.data(), bytes.size())) {
+  const TaskHeader header{index, static_cast<uint32_t>(task.size())};
+  if (!WriteAll(tasks_[w], &header, sizeof header) || !WriteAll(tasks_[w], task.data(), task.size())) {
     close(tasks_[w]);  // the worker is gone: its frames say so
     tasks_[w] = -1;
   }
@@ -354,19 +394,26 @@ void Batch::Stop() {
   pids_.clear();
 }
 
-bool Batch::Run(size_t count, const MakeTask& task, const Emit& emit) {
-  if (count == 0 || frames_.empty()) {
+bool Batch::Run(const NextTask& next, const Emit& emit) {
+  if (frames_.empty()) {
     return true;
   }
   const size_t workers = frames_.size();
   // Two tasks in flight per worker keep each busy while its last report is read.
   const size_t inFlight = 2 * workers;
-  size_t next = 0;
-  for (; next < count && next < inFlight; ++next) {
-    Send(next, task);
+  size_t sent = 0;
+  bool more = true;
+  std::string task;
+  const auto feed = [&] {
+    if (more && (more = next(task))) {
+      Send(sent++, task);
+    }
+  };
+  while (more && sent < inFlight) {
+    feed();
   }
   bool completed = true;
-  for (size_t index = 0; index < count; ++index) {
+  for (size_t index = 0; index < sent; ++index) {
     const size_t w = index % workers;
     ImageOutcome outcome;
     if (frames_[w] < 0) {
@@ -386,9 +433,7 @@ bool Batch::Run(size_t count, const MakeTask& task, const Emit& emit) {
       completed = false;
       break;
     }
-    if (next < count) {
-      Send(next++, task);
-    }
+    feed();
   }
   // Every worker reads to the end of its tasks and leaves.
   for (size_t w = 0; w < workers; ++w) {

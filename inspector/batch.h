@@ -33,8 +33,8 @@ struct ImageOutcome {
 using ChildWork = std::function<bool(const std::string& task, std::string& payload)>;
 // Called in the parent for each image, in order. Returning false ends the run early.
 using Emit = std::function<bool(size_t index, ImageOutcome& outcome)>;
-// Makes, in the parent, the task of image `index`.
-using MakeTask = std::function<std::string(size_t index)>;
+// Makes, in the parent, the task of the next image; false when there is none.
+using NextTask = std::function<bool(std::string& task)>;
 
 struct BatchOptions {
   int jobs = 1;
@@ -53,11 +53,13 @@ class Batch {
 
   // Forks up to `options.jobs` workers (at most `count` when known, 0: not known).
   void Start(const BatchOptions& options, const ChildWork& work, size_t count = 0);
-  // Runs images 0..count-1. Returns false if `emit` or a stop request ended it early.
-  bool Run(size_t count, const MakeTask& task, const Emit& emit);
+  // Runs the images `next` hands out, numbered from 0, until it has no more. Returns
+  // false if `emit` or a stop request ended it early.
+  bool Run(const NextTask& next, const Emit& emit);
 
  private:
-  void Send(size_t index, const MakeTask& task);
+  [[noreturn]] void BecomeWorker(pid_t parent, size_t worker, const ChildWork& work, int taskFd, int frameFd);
+  void Send(size_t index, const std::string& task);
   void Stop();
 
   BatchOptions options_;
@@ -67,9 +69,11 @@ class Batch {
   std::vector<std::string> startProblems_;
 };
 
-// Asks a running batch to stop at the next record: safe in a signal handler.
-void RequestStop();
+// Asks a running batch to stop at the next record because of `signal`: safe in a
+// signal handler.
+void RequestStop(int signal);
 bool StopRequested();
+int StopSignal();  // the signal that asked, 0 if none
 
 // The number of processors this process may run on.
 int DefaultJobs();

@@ -4,12 +4,10 @@
 #include <stdint.h>
 
 namespace inspector {
-namespace {
 
-// The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 if the bytes
-// there do not start one. `codePoint` receives its value. The ranges of the second
-// byte exclude the overlong forms, the surrogates and values above U+10FFFF.
-size_t SequenceAt(std::string_view s, size_t at, uint32_t& codePoint) {
+// The ranges of the second byte exclude the overlong forms, the surrogates and values
+// above U+10FFFF.
+size_t Utf8SequenceAt(std::string_view s, size_t at, uint32_t& codePoint) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
   const uint8_t b0 = byte(at);
   if (b0 < 0x80) {
@@ -47,6 +45,8 @@ size_t SequenceAt(std::string_view s, size_t at, uint32_t& codePoint) {
   return length;
 }
 
+namespace {
+
 bool IsControl(uint32_t codePoint) {
   return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
@@ -72,7 +72,7 @@ std::string EscapeFileName(std::string_view name) {
   out.reserve(name.size());
   for (size_t at = 0; at < name.size();) {
     uint32_t codePoint = 0;
-    const size_t length = SequenceAt(name, at, codePoint);
+    const size_t length = Utf8SequenceAt(name, at, codePoint);
     if (length == 0) {
       AppendHexByte(out, static_cast<uint8_t>(name[at]));
       ++at;
@@ -125,7 +125,7 @@ namespace {
 bool AllCodePoints(std::string_view text, bool controlsAllowed) {
   for (size_t at = 0; at < text.size();) {
     uint32_t codePoint = 0;
-    const size_t length = SequenceAt(text, at, codePoint);
+    const size_t length = Utf8SequenceAt(text, at, codePoint);
     if (length == 0 || (!controlsAllowed && IsControl(codePoint))) {
       return false;
     }

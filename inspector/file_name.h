@@ -10,6 +10,9 @@
 // backslash, so UnescapeFileName gives back the original bytes.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,11 @@ std::string EscapeFileName(std::string_view name);
 // The inverse: `\\` and `\xHH` (either case of hex digit) become their byte. Returns
 // false for any other backslash sequence; `out` is then unspecified.
 bool UnescapeFileName(std::string_view escaped, std::string& out);
+
+// The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 if the bytes
+// there do not start one (RFC 3629: no overlong forms, no surrogates, nothing above
+// U+10FFFF). `codePoint` receives its value. The one UTF-8 decoder of the inspector.
+size_t Utf8SequenceAt(std::string_view s, size_t at, uint32_t& codePoint);
 
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "hal/otp_image.h"
+#include "inspector/format_util.h"
 #include "inspector/sample_image.h"
 
 namespace inspector {
@@ -17,9 +18,7 @@ namespace {
 constexpr size_t kEepromPresentOffset = offsetof(HalCamera::OtpImage, eepromPresent);
 
 std::string Hex(size_t value) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "0x%zX", value);
-  return buf;
+  return Sprintf("0x%zX", value);
 }
 
 std::string SizeProblem(const std::string& size) {
@@ -30,6 +29,25 @@ std::string SizeProblem(const std::string& size) {
 
 std::string ErrnoText(int err) {
   return strerror(err);
+}
+
+// Reads `fd` into `bytes` until it is full or the input ends; `got`: how much came.
+bool ReadFully(int fd, std::vector<uint8_t>& bytes, size_t& got, std::string& error) {
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      error = "cannot read: " + ErrnoText(errno);
+      return false;
+    }
+    if (n == 0) {
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -75,22 +93,11 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
   std::vector<uint8_t>& bytes = input.record;
   bytes.assign(HalCamera::kOtpImageSize + 1, 0);
   size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      error = "cannot read: " + ErrnoText(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) {
-      break;
-    }
-    got += static_cast<size_t>(n);
-  }
+  const bool read = ReadFully(fd, bytes, got, error);
   close(fd);
+  if (!read) {
+    return false;
+  }
   if (got == 0) {
     error = "empty file, not an OTP image";
     return false;

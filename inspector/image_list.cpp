@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,15 @@ ImageRef CheckImage(const std::string& path) {
   return ref;
 }
 
+ImageRef Examined(const std::string& path, const GatherOptions& options) {
+  if (options.examine) {
+    return CheckImage(path);
+  }
+  ImageRef ref;
+  ref.path = path;
+  return ref;
+}
+
 ImageRef Unusable(const std::string& path, std::string problem) {
   ImageRef ref;
   ref.path = path;
@@ -80,6 +90,50 @@ bool ReadNames(const std::string& dir, std::vector<std::string>& names, std::str
   return true;
 }
 
+bool IsSymbolicLink(const std::string& path) {
+  struct stat link {};
+  return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
+// Why an entry that stat refused with `statErrno` cannot be inspected.
+std::string WhyNotExaminable(const std::string& path, int statErrno) {
+  if (!IsSymbolicLink(path)) {
+    return "cannot examine: " + ErrnoText(statErrno);
+  }
+  return statErrno == ENOENT ? "dangling symbolic link" : "symbolic link: " + ErrnoText(statErrno);
+}
+
+bool WalkDirectory(const std::string& dir, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
+                   size_t& found, std::string& error);
+
+// One entry of a directory; false when `each` asked to stop.
+bool WalkEntry(const std::string& path, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
+               size_t& found) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    const int statErrno = errno;
+    ++found;
+    return each(Unusable(path, WhyNotExaminable(path, statErrno)));
+  }
+  if (S_ISREG(st.st_mode)) {
+    ++found;
+    return each(Examined(path, options));
+  }
+  // A link to a directory is not followed, so that no walk can loop.
+  if (!S_ISDIR(st.st_mode) || !options.recursive || IsSymbolicLink(path)) {
+    return true;
+  }
+  std::string subError;
+  if (!WalkDirectory(path, options, each, found, subError)) {
+    return false;
+  }
+  if (subError.empty()) {
+    return true;
+  }
+  ++found;
+  return each(Unusable(path, subError));
+}
+
 // Walks `dir`; `found` counts the files given to `each`. Returns false when `each` asked
 // to stop.
 bool WalkDirectory(const std::string& dir, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
@@ -89,43 +143,8 @@ bool WalkDirectory(const std::string& dir, const GatherOptions& options, const s
     return true;
   }
   for (const std::string& name : names) {
-    const std::string path = JoinPath(dir, name);
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-      const int statErrno = errno;
-      struct stat link {};
-      const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-      std::string problem = isLink && statErrno == ENOENT ? "dangling symbolic link"
-                            : isLink                      ? "symbolic link: " + ErrnoText(statErrno)
-                                                          : "cannot examine: " + ErrnoText(statErrno);
-      ++found;
-      if (!each(Unusable(path, std::move(problem)))) {
-        return false;
-      }
-      continue;
-    }
-    if (S_ISREG(st.st_mode)) {
-      ++found;
-      if (!each(CheckImage(path))) {
-        return false;
-      }
-      continue;
-    }
-    if (S_ISDIR(st.st_mode) && options.recursive) {
-      struct stat link {};
-      if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        continue;  // a link to a directory: not followed, so no walk can loop
-      }
-      std::string subError;
-      if (!WalkDirectory(path, options, each, found, subError)) {
-        return false;
-      }
-      if (!subError.empty()) {
-        ++found;
-        if (!each(Unusable(path, subError))) {
-          return false;
-        }
-      }
+    if (!WalkEntry(JoinPath(dir, name), options, each, found)) {
+      return false;
     }
   }
   return true;
@@ -133,11 +152,15 @@ bool WalkDirectory(const std::string& dir, const GatherOptions& options, const s
 
 }  // namespace
 
+ImageRef ExamineImage(const std::string& path) {
+  return CheckImage(path);
+}
+
 bool ExpandImagePath(const std::string& path, const GatherOptions& options,
                      const std::function<bool(ImageRef&&)>& each) {
   struct stat st {};
   if (path == "-" || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return each(CheckImage(path));
+    return each(Examined(path, options));
   }
   size_t found = 0;
   std::string error;
@@ -180,65 +203,130 @@ bool GatherImages(const std::vector<std::string>& paths, std::vector<ImageRef>& 
   return ok;
 }
 
-bool ReadNameList(const std::string& listPath, ListForm form, const std::function<bool(std::string&&)>& each,
-                  std::string& error) {
-  FILE* f = listPath == "-" ? stdin : fopen(listPath.c_str(), "re");
-  if (f == nullptr) {
+bool NameList::Open(const std::string& listPath, ListForm form, std::string& error) {
+  Close();
+  form_ = form;
+  scan_ = Scan();
+  file_ = listPath == "-" ? stdin : fopen(listPath.c_str(), "re");
+  if (file_ == nullptr) {
     error = "cannot open: " + ErrnoText(errno);
     return false;
   }
-  const int end = form == ListForm::kNul ? '\0' : '\n';
-  std::string name;
-  size_t line = 1;
-  bool sawNul = false;
-  bool sawLineFeed = false;
-  bool stopped = false;
-  const auto give = [&](std::string&& n) { return n.empty() || each(std::move(n)); };
+  return true;
+}
+
+bool NameList::Next(std::string& name, std::string& error) {
+  while (file_ != nullptr && !scan_.ended) {
+    if (!ReadEntry(name, error)) {
+      return false;
+    }
+    if (form_ == ListForm::kLines && !name.empty() && name.back() == '\r') {
+      name.pop_back();  // CR LF line ends, as an editor on another system writes them
+    }
+    if (!name.empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool NameList::ReadEntry(std::string& name, std::string& error) {
+  const int separator = form_ == ListForm::kNul ? 0 : static_cast<unsigned char>('\n');
+  name.clear();
   int c;
-  while (!stopped && (c = getc_unlocked(f)) != EOF) {
-    if (c == '\0') sawNul = true;
-    if (c == '\n') sawLineFeed = true;
-    if (form == ListForm::kLines && c == '\0') {
-      error = "line " + std::to_string(line) + " holds a NUL byte: a NUL-separated list is read with --files0-from";
-      break;
+  while ((c = getc_unlocked(file_)) != EOF && c != separator) {
+    if (c == 0) {  // only in a list of lines: in a NUL list it is the separator
+      error =
+          "line " + std::to_string(scan_.line) + " holds a NUL byte: a NUL-separated list is read with --files0-from";
+      scan_.ended = true;
+      return false;
     }
-    if (c != end) {
-      name.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (form == ListForm::kLines) {
-      ++line;
-      if (!name.empty() && name.back() == '\r') {
-        name.pop_back();  // CR LF line ends, as an editor on another system writes them
-      }
-    }
-    stopped = !give(std::move(name));
-    name.clear();
+    scan_.sawLineFeed = scan_.sawLineFeed || c == '\n';
+    name.push_back(static_cast<char>(c));
   }
-  const bool readError = ferror(f) != 0;
-  if (f != stdin) {
-    fclose(f);
+  if (c == EOF) {
+    return AtEnd(error);
   }
-  if (!error.empty()) {
-    return false;
+  if (form_ == ListForm::kNul) {
+    scan_.sawNul = true;
+  } else {
+    ++scan_.line;
+    scan_.sawLineFeed = true;
   }
-  if (readError) {
+  return true;
+}
+
+bool NameList::AtEnd(std::string& error) {
+  scan_.ended = true;
+  if (ferror(file_) != 0) {
     error = "cannot read the list";
     return false;
   }
-  if (stopped) {
-    return true;
-  }
-  if (form == ListForm::kLines && !name.empty() && name.back() == '\r') {
-    name.pop_back();
-  }
   // A list of lines given as a NUL list would be one name with line feeds in it.
-  if (form == ListForm::kNul && !sawNul && sawLineFeed) {
+  if (form_ == ListForm::kNul && !scan_.sawNul && scan_.sawLineFeed) {
     error = "no NUL byte in the list, but line feeds: a list of lines is read with --files-from";
     return false;
   }
-  give(std::move(name));
   return true;
+}
+
+bool NameList::Rewind() {
+  scan_ = Scan();
+  return file_ != nullptr && fseek(file_, start_, SEEK_SET) == 0;
+}
+
+bool NameList::MakeRewindable(std::string& error) {
+  struct stat st {};
+  if (file_ != stdin && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) {
+    start_ = 0;
+    return true;
+  }
+  // Standard input, a pipe or a FIFO can be read once only: its bytes go to a memory file.
+  const int fd = memfd_create("k418qmz-inspect-list", MFD_CLOEXEC);
+  FILE* copy = fd >= 0 ? fdopen(fd, "w+") : nullptr;
+  if (copy == nullptr) {
+    error = "cannot keep the list: " + ErrnoText(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  char buffer[1 << 14];
+  size_t n;
+  bool ok = true;
+  while (ok && (n = fread(buffer, 1, sizeof buffer, file_)) != 0) {
+    ok = fwrite(buffer, 1, n, copy) == n;
+  }
+  ok = ok && ferror(file_) == 0 && fflush(copy) == 0;
+  const int copyErrno = errno;
+  Close();
+  file_ = copy;
+  start_ = 0;
+  if (!ok) {
+    error = ferror(copy) != 0 ? "cannot keep the list: " + ErrnoText(copyErrno) : "cannot read the list";
+    return false;
+  }
+  return Rewind();
+}
+
+void NameList::Close() {
+  if (file_ != nullptr && file_ != stdin) {
+    (void)fclose(file_);  // read only: nothing is lost if the close fails
+  }
+  file_ = nullptr;
+}
+
+bool ReadNameList(const std::string& listPath, ListForm form, const std::function<bool(std::string&&)>& each,
+                  std::string& error) {
+  NameList list;
+  if (!list.Open(listPath, form, error)) {
+    return false;
+  }
+  std::string name;
+  while (list.Next(name, error)) {
+    if (!each(std::move(name))) {
+      return true;
+    }
+  }
+  return error.empty();
 }
 
 bool ReadFileList(const std::string& listPath, std::vector<std::string>& paths, std::string& error) {

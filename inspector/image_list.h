@@ -2,6 +2,8 @@
 // checked before anything is inspected.
 #pragma once
 
+#include <stdio.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ struct ImageRef {
 
 struct GatherOptions {
   bool recursive = false;  // -r: a directory's subdirectories too, at their place in name order
+  bool examine = true;     // false: the files are only named (for counting them), not checked
 };
 
 // Expands one argument, calling `each` with every input file it stands for, in order,
@@ -37,6 +40,9 @@ struct GatherOptions {
 // - Anything else is one file, checked as LoadImageFile checks it ("-" is standard input).
 bool ExpandImagePath(const std::string& path, const GatherOptions& options,
                      const std::function<bool(ImageRef&&)>& each);
+
+// One input file checked as ExpandImagePath checks it (its `examine` step).
+ImageRef ExamineImage(const std::string& path);
 
 // All of `paths` expanded, in order: every input file is one ImageRef, the unusable ones
 // with their `problem`, so each can be a row of its own.
@@ -58,6 +64,42 @@ bool GatherImages(const std::vector<std::string>& paths, std::vector<ImageRef>& 
 // Calls `each` per name in order (false from `each` stops the reading); on failure
 // returns false with a one-line `error` (without the list's name).
 enum class ListForm { kLines, kNul };
+
+// A name list read one name at a time, so that a lot of any size costs no memory for
+// its names.
+class NameList {
+ public:
+  NameList() = default;
+  ~NameList() { Close(); }
+  NameList(const NameList&) = delete;
+  NameList& operator=(const NameList&) = delete;
+
+  bool Open(const std::string& listPath, ListForm form, std::string& error);
+  // The next name; false at the end of the list, or on a failure (`error` set).
+  bool Next(std::string& name, std::string& error);
+  // Makes the list readable twice (a pipe's or standard input's bytes go to a memory
+  // file); then Rewind starts it again.
+  bool MakeRewindable(std::string& error);
+  bool Rewind();
+
+ private:
+  struct Scan {
+    size_t line = 1;
+    bool sawNul = false;
+    bool sawLineFeed = false;
+    bool ended = false;
+  };
+  // One entry, up to its separator or the end of the list; false on a failure.
+  bool ReadEntry(std::string& name, std::string& error);
+  bool AtEnd(std::string& error);
+  void Close();
+
+  FILE* file_ = nullptr;
+  ListForm form_ = ListForm::kLines;
+  long start_ = 0;
+  Scan scan_;
+};
+
 bool ReadNameList(const std::string& listPath, ListForm form, const std::function<bool(std::string&&)>& each,
                   std::string& error);
 bool ReadFileList(const std::string& listPath, std::vector<std::string>& paths, std::string& error);

@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -75,6 +76,14 @@ std::string OptionName(int id) {
   return std::string("-") + static_cast<char>(id);
 }
 
+int WriteUsage(void (*fail)(const std::string& message)) {
+  if (fputs(UsageText().c_str(), stdout) < 0 || fflush(stdout) != 0) {
+    fail(std::string("standard output: cannot write: ") + strerror(errno));
+    return kExitOutputFailed;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 const std::vector<OptionSpec>& OptionTable() {
@@ -98,6 +107,9 @@ const std::vector<OptionSpec>& OptionTable() {
       {OptionId::kPlot, "plot", 0, "FILE.svg",
        "one image: the aperture sensitivity curve with the\ncalibration points and the six virtual apertures;\n"
        "several: the spread of the six virtual-aperture codes and\nof the autofocus lens positions, outliers named"},
+      {OptionId::kOutliers, "outliers", 0, "FILE",
+       "several images: write every outlier of the spread plot's\nrule to FILE, one per line (CSV: "
+       "file,column,value,median)"},
       {OptionId::kXlsx, "xlsx", 0, "FILE.xlsx",
        "also write a spreadsheet of the same columns, typed\ncells, failing rows highlighted, and a summary sheet"},
       {OptionId::kCheck, "check", 0, nullptr,
@@ -129,9 +141,13 @@ std::string UsageText() {
   return text + kUsageTail;
 }
 
-int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std::string& message)) {
-  std::vector<struct option> longOptions;
-  std::string shortOptions = ":";
+namespace {
+
+using Fail = void (*)(const std::string& message);
+
+// getopt_long's array and option string, made from the table.
+void GetoptTables(std::vector<struct option>& longOptions, std::string& shortOptions) {
+  shortOptions = ":";
   for (const OptionSpec& o : OptionTable()) {
     const int value = o.shortName != 0 ? o.shortName : static_cast<int>(o.id);
     longOptions.push_back({o.name, o.argument != nullptr ? required_argument : no_argument, nullptr, value});
@@ -141,66 +157,83 @@ int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std
     }
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
+}
 
-  opterr = 0;  // our own messages, under the program's name
-  int value;
-  while ((value = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
-    if (value == ':') {
-      fail("option '" + OptionName(optopt) + "' needs a value (see --help)");
-      return kExitBadInput;
-    }
-    const OptionSpec* spec = Find(value);
-    if (spec == nullptr) {
-      fail(std::string("unknown or ambiguous option '") + argv[optind - 1] + "' (see --help)");
-      return kExitBadInput;
-    }
-    const std::string arg = optarg != nullptr ? optarg : "";
-    std::string* target = nullptr;
-    switch (spec->id) {
-      case OptionId::kHelp: fputs(UsageText().c_str(), stdout); return kExitOk;
-      case OptionId::kJson: options.json = true; continue;
-      case OptionId::kRecursive: options.recursive = true; continue;
-      case OptionId::kCheck: options.check = true; continue;
-      case OptionId::kFiles0From: target = &options.files0From; break;
-      case OptionId::kXlsx: target = &options.xlsx; break;
-      case OptionId::kTimeout:
-        if (!ParseInt(arg, options.timeoutSeconds) || options.timeoutSeconds < 0 ||
-            options.timeoutSeconds > 24 * 3600) {
-          fail("--timeout: '" + arg + "' is not a number of seconds (0 to 86400)");
-          return kExitBadInput;
-        }
-        continue;
-      case OptionId::kCsv: options.csv = true; continue;
-      case OptionId::kPlugin: target = &options.plugin; break;
-      case OptionId::kFilesFrom: target = &options.filesFrom; break;
-      case OptionId::kGolden: target = &options.golden; break;
-      case OptionId::kSensorName: target = &options.sensorName; break;
-      case OptionId::kPlot: target = &options.plot; break;
-      case OptionId::kWriteSample: target = &options.writeSample; break;
-      case OptionId::kLogLevel:
-        if (!ParseInt(arg, options.logLevel)) {
-          fail("--log-level: '" + arg + "' is not an integer");
-          return kExitBadInput;
-        }
-        continue;
-      case OptionId::kJobs:
-        // Past a few hundred workers only cost (a pipe and a process each): a larger
-        // number is refused, as a number that is not one, rather than cut silently.
-        if (!ParseInt(arg, options.jobs) || options.jobs < 1 || options.jobs > kMaxJobs) {
-          fail("--jobs: '" + arg + "' is not a number of jobs (1 to " + std::to_string(kMaxJobs) + ")");
-          return kExitBadInput;
-        }
-        continue;
-    }
-    if (arg.empty()) {
-      fail("option '--" + std::string(spec->name) + "' needs a non-empty value");
-      return kExitBadInput;
-    }
-    *target = arg;
+bool* FlagOf(OptionId id, Options& options) {
+  switch (id) {
+    case OptionId::kJson: return &options.json;
+    case OptionId::kCsv: return &options.csv;
+    case OptionId::kRecursive: return &options.recursive;
+    case OptionId::kCheck: return &options.check;
+    default: return nullptr;
   }
-  for (int i = optind; i < argc; ++i) {
-    options.images.emplace_back(argv[i]);
+}
+
+std::string* TextOf(OptionId id, Options& options) {
+  switch (id) {
+    case OptionId::kPlugin: return &options.plugin;
+    case OptionId::kFilesFrom: return &options.filesFrom;
+    case OptionId::kFiles0From: return &options.files0From;
+    case OptionId::kXlsx: return &options.xlsx;
+    case OptionId::kGolden: return &options.golden;
+    case OptionId::kSensorName: return &options.sensorName;
+    case OptionId::kPlot: return &options.plot;
+    case OptionId::kOutliers: return &options.outliers;
+    case OptionId::kWriteSample: return &options.writeSample;
+    default: return nullptr;
   }
+}
+
+// The options that take a number; -1 to go on, else the exit status.
+int ApplyNumber(OptionId id, const std::string& arg, Options& options, Fail fail) {
+  switch (id) {
+    case OptionId::kTimeout:
+      if (!ParseInt(arg, options.timeoutSeconds) || options.timeoutSeconds < 0 || options.timeoutSeconds > 24 * 3600) {
+        fail("--timeout: '" + arg + "' is not a number of seconds (0 to 86400)");
+        return kExitBadInput;
+      }
+      return -1;
+    case OptionId::kLogLevel:
+      if (!ParseInt(arg, options.logLevel)) {
+        fail("--log-level: '" + arg + "' is not an integer");
+        return kExitBadInput;
+      }
+      return -1;
+    case OptionId::kJobs:
+      // Past a few hundred workers only cost (a pipe and a process each): a larger
+      // number is refused, as a number that is not one, rather than cut silently.
+      if (!ParseInt(arg, options.jobs) || options.jobs < 1 || options.jobs > kMaxJobs) {
+        fail("--jobs: '" + arg + "' is not a number of jobs (1 to " + std::to_string(kMaxJobs) + ")");
+        return kExitBadInput;
+      }
+      return -1;
+    default: return -1;
+  }
+}
+
+// One option from the command line; -1 to go on, else the exit status.
+int Apply(const OptionSpec& spec, const std::string& arg, Options& options, Fail fail) {
+  if (spec.id == OptionId::kHelp) {
+    return WriteUsage(fail);
+  }
+  if (bool* flag = FlagOf(spec.id, options); flag != nullptr) {
+    *flag = true;
+    return -1;
+  }
+  std::string* text = TextOf(spec.id, options);
+  if (text == nullptr) {
+    return ApplyNumber(spec.id, arg, options, fail);
+  }
+  if (arg.empty()) {
+    fail("option '--" + std::string(spec.name) + "' needs a non-empty value");
+    return kExitBadInput;
+  }
+  *text = arg;
+  return -1;
+}
+
+// The options that do not go together; -1 if they all do, else the exit status.
+int CheckCombination(const Options& options, Fail fail) {
   if (!options.writeSample.empty() &&
       (!options.images.empty() || !options.filesFrom.empty() || !options.files0From.empty())) {
     fail("--write-sample takes no IMAGE");
@@ -218,6 +251,34 @@ int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std
     return kExitBadInput;
   }
   return -1;
+}
+
+}  // namespace
+
+int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std::string& message)) {
+  std::vector<struct option> longOptions;
+  std::string shortOptions;
+  GetoptTables(longOptions, shortOptions);
+  opterr = 0;  // our own messages, under the program's name
+  int value;
+  while ((value = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
+    if (value == ':') {
+      fail("option '" + OptionName(optopt) + "' needs a value (see --help)");
+      return kExitBadInput;
+    }
+    const OptionSpec* spec = Find(value);
+    if (spec == nullptr) {
+      fail(std::string("unknown or ambiguous option '") + argv[optind - 1] + "' (see --help)");
+      return kExitBadInput;
+    }
+    if (const int status = Apply(*spec, optarg != nullptr ? optarg : "", options, fail); status >= 0) {
+      return status;
+    }
+  }
+  for (int i = optind; i < argc; ++i) {
+    options.images.emplace_back(argv[i]);
+  }
+  return CheckCombination(options, fail);
 }
 
 }  // namespace inspector

@@ -23,6 +23,7 @@ enum class OptionId : int {
   kCheck,
   kTimeout,
   kXlsx,
+  kOutliers,
   kHelp,
 };
 
@@ -51,6 +52,7 @@ struct Options {
   std::string sensorName;
   int logLevel = 0;
   std::string plot;
+  std::string outliers;
   std::string writeSample;
   std::vector<std::string> images;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "inspector/file_name.h"
+#include "inspector/format_util.h"
 
 namespace inspector {
 namespace {
@@ -49,9 +50,7 @@ size_t Utf8Length(const std::string& s) {
 }
 
 std::string ValueText(double v) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%g", v);
-  return buf;
+  return Sprintf("%g", v);
 }
 
 struct Column {
@@ -72,7 +71,7 @@ void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* gol
   const SpreadPoint* titles = golden != nullptr ? golden : (points.empty() ? nullptr : &points.front());
   for (size_t i = 0; i < va.size(); ++i) {
     va[i].title = titles != nullptr ? FNumberText(titles->vaFNumber[i]) : "entry " + std::to_string(i);
-    va[i].name = "virtual_va" + std::to_string(i) + "_code";
+    va[i].name = "virtual_va.entries." + std::to_string(i) + ".code";
     va[i].step = kCodeStep;
     if (golden != nullptr) {
       va[i].hasGolden = true;
@@ -81,7 +80,7 @@ void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* gol
   }
   for (size_t i = 0; i < af.size(); ++i) {
     af[i].title = "point " + std::to_string(i);
-    af[i].name = "af" + std::to_string(i) + "_lens_pos";
+    af[i].name = "af.points." + std::to_string(i) + ".lens_pos";
     af[i].step = kLensStep;
     if (golden != nullptr && i < golden->afCount) {
       af[i].hasGolden = true;
@@ -106,128 +105,174 @@ double Jitter(size_t i) {
   return (static_cast<double>(h >> 8) / static_cast<double>(1u << 24) - 0.5) * 0.5;
 }
 
-void Panel(FILE* out, const char* id, const char* heading, const char* unit, double left, double right,
-           const std::vector<Column>& columns, const std::vector<SpreadPoint>& points) {
-  std::vector<SpreadStats> stats;
-  double range = 5;
-  for (const Column& c : columns) {
-    stats.push_back(SpreadStatsOf(c.values, c.step));
-    for (double v : c.values) range = std::max(range, std::fabs(v - stats.back().median));
-    if (c.hasGolden) range = std::max(range, std::fabs(c.golden - stats.back().median));
+// Where a panel draws: its left edge, its columns' width and its vertical scale.
+struct PanelGeometry {
+  double left;
+  double right;
+  double width;  // of a column
+  double scale;  // the deviation from the median at the top and the bottom
+  double plotTop = kTop;
+  double plotBottom = kHeight - kBottom;
+  size_t maxChars;  // of an outlier's label
+
+  double Y(double deviation) const {
+    return (plotTop + plotBottom) / 2 - deviation / scale * (plotBottom - plotTop) / 2;
   }
-  // A round scale: 1, 2 or 5 times a power of ten.
+};
+
+// A round scale (1, 2 or 5 times a power of ten) that holds every value and golden line.
+double PanelScale(const std::vector<Column>& columns, const std::vector<SpreadStats>& stats) {
+  double range = 5;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    for (double v : columns[c].values) range = std::max(range, std::fabs(v - stats[c].median));
+    if (columns[c].hasGolden) range = std::max(range, std::fabs(columns[c].golden - stats[c].median));
+  }
   const double magnitude = std::pow(10.0, std::floor(std::log10(range)));
-  double scale = magnitude;
   for (double m : {1.0, 2.0, 5.0, 10.0}) {
     if (m * magnitude >= range) {
-      scale = m * magnitude;
-      break;
+      return m * magnitude;
     }
   }
-  const double plotTop = kTop;
-  const double plotBottom = kHeight - kBottom;
-  const auto y = [&](double deviation) {
-    return (plotTop + plotBottom) / 2 - deviation / scale * (plotBottom - plotTop) / 2;
-  };
-  const double width = (right - left) / static_cast<double>(columns.size());
-  const size_t maxChars = static_cast<size_t>((width - 6) / kCharWidth);
+  return magnitude;
+}
 
-  fprintf(out, "<g id=\"%s\">\n", id);
-  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\">%s</text>\n", left, kTop - 40, heading);
-  for (double d : {-scale, -scale / 2, 0.0, scale / 2, scale}) {
-    fprintf(out, "<line class=\"%s\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", d == 0 ? "axis" : "grid",
-            left, y(d), right, y(d));
-    fprintf(out, "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%+g</text>\n", left - 6, y(d) + 4, d);
+// The box, whiskers, median, "no spread" and the golden line of a column; returns the
+// bands the labels keep clear of.
+std::vector<std::pair<double, double>> DrawBox(SvgOut& out, const PanelGeometry& g, const Column& col,
+                                               const SpreadStats& s, double cx) {
+  const double half = std::min(22.0, g.width / 4);
+  const auto dy = [&](double v) { return g.Y(v - s.median); };
+  std::vector<std::pair<double, double>> reserved = {{dy(s.highWhisker) - 3, dy(s.lowWhisker) + 3}};
+  out.Printf("<line class=\"whisker\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx, dy(s.lowWhisker), cx,
+             dy(s.highWhisker));
+  out.Printf("<rect class=\"box\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", cx - half, dy(s.q3),
+             2 * half, std::max(1.0, dy(s.q1) - dy(s.q3)));
+  out.Printf("<line class=\"median\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx - half, dy(s.median),
+             cx + half, dy(s.median));
+  if (s.noSpread) {
+    out.Printf("<text class=\"note no-spread\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">no spread</text>\n", cx,
+               dy(s.median) + 16);
+    reserved.push_back({dy(s.median) + 4, dy(s.median) + 19});
   }
-  fprintf(out,
-          "<text transform=\"translate(%.0f %.0f) rotate(-90)\" text-anchor=\"middle\">%s from the column's "
-          "median</text>\n",
-          left - 48, (plotTop + plotBottom) / 2, unit);
-  for (size_t c = 0; c < columns.size(); ++c) {
-    const Column& col = columns[c];
-    const SpreadStats& s = stats[c];
-    const double cx = left + width * (static_cast<double>(c) + 0.5);
-    const double half = std::min(22.0, width / 4);
-    fprintf(out, "<g class=\"column\" data-column=\"%s\" data-median=\"%g\" data-fence=\"%g\">\n",
-            XmlEscape(col.title).c_str(), s.median, s.fence);
-    fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", cx, plotBottom + 20,
-            XmlEscape(col.title).c_str());
-    if (col.values.empty()) {
-      fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">no values</text>\n", cx,
-              plotBottom + 36);
-      fprintf(out, "</g>\n");
+  if (col.hasGolden) {
+    // Its value above the dashed line, right of the box, clear of the dots.
+    const double gy = dy(col.golden);
+    out.Printf("<line class=\"golden\" data-value=\"%g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n",
+               col.golden, cx - g.width / 2 + 4, gy, cx + g.width / 2 - 4, gy);
+    // Above the line, or below it where "no spread" would share its place.
+    double baseline = gy - 3;
+    if (s.noSpread) {
+      const double noSpreadTop = dy(s.median) + 4;
+      const double noSpreadBottom = dy(s.median) + 19;
+      const auto clear = [&](double at) { return at + 1 <= noSpreadTop || at - 10 >= noSpreadBottom; };
+      baseline = clear(gy - 3) ? gy - 3 : clear(gy + 12) ? gy + 12 : noSpreadBottom + 11;
+    }
+    out.Printf("<text class=\"golden-value\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n",
+               cx + g.width / 2 - 2, baseline, ValueText(col.golden).c_str());
+    reserved.push_back({std::min(gy, baseline) - 10, std::max(gy, baseline) + 1});
+  }
+  return reserved;
+}
+
+// The outliers of a column, each with its label where there is room; the rest counted
+// under "and N more".
+void DrawOutliers(SvgOut& out, const PanelGeometry& g, const Column& col, const SpreadStats& s, double cx,
+                  const std::vector<SpreadPoint>& points, const std::vector<std::pair<double, double>>& reserved) {
+  const auto dy = [&](double v) { return g.Y(v - s.median); };
+  const std::vector<size_t> outliers = SpreadOutlierIndices(col.values, s);
+  // Each outlier's label goes on the median's side of its dot (the farthest one lies
+  // on the panel's edge), the farthest first; those without room are counted.
+  std::vector<double> wanted;
+  for (size_t k : outliers) {
+    const double py = dy(col.values[k]);
+    wanted.push_back(col.values[k] > s.median ? py + 10 : py - 10);
+  }
+  const std::vector<double> placed = PlaceLabels(wanted, kLabelHeight, g.plotTop, g.plotBottom, kLabelShift, reserved);
+  size_t unnamed = 0;
+  for (size_t n = 0; n < outliers.size(); ++n) {
+    const size_t k = outliers[n];
+    const double value = col.values[k];
+    const std::string label = Printable(points[col.image[k]].label);
+    out.Printf(
+        "<circle class=\"outlier\" data-file=\"%s\" data-value=\"%g\" cx=\"%.2f\" cy=\"%.2f\" r=\"4\">"
+        "<title>%s: %g</title></circle>\n",
+        XmlEscape(label).c_str(), value, cx + Jitter(col.image[k]) * g.width * 0.3, dy(value), XmlEscape(label).c_str(),
+        value);
+    if (std::isnan(placed[n])) {
+      ++unnamed;
       continue;
     }
-    fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">median %g</text>\n", cx,
-            plotBottom + 36, s.median);
-    const auto dy = [&](double v) { return y(v - s.median); };
-    // Bands the labels keep clear of: the box with its whiskers, and the words below.
-    std::vector<std::pair<double, double>> reserved = {{dy(s.highWhisker) - 3, dy(s.lowWhisker) + 3}};
-    fprintf(out, "<line class=\"whisker\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx, dy(s.lowWhisker),
-            cx, dy(s.highWhisker));
-    fprintf(out, "<rect class=\"box\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", cx - half, dy(s.q3),
-            2 * half, std::max(1.0, dy(s.q1) - dy(s.q3)));
-    fprintf(out, "<line class=\"median\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", cx - half, dy(s.median),
-            cx + half, dy(s.median));
-    if (s.noSpread) {
-      fprintf(out, "<text class=\"note no-spread\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">no spread</text>\n", cx,
-              dy(s.median) + 16);
-      reserved.push_back({dy(s.median) + 4, dy(s.median) + 19});
+    std::string name = BaseName(label) + " " + ValueText(value);
+    if (Utf8Length(name) > g.maxChars) {
+      name = FitLabel(BaseName(label), g.maxChars);
     }
-    if (col.hasGolden) {
-      // Its value above the dashed line, right of the box, clear of the dots.
-      const double gy = dy(col.golden);
-      fprintf(out, "<line class=\"golden\" data-value=\"%g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n",
-              col.golden, cx - width / 2 + 4, gy, cx + width / 2 - 4, gy);
-      fprintf(out, "<text class=\"golden-value\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%s</text>\n",
-              cx + width / 2 - 2, gy - 3, ValueText(col.golden).c_str());
-      reserved.push_back({gy - 13, gy + 1});
-    }
-    const std::vector<size_t> outliers = SpreadOutlierIndices(col.values, s);
-    if (points.size() <= kMaxDots) {
-      for (size_t k = 0; k < col.values.size(); ++k) {
-        if (!IsSpreadOutlier(s, col.values[k])) {
-          fprintf(out, "<circle class=\"value\" cx=\"%.2f\" cy=\"%.2f\" r=\"2\"/>\n",
-                  cx + Jitter(col.image[k]) * width * 0.6, dy(col.values[k]));
-        }
-      }
-    }
-    // Each outlier's label goes on the median's side of its dot (the farthest one lies
-    // on the panel's edge), the farthest first; those without room are counted.
-    std::vector<double> wanted;
-    for (size_t k : outliers) {
-      const double py = dy(col.values[k]);
-      wanted.push_back(col.values[k] > s.median ? py + 10 : py - 10);
-    }
-    const std::vector<double> placed = PlaceLabels(wanted, kLabelHeight, plotTop, plotBottom, kLabelShift, reserved);
-    size_t unnamed = 0;
-    for (size_t n = 0; n < outliers.size(); ++n) {
-      const size_t k = outliers[n];
-      const double value = col.values[k];
-      const std::string label = Printable(points[col.image[k]].label);
-      fprintf(out,
-              "<circle class=\"outlier\" data-file=\"%s\" data-value=\"%g\" cx=\"%.2f\" cy=\"%.2f\" r=\"4\">"
-              "<title>%s: %g</title></circle>\n",
-              XmlEscape(label).c_str(), value, cx + Jitter(col.image[k]) * width * 0.3, dy(value),
-              XmlEscape(label).c_str(), value);
-      if (std::isnan(placed[n])) {
-        ++unnamed;
-        continue;
-      }
-      std::string name = BaseName(label) + " " + ValueText(value);
-      if (Utf8Length(name) > maxChars) {
-        name = FitLabel(BaseName(label), maxChars);
-      }
-      fprintf(out, "<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
-              placed[n] + 3.5, XmlEscape(name).c_str());
-    }
-    if (unnamed > 0) {
-      fprintf(out, "<text class=\"note more\" x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">and %zu more</text>\n", cx,
-              plotTop - 8, unnamed);
-    }
-    fprintf(out, "</g>\n");
+    out.Printf("<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
+               placed[n] + 3.5, XmlEscape(name).c_str());
   }
-  fprintf(out, "</g>\n");
+  if (unnamed > 0) {
+    out.Printf("<text class=\"note more\" x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">and %zu more</text>\n", cx,
+               g.plotTop - 8, unnamed);
+  }
+}
+
+void DrawColumn(SvgOut& out, const PanelGeometry& g, const Column& col, const SpreadStats& s, double cx,
+                const std::vector<SpreadPoint>& points) {
+  out.Printf("<g class=\"column\" data-column=\"%s\" data-median=\"%g\" data-fence=\"%g\">\n",
+             XmlEscape(col.title).c_str(), s.median, s.fence);
+  out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n", cx, g.plotBottom + 20,
+             XmlEscape(col.title).c_str());
+  if (col.values.empty()) {
+    out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">no values</text>\n", cx,
+               g.plotBottom + 36);
+    out.Printf("</g>\n");
+    return;
+  }
+  out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\" class=\"note\">median %g</text>\n", cx,
+             g.plotBottom + 36, s.median);
+  const std::vector<std::pair<double, double>> reserved = DrawBox(out, g, col, s, cx);
+  if (points.size() <= kMaxDots) {
+    for (size_t k = 0; k < col.values.size(); ++k) {
+      if (!IsSpreadOutlier(s, col.values[k])) {
+        out.Printf("<circle class=\"value\" cx=\"%.2f\" cy=\"%.2f\" r=\"2\"/>\n",
+                   cx + Jitter(col.image[k]) * g.width * 0.6, g.Y(col.values[k] - s.median));
+      }
+    }
+  }
+  DrawOutliers(out, g, col, s, cx, points, reserved);
+  out.Printf("</g>\n");
+}
+
+void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, double left, double right,
+           const std::vector<Column>& columns, const std::vector<SpreadPoint>& points) {
+  std::vector<SpreadStats> stats;
+  stats.reserve(columns.size());
+  for (const Column& c : columns) {
+    stats.push_back(SpreadStatsOf(c.values, c.step));
+  }
+  PanelGeometry g{};
+  g.left = left;
+  g.right = right;
+  g.width = (right - left) / static_cast<double>(columns.size());
+  g.scale = PanelScale(columns, stats);
+  g.plotTop = kTop;
+  g.plotBottom = kHeight - kBottom;
+  g.maxChars = static_cast<size_t>((g.width - 6) / kCharWidth);
+
+  out.Printf("<g id=\"%s\">\n", id);
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\">%s</text>\n", left, kTop - 40, heading);
+  for (double d : {-g.scale, -g.scale / 2, 0.0, g.scale / 2, g.scale}) {
+    out.Printf("<line class=\"%s\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", d == 0 ? "axis" : "grid", left,
+               g.Y(d), right, g.Y(d));
+    out.Printf("<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%+g</text>\n", left - 6, g.Y(d) + 4, d);
+  }
+  out.Printf(
+      "<text transform=\"translate(%.0f %.0f) rotate(-90)\" text-anchor=\"middle\">%s from the column's "
+      "median</text>\n",
+      left - 48, (g.plotTop + g.plotBottom) / 2, unit);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    DrawColumn(out, g, columns[c], stats[c], left + g.width * (static_cast<double>(c) + 0.5), points);
+  }
+  out.Printf("</g>\n");
 }
 
 }  // namespace
@@ -296,7 +341,8 @@ std::vector<double> PlaceLabels(const std::vector<double>& wanted, double height
   for (double want : wanted) {
     double at = std::nan("");
     // The wanted place, then ever farther from it, a pixel at a time, on either side.
-    for (double shift = 0; shift <= maxShift && std::isnan(at); shift += 1) {
+    for (int pixels = 0; pixels <= maxShift && std::isnan(at); ++pixels) {
+      const double shift = pixels;
       if (fits(want + shift)) {
         at = want + shift;
       } else if (fits(want - shift)) {
@@ -346,7 +392,17 @@ std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& po
   return found;
 }
 
-bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error) {
+std::string OutlierList(const std::vector<SpreadPoint>& points) {
+  std::string list = "file,column,value,median\n";
+  for (const SpreadOutlier& o : FindSpreadOutliers(points)) {
+    WriteCsvCell(list, SpreadsheetSafe(Printable(points[o.image].label)));
+    list += "," + o.column + "," + ValueText(o.value) + "," + ValueText(o.median) + "\n";
+  }
+  return list;
+}
+
+bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden,
+                     std::string& error) {
   std::vector<Column> va;
   std::vector<Column> af;
   BuildColumns(points, golden, va, af);
@@ -357,7 +413,7 @@ bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const Sp
     }
   }
 
-  errno = 0;
+  SvgOut out(file);
   SvgBegin(out, kWidth, kHeight,
            ".grid{stroke:#ddd}.axis{stroke:#333}.box{fill:#dbe6f4;stroke:#1f5fa8}.median{stroke:#1f5fa8;"
            "stroke-width:2}.whisker{stroke:#1f5fa8}.value{fill:#888;fill-opacity:0.5}.outlier{fill:#d9480f}"
@@ -366,23 +422,23 @@ bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const Sp
            ".golden-value{fill:#8a6508;font-size:10px;paint-order:stroke;stroke:#fff;stroke-width:3px}"
            ".note{fill:#555;font-size:11px}",
            "K418QMZ batch: spread of " + std::to_string(points.size()) + " images");
-  fprintf(out, "<text x=\"80\" y=\"26\" font-size=\"15\">Spread across %zu images%s%s</text>\n", points.size(),
-          golden != nullptr ? (", golden " + XmlEscape(Printable(golden->label))).c_str() : "",
-          anySpread || points.empty() ? "" : " (no spread: all images agree)");
-  fprintf(out,
-          "<text class=\"note\" x=\"80\" y=\"%.0f\">Box: the middle half of the images, line: median, whiskers: the "
-          "bulk of the images%s.</text>\n",
-          kHeight - 18, golden != nullptr ? "; dashed: the golden image, its value at the right" : "");
-  fprintf(out,
-          "<text class=\"note\" x=\"80\" y=\"%.0f\">Red: outliers, beyond max(%g median deviations, %g steps) from "
-          "the median and a gap as wide from the bulk (a step: %g for codes, %g for lens positions), named where there "
-          "is room.</text>\n",
-          kHeight - 4, kMadFactor, kFenceSteps, kCodeStep, kLensStep);
+  out.Printf("<text x=\"80\" y=\"26\" font-size=\"15\">Spread across %zu images%s%s</text>\n", points.size(),
+             golden != nullptr ? (", golden " + XmlEscape(Printable(golden->label))).c_str() : "",
+             anySpread || points.empty() ? "" : " (no spread: all images agree)");
+  out.Printf(
+      "<text class=\"note\" x=\"80\" y=\"%.0f\">Box: the middle half of the images, line: median, whiskers: the "
+      "bulk of the images%s.</text>\n",
+      kHeight - 18, golden != nullptr ? "; dashed: the golden image, its value at the right" : "");
+  out.Printf(
+      "<text class=\"note\" x=\"80\" y=\"%.0f\">Red: outliers, beyond max(%g median deviations, %g steps) from "
+      "the median and a gap as wide from the bulk (a step: %g for codes, %g for lens positions), named where there "
+      "is room.</text>\n",
+      kHeight - 4, kMadFactor, kFenceSteps, kCodeStep, kLensStep);
   Panel(out, "virtual-aperture-codes", "Virtual-aperture codes (GetOTP)", "code", 80, 640, va, points);
   Panel(out, "af-lens-positions", "Autofocus lens positions (GetOtpInfo(35))", "lens position", 730, 1080, af, points);
-  fprintf(out, "</svg>\n");
-  if (fflush(out) != 0 || ferror(out) != 0) {
-    error = strerror(errno != 0 ? errno : EIO);
+  out.Printf("</svg>\n");
+  if (!out.Finish()) {
+    error = strerror(errno);
     return false;
   }
   return true;

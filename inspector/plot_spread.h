@@ -53,7 +53,7 @@ std::vector<double> PlaceLabels(const std::vector<double>& wanted, double height
 std::string FitLabel(const std::string& text, size_t maxChars);
 
 // One outlier of the picture: the image (index into the points), its column
-// ("virtual_va3_code", "af1_lens_pos": the CSV column names) and its value.
+// ("virtual_va.entries.3.code", "af.points.1.lens_pos": the CSV column names) and its value.
 struct SpreadOutlier {
   size_t image;
   std::string column;
@@ -62,9 +62,13 @@ struct SpreadOutlier {
 };
 // Every outlier the spread plot marks, column by column, the farthest first.
 std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& points);
+// All of them as a CSV list (--outliers): a header line `file,column,value,median`,
+// then one line per outlier, column by column, the farthest first; the picture names
+// only those it has room for.
+std::string OutlierList(const std::vector<SpreadPoint>& points);
 
 // WriteSpreadPlot (report.h) with the reason of a failed write, e.g. "No space left on
 // device" (the stream is flushed here; closing it stays with the caller).
-bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error);
+bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error);
 
 }  // namespace inspector

@@ -33,7 +33,6 @@ double CodeX(double code) {
 struct Axes {
   double minRatio;
   double maxRatio;
-  double X(double code) const { return CodeX(code); }
   double Y(double ratio) const {
     return kHeight - kBottom - (ratio - minRatio) / (maxRatio - minRatio) * (kHeight - kTop - kBottom);
   }
@@ -53,9 +52,10 @@ double RatioAt(double code) {
   return vaSensitivityRatio[kVaCurveRows - 1];
 }
 
-void Point(FILE* out, const Axes& axes, const char* cls, const std::string& fNumber, unsigned code, const char* extra) {
-  fprintf(out, "<circle class=\"%s\" data-f-number=\"%s\" data-code=\"%u\"%s cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n", cls,
-          fNumber.c_str(), code, extra, axes.X(code), axes.Y(RatioAt(code)));
+void Point(SvgOut& out, const Axes& axes, const char* cls, const std::string& fNumber, unsigned code,
+           const char* extra) {
+  out.Printf("<circle class=\"%s\" data-f-number=\"%s\" data-code=\"%u\"%s cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n", cls,
+             fNumber.c_str(), code, extra, CodeX(code), axes.Y(RatioAt(code)));
 }
 
 // Enough of a build-id to tell builds apart in a caption.
@@ -63,79 +63,81 @@ std::string ShortId(const std::string& id) {
   return id.empty() ? std::string("none") : id.substr(0, 8);
 }
 
-void Header(FILE* out, const std::string& title, const std::string& heading) {
+void Header(SvgOut& out, const std::string& title, const std::string& heading) {
   SvgBegin(out, kWidth, kHeight,
            ".curve{fill:none;stroke:#1f5fa8;stroke-width:1.5}.grid{stroke:#ddd}.axis{stroke:#333}"
            ".calibration-point{fill:#d9480f}.end-point{fill:#fff;stroke:#d9480f;stroke-width:1.5}"
            ".virtual-aperture{fill:#2b8a3e}.note{fill:#555;font-size:11px}",
            title);
-  fprintf(out, "<text x=\"%.0f\" y=\"28\" font-size=\"15\">%s</text>\n", kLeft, XmlEscape(heading).c_str());
+  out.Printf("<text x=\"%.0f\" y=\"28\" font-size=\"15\">%s</text>\n", kLeft, XmlEscape(heading).c_str());
 }
 
-void CodeGrid(FILE* out, double (*x)(double)) {
+void CodeGrid(SvgOut& out, double (*x)(double)) {
   for (int code = 0; code <= 4096; code += 512) {
     const double at = x(std::min(code, 4095));
-    fprintf(out, "<line class=\"grid\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\"/>\n", at, kTop, at,
-            kHeight - kBottom);
-    fprintf(out, "<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%d</text>\n", at, kHeight - kBottom + 18,
-            std::min(code, 4095));
+    out.Printf("<line class=\"grid\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\"/>\n", at, kTop, at,
+               kHeight - kBottom);
+    out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%d</text>\n", at, kHeight - kBottom + 18,
+               std::min(code, 4095));
   }
 }
 
 // Another build of the plug-in: its curve is not known here, so the picture shows only
 // its answers, the codes against their f-numbers.
-bool WriteAnswersPlot(FILE* out, const Inspection& in, const std::string& pluginBuildId) {
+void WriteAnswersPlot(SvgOut& out, const Inspection& in, const std::string& pluginBuildId) {
   const auto y = [](double f) {
     return kHeight - kBottom - (std::clamp(f, kMinF, kMaxF) - kMinF) / (kMaxF - kMinF) * (kHeight - kTop - kBottom);
   };
   Header(out, "K418QMZ aperture codes: " + in.input->label, "Aperture codes the plug-in produced: " + in.input->label);
   CodeGrid(out, CodeX);
-  for (double f = 1.4; f <= kMaxF + 1e-9; f += 0.4) {
-    fprintf(out, "<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y(f),
-            kWidth - kRight, y(f));
-    fprintf(out, "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">f/%.1f</text>\n", kLeft - 8, y(f) + 4, f);
+  // f/1.4 to f/4.2 in steps of 0.4, counted in tenths so that no step drifts.
+  for (int tenths = 14; tenths <= 42; tenths += 4) {
+    const double f = tenths / 10.0;
+    out.Printf("<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y(f), kWidth - kRight,
+               y(f));
+    out.Printf("<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">f/%.1f</text>\n", kLeft - 8, y(f) + 4, f);
   }
-  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">actuator code</text>\n",
-          (kLeft + kWidth - kRight) / 2, kHeight - 16);
-  fprintf(out, "<g id=\"calibration\">\n");
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">actuator code</text>\n", (kLeft + kWidth - kRight) / 2,
+             kHeight - 16);
+  out.Printf("<g id=\"calibration\">\n");
   if (in.vaCalibResult == 0) {
     for (uint32_t i = 0; i < std::min<uint32_t>(in.vaCalib.count, 4); ++i) {
       const HalCamera::VaCalibOtpEntry& e = in.vaCalib.entry[i];
       for (const auto& [set, code] : {std::pair{"A", e.codeA}, std::pair{"B", e.codeB}}) {
-        fprintf(out,
-                "<circle class=\"calibration-point\" data-f-number=\"%s\" data-code=\"%u\" data-set=\"%s\" "
-                "cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n",
-                FloatText(e.fNumber).c_str(), code, set, CodeX(code), y(e.fNumber));
+        out.Printf(
+            "<circle class=\"calibration-point\" data-f-number=\"%s\" data-code=\"%u\" data-set=\"%s\" "
+            "cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n",
+            FloatText(e.fNumber).c_str(), code, set, CodeX(code), y(e.fNumber));
       }
     }
   }
-  fprintf(out, "</g>\n<g id=\"virtual-apertures\">\n");
+  out.Printf("</g>\n<g id=\"virtual-apertures\">\n");
   for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
-    fprintf(out,
-            "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
-            "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
-            FloatText(v.fNumber).c_str(), v.code, CodeX(v.code), y(v.fNumber) - 6);
+    out.Printf(
+        "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
+        "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
+        FloatText(v.fNumber).c_str(), v.code, CodeX(v.code), y(v.fNumber) - 6);
     const bool leftSide = v.code > 3400;  // keep the label inside the picture
-    fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\"%s>%s: %u</text>\n", CodeX(v.code) + (leftSide ? -9 : 9),
-            y(v.fNumber) + 4, leftSide ? " text-anchor=\"end\"" : "", FNumberText(v.fNumber).c_str(), v.code);
+    out.Printf("<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\"%s>%s: %u</text>\n", CodeX(v.code) + (leftSide ? -9 : 9),
+               y(v.fNumber) + 4, leftSide ? " text-anchor=\"end\"" : "", FNumberText(v.fNumber).c_str(), v.code);
   }
-  fprintf(out, "</g>\n");
-  fprintf(out,
-          "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">No sensitivity "
-          "curve: the plug-in (build id %s) is not the build this inspector was made with (%s).</text>\n",
-          XmlEscape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str(),
-          ShortId(kBuiltWithPluginBuildId).c_str());
-  fprintf(out,
-          "<text class=\"note\" x=\"%.0f\" y=\"%.0f\">Shown: the calibration codes (GetOtpInfo(6)) and the "
-          "virtual apertures (GetOTP) it produced.</text>\n",
-          kLeft + 10, kTop + 18);
-  fprintf(out, "</svg>\n");
-  return ferror(out) == 0;
+  out.Printf("</g>\n");
+  out.Printf(
+      "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">No sensitivity "
+      "curve: the plug-in (build id %s) is not the build this inspector was made with (%s).</text>\n",
+      XmlEscape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str(),
+      ShortId(kBuiltWithPluginBuildId).c_str());
+  out.Printf(
+      "<text class=\"note\" x=\"%.0f\" y=\"%.0f\">Shown: the calibration codes (GetOtpInfo(6)) and the "
+      "virtual apertures (GetOTP) it produced.</text>\n",
+      kLeft + 10, kTop + 18);
+  out.Printf("</svg>\n");
 }
 
-bool CurvePlot(FILE* out, const Inspection& in, bool sameBuild, const std::string& pluginBuildId) {
+void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::string& pluginBuildId) {
   if (!sameBuild) {
-    return WriteAnswersPlot(out, in, pluginBuildId);
+    WriteAnswersPlot(out, in, pluginBuildId);
+    return;
   }
   Axes axes{vaSensitivityRatio[0], vaSensitivityRatio[kVaCurveRows - 1]};
   axes.minRatio = std::floor(axes.minRatio * 2) / 2;
@@ -147,33 +149,34 @@ bool CurvePlot(FILE* out, const Inspection& in, bool sameBuild, const std::strin
 
   // Grid and axes.
   CodeGrid(out, CodeX);
-  for (double ratio = axes.minRatio; ratio <= axes.maxRatio + 1e-9; ratio += 0.5) {
+  for (int half = 0; axes.minRatio + half * 0.5 <= axes.maxRatio + 1e-9; ++half) {
+    const double ratio = axes.minRatio + half * 0.5;
     const double y = axes.Y(ratio);
-    fprintf(out, "<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y, kWidth - kRight,
-            y);
-    fprintf(out, "<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%.1f</text>\n", kLeft - 8, y + 4, ratio);
+    out.Printf("<line class=\"grid\" x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\"/>\n", kLeft, y, kWidth - kRight,
+               y);
+    out.Printf("<text x=\"%.0f\" y=\"%.2f\" text-anchor=\"end\">%.1f</text>\n", kLeft - 8, y + 4, ratio);
   }
-  fprintf(out, "<line class=\"axis\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", kLeft, kHeight - kBottom,
-          kWidth - kRight, kHeight - kBottom);
-  fprintf(out, "<line class=\"axis\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", kLeft, kTop, kLeft,
-          kHeight - kBottom);
-  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">actuator code (vaCodeCurve)</text>\n",
-          (kLeft + kWidth - kRight) / 2, kHeight - 16);
-  fprintf(out,
-          "<text transform=\"translate(18 %.0f) rotate(-90)\" text-anchor=\"middle\">sensitivity ratio "
-          "(vaSensitivityRatio)</text>\n",
-          (kTop + kHeight - kBottom) / 2);
+  out.Printf("<line class=\"axis\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", kLeft, kHeight - kBottom,
+             kWidth - kRight, kHeight - kBottom);
+  out.Printf("<line class=\"axis\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>\n", kLeft, kTop, kLeft,
+             kHeight - kBottom);
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">actuator code (vaCodeCurve)</text>\n",
+             (kLeft + kWidth - kRight) / 2, kHeight - 16);
+  out.Printf(
+      "<text transform=\"translate(18 %.0f) rotate(-90)\" text-anchor=\"middle\">sensitivity ratio "
+      "(vaSensitivityRatio)</text>\n",
+      (kTop + kHeight - kBottom) / 2);
 
   // The curve, one vertex per row.
-  fprintf(out, "<polyline class=\"curve\" points=\"");
+  out.Printf("<polyline class=\"curve\" points=\"");
   for (unsigned r = 0; r < kVaCurveRows; ++r) {
-    fprintf(out, "%s%.2f,%.2f", r == 0 ? "" : " ", axes.X(vaCodeCurve[r]), axes.Y(vaSensitivityRatio[r]));
+    out.Printf("%s%.2f,%.2f", r == 0 ? "" : " ", CodeX(vaCodeCurve[r]), axes.Y(vaSensitivityRatio[r]));
   }
-  fprintf(out, "\"/>\n");
+  out.Printf("\"/>\n");
 
   // Calibration points as the computation takes them: f/2.0 and f/2.8 from the OTP,
   // f/1.4 and f/4.0 fixed at the ends of the code range.
-  fprintf(out, "<g id=\"calibration\">\n");
+  out.Printf("<g id=\"calibration\">\n");
   Point(out, axes, "end-point", "1.4", 0, " data-set=\"fixed\"");
   if (in.vaCalibResult == 0 && in.vaCalib.count >= 3) {
     for (int i = 1; i <= 2; ++i) {
@@ -181,58 +184,56 @@ bool CurvePlot(FILE* out, const Inspection& in, bool sameBuild, const std::strin
       Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeA, " data-set=\"A\"");
       Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeB, " data-set=\"B\"");
       const unsigned high = std::max(e.codeA, e.codeB);
-      fprintf(out, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#d9480f\">%s OTP</text>\n", axes.X(high) + 8,
-              axes.Y(RatioAt(high)) + 16, FNumberText(e.fNumber).c_str());
+      out.Printf("<text x=\"%.2f\" y=\"%.2f\" fill=\"#d9480f\">%s OTP</text>\n", CodeX(high) + 8,
+                 axes.Y(RatioAt(high)) + 16, FNumberText(e.fNumber).c_str());
     }
   }
   Point(out, axes, "end-point", "4", 4095, " data-set=\"fixed\"");
-  fprintf(out, "</g>\n");
+  out.Printf("</g>\n");
 
   // The six virtual apertures GetOTP handed back.
-  fprintf(out, "<g id=\"virtual-apertures\">\n");
+  out.Printf("<g id=\"virtual-apertures\">\n");
   for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
-    const double x = axes.X(v.code);
+    const double x = CodeX(v.code);
     const double y = axes.Y(RatioAt(v.code));
     const std::string f = FloatText(v.fNumber);
-    fprintf(out,
-            "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
-            "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
-            f.c_str(), v.code, x, y - 6);
+    out.Printf(
+        "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
+        "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
+        f.c_str(), v.code, x, y - 6);
     // Upright labels above each marker: a rising curve never crosses them.
-    fprintf(out, "<text transform=\"translate(%.2f %.2f) rotate(-90)\" fill=\"#2b8a3e\">%s: %u</text>\n", x + 4, y - 12,
-            FNumberText(v.fNumber).c_str(), v.code);
+    out.Printf("<text transform=\"translate(%.2f %.2f) rotate(-90)\" fill=\"#2b8a3e\">%s: %u</text>\n", x + 4, y - 12,
+               FNumberText(v.fNumber).c_str(), v.code);
   }
-  fprintf(out, "</g>\n");
+  out.Printf("</g>\n");
 
   // Whose curve this is: the plug-in does not hand out its table.
-  fprintf(out,
-          "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">Curve: the "
-          "inspector's own copy of the module's table; the plug-in is the build it was made with (build id "
-          "%s).</text>\n",
-          XmlEscape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str());
+  out.Printf(
+      "<text class=\"note\" id=\"curve-note\" data-plugin-build-id=\"%s\" x=\"%.0f\" y=\"%.0f\">Curve: the "
+      "inspector's own copy of the module's table; the plug-in is the build it was made with (build id "
+      "%s).</text>\n",
+      XmlEscape(pluginBuildId).c_str(), kLeft, kTop - 6, ShortId(pluginBuildId).c_str());
 
   // Legend.
   const double lx = kLeft + 20;
   const double ly = kTop + 16;
-  fprintf(out, "<g id=\"legend\">\n");
-  fprintf(out, "<line class=\"curve\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>", lx - 6, ly - 4, lx + 6,
-          ly - 4);
-  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">sensitivity curve</text>\n", lx + 14, ly);
-  fprintf(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#d9480f\"/>", lx, ly + 14);
-  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">calibration codes A and B from the OTP</text>\n", lx + 14, ly + 18);
-  fprintf(out, "<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#fff\" stroke=\"#d9480f\"/>", lx, ly + 32);
-  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">fixed end points f/1.4 (0) and f/4.0 (4095)</text>\n", lx + 14, ly + 36);
-  fprintf(out, "<path d=\"M %.0f %.0f l 6 6 l -6 6 l -6 -6 z\" fill=\"#2b8a3e\"/>", lx, ly + 44);
-  fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">virtual apertures (GetOTP)</text>\n", lx + 14, ly + 54);
-  fprintf(out, "</g>\n</svg>\n");
-  return ferror(out) == 0;
+  out.Printf("<g id=\"legend\">\n");
+  out.Printf("<line class=\"curve\" x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\"/>", lx - 6, ly - 4, lx + 6, ly - 4);
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\">sensitivity curve</text>\n", lx + 14, ly);
+  out.Printf("<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#d9480f\"/>", lx, ly + 14);
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\">calibration codes A and B from the OTP</text>\n", lx + 14, ly + 18);
+  out.Printf("<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#fff\" stroke=\"#d9480f\"/>", lx, ly + 32);
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\">fixed end points f/1.4 (0) and f/4.0 (4095)</text>\n", lx + 14, ly + 36);
+  out.Printf("<path d=\"M %.0f %.0f l 6 6 l -6 6 l -6 -6 z\" fill=\"#2b8a3e\"/>", lx, ly + 44);
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\">virtual apertures (GetOTP)</text>\n", lx + 14, ly + 54);
+  out.Printf("</g>\n</svg>\n");
 }
 
 }  // namespace
 
 // The plot draws what the record holds: the calibration entries and the six virtual
 // apertures, put back where the drawing code reads them.
-bool WriteSvgPlot(FILE* out, const Record& record, bool sameBuild, const std::string& pluginBuildId) {
+bool WriteSvgPlot(FILE* file, const Record& record, bool sameBuild, const std::string& pluginBuildId) {
   ImageInput input;
   input.label = record["file"].text;
   Inspection in;
@@ -250,7 +251,9 @@ bool WriteSvgPlot(FILE* out, const Record& record, bool sameBuild, const std::st
     in.virtualVa[i].fNumber = record[p + "f_number"].real;
     in.virtualVa[i].code = static_cast<uint16_t>(record[p + "code"].number);
   }
-  return CurvePlot(out, in, sameBuild, pluginBuildId);
+  SvgOut out(file);
+  CurvePlot(out, in, sameBuild, pluginBuildId);
+  return out.Finish();
 }
 
 SpreadPoint SpreadPointOf(const Record& record) {

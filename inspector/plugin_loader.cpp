@@ -187,7 +187,9 @@ bool ProbePlugin(const std::string& path, std::string& error) {
     error = std::string("cannot try the plug-in: ") + strerror(errno);
     return false;
   }
-  fflush(nullptr);  // nothing buffered is written twice
+  // Nothing buffered is written twice. A failed flush stays on its stream (ferror),
+  // where the report's next write finds it.
+  (void)fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     error = std::string("cannot try the plug-in: ") + strerror(errno);

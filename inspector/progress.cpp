@@ -7,6 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "inspector/format_util.h"
+
 namespace inspector {
 namespace {
 
@@ -18,13 +20,10 @@ double MonotonicSeconds() {
 
 std::string Duration(double seconds) {
   const long s = std::lround(seconds);
-  char buf[32];
   if (s >= 3600) {
-    snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  } else {
-    snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return Sprintf("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   }
-  return buf;
+  return Sprintf("%ld:%02ld", s / 60, s % 60);
 }
 
 }  // namespace
@@ -35,9 +34,7 @@ std::string ProgressText(size_t done, size_t total, double elapsedSeconds) {
     return text;
   }
   const double rate = static_cast<double>(done) / elapsedSeconds;
-  char buf[32];
-  snprintf(buf, sizeof buf, rate >= 10 ? "%.0f" : "%.1f", rate);
-  text += std::string(", ") + buf + " images/s";
+  text += ", " + (rate >= 10 ? Sprintf("%.0f", rate) : Sprintf("%.1f", rate)) + " images/s";
   if (done < total) {
     text += ", ETA " + Duration(static_cast<double>(total - done) / rate);
   }
@@ -66,17 +63,22 @@ void Progress::Update(size_t done) {
   last_ = now;
   // Carriage return and clear to the end of the line: a shorter text leaves nothing
   // of the longer one before it.
-  fprintf(out_, "\r\x1b[K%s", ProgressText(done, total_, now - start_).c_str());
-  fflush(out_);
+  Draw("\r\x1b[K" + ProgressText(done, total_, now - start_));
   drawn_ = true;
+}
+
+void Progress::Draw(const std::string& text) {
+  // A progress line that cannot be drawn is no reason to stop the lot, and nothing is
+  // left to tell anyone when the terminal itself fails.
+  (void)fputs(text.c_str(), out_);
+  (void)fflush(out_);
 }
 
 void Progress::Erase() {
   if (!enabled_ || !drawn_) {
     return;
   }
-  fputs("\r\x1b[K", out_);
-  fflush(out_);
+  Draw("\r\x1b[K");
   drawn_ = false;
 }
 

@@ -39,6 +39,8 @@ class Progress {
   bool enabled() const { return enabled_; }
 
  private:
+  void Draw(const std::string& text);
+
   FILE* out_;
   size_t total_;
   bool enabled_;

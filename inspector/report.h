@@ -61,7 +61,7 @@ void WriteCsvCell(std::string& line, std::string_view text);
 // '+', '-', '@', TAB or CR gets a leading single quote (OWASP's CSV-injection advice).
 std::string SpreadsheetSafe(std::string_view text);
 // A JSON string literal of `text`.
-void WriteJsonString(std::string& out, std::string_view text);
+void WriteJsonString(std::string& out, std::string_view value);
 // The one-line summary the text report ends with.
 std::string SummaryLine(const inspector::Summary& summary);
 
@@ -69,7 +69,7 @@ std::string SummaryLine(const inspector::Summary& summary);
 // The curve is the inspector's own copy of the module's table, drawn only when the
 // loaded plug-in is the build this inspector was made with (`sameBuild`); otherwise
 // only what the plug-in produced is drawn, against the f-number.
-bool WriteSvgPlot(FILE* out, const Record& record, bool sameBuild, const std::string& pluginBuildId);
+bool WriteSvgPlot(FILE* file, const Record& record, bool sameBuild, const std::string& pluginBuildId);
 
 // One image's values for the batch plot.
 struct SpreadPoint {
@@ -86,10 +86,25 @@ SpreadPoint SpreadPointOf(const Record& record);
 // lens positions, outliers marked and named. `golden` (may be null) is drawn as a line.
 bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden);
 
+// An SVG file being written: every write is checked and the first failure kept with
+// its errno, so that the plot's end says in one place whether all of it went out.
+class SvgOut {
+ public:
+  explicit SvgOut(FILE* file) : file_(file) {}
+  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Flushes the stream; true if everything was written, else false with errno set to
+  // the first failure's.
+  bool Finish();
+
+ private:
+  FILE* file_;
+  int error_ = 0;
+};
+
 // Shared formatting helpers.
 std::string HexBytes(const uint8_t* bytes, size_t count, const char* separator);
 std::string XmlEscape(const std::string& text);  // for SVG text and attributes
 // The opening of a picture: the svg element, its style sheet, title and white page.
-void SvgBegin(FILE* out, double width, double height, const char* style, const std::string& title);
+void SvgBegin(SvgOut& out, double width, double height, const char* style, const std::string& title);
 
 }  // namespace inspector

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "inspector/format_util.h"
 #include "inspector/report.h"
 
 namespace inspector {
@@ -66,9 +67,7 @@ std::string Closing(const FieldDesc& last) {
 }
 
 void Number(std::string& out, const char* format, long long value) {
-  char buf[32];
-  snprintf(buf, sizeof buf, format, value);
-  out += buf;
+  out += Sprintf(format, value);
 }
 
 void Scalar(std::string& out, FieldKind kind, const FieldValue& v) {
@@ -165,10 +164,8 @@ class JsonWriter : public ReportWriter {
         Number(line_, "%lld", a.number - g.number);
       } else if (a.present && g.present && desc.kind == FieldKind::kFNumber) {
         const double delta = static_cast<double>(a.real) - static_cast<double>(g.real);
-        char buf[32];
-        snprintf(buf, sizeof buf, "%.9g", delta);
         line_ += ",\"difference\":";
-        line_ += std::isfinite(delta) ? buf : "null";
+        line_ += std::isfinite(delta) ? Sprintf("%.9g", delta) : "null";
       }
       line_ += '}';
     }
@@ -189,20 +186,17 @@ void WriteJsonString(std::string& out, std::string_view value) {
   const auto* s = reinterpret_cast<const unsigned char*>(value.data());
   for (size_t i = 0; i < value.size(); ++i) {
     const unsigned char c = s[i];
+    size_t n = 0;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\u00";
-      out += kDigits[c >> 4];
-      out += kDigits[c & 15];
-    } else if (c < 0x80) {
+    } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
-    } else if (const size_t n = Utf8Length(s + i, value.size() - i); n != 0) {
+    } else if (c >= 0x80 && (n = Utf8Length(s + i, value.size() - i)) != 0) {
       out.append(value.data() + i, n);
       i += n - 1;
     } else {
-      // A stray byte of a non-UTF-8 name, read as Latin-1.
+      // A control byte, or a stray byte of a text that is not UTF-8, read as Latin-1.
       out += "\\u00";
       out += kDigits[c >> 4];
       out += kDigits[c & 15];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "inspector/format_util.h"
 #include "inspector/report.h"
 #include "module/k418qmz_facts.h"
 
@@ -19,16 +20,6 @@ namespace facts = HalCamera::k418qmz;
 
 constexpr int kLabelWidth = 20;
 constexpr int kValueWidth = 34;
-
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, fmt);
-  vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  return buf;
-}
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
@@ -50,7 +41,7 @@ class View {
   bool Present(std::string_view path) const { return record_[path].present; }
   const std::string& Text(std::string_view path) const { return record_[path].text; }
   std::vector<uint8_t> Bytes(std::string_view path) const { return FromHex(record_[path].text); }
-  static const char* Label(std::string_view path) { return TheSchema().fields[TheSchema().Index(path)].label; }
+  static const char* Label(std::string_view path) { return TheSchema().fields[Schema::Index(path)].label; }
 
  private:
   const Record& record_;
@@ -109,13 +100,13 @@ class Writer {
 };
 
 std::string Answer(const char* call, long long result) {
-  return Format("%s: %lld", call, result);
+  return Sprintf("%s: %lld", call, result);
 }
 std::string Hex8(unsigned value) {
-  return Format("0x%02X", value);
+  return Sprintf("0x%02X", value);
 }
 std::string Hex16(unsigned value) {
-  return Format("0x%04X", value);
+  return Sprintf("0x%04X", value);
 }
 std::string YesNo(bool value) {
   return value ? "yes" : "no";
@@ -139,16 +130,16 @@ void Validation(Writer& w, const View& v) {
   }
   std::string verdict = v.Text("checksum.verdict");
   if (verdict == "not-checked") {
-    verdict += Format(" (module id 0x%02X is not 0x%02X)", v.Uint("checksum.module_id"), facts::kChecksummedModuleId);
+    verdict += Sprintf(" (module id 0x%02X is not 0x%02X)", v.Uint("checksum.module_id"), facts::kChecksummedModuleId);
   }
   w.Field(View::Label("checksum.verdict"), verdict, std::string(View::Label("checksum.answers")) + ": " + joined);
   if (answers.size() > 1 && answers.front() == std::to_string(facts::kNoTestResult)) {
-    w.Field("", "", Format("(a first failure answers %d: test again)", facts::kNoTestResult));
+    w.Field("", "", Sprintf("(a first failure answers %d: test again)", facts::kNoTestResult));
   }
   w.Field(View::Label("checksum.stored"), Hex16(v.Uint("checksum.stored")),
-          Format("image 0x%04zX, big-endian", facts::kChecksumOffset));
+          Sprintf("image 0x%04zX, big-endian", facts::kChecksumOffset));
   w.Field(View::Label("checksum.image_sum"), Hex16(v.Uint("checksum.image_sum")),
-          Format("bytes 0x0000..0x%04zX mod 0x%04X", facts::kChecksumRangeEnd - 1, facts::kChecksumModulus));
+          Sprintf("bytes 0x0000..0x%04zX mod 0x%04X", facts::kChecksumRangeEnd - 1, facts::kChecksumModulus));
   w.Field(View::Label("eeprom.present"), v.Flag("eeprom.present") ? "present" : "absent",
           Answer(View::Label("eeprom.result"), v.Int("eeprom.result")));
 }
@@ -160,15 +151,15 @@ void Identification(Writer& w, const View& v) {
     w.Field(View::Label("debug_info.vendor_id"), Hex8(v.Uint("debug_info.vendor_id")));
     const std::vector<uint8_t> header = v.Bytes("debug_info.header");
     w.Field(View::Label("debug_info.header"), HexBytes(header.data(), header.size(), " "),
-            Format("image 0x0000..0x%04zX", header.size() - 1));
+            Sprintf("image 0x0000..0x%04zX", header.size() - 1));
     std::string numbers;
     for (int i = 0; i < 4; ++i) {
       numbers += (i == 0 ? "" : " ") + Hex16(v.Uint("debug_info.numbers." + std::to_string(i)));
     }
     w.Field(View::Label("debug_info.numbers.0"), numbers,
-            Format("image 0x%04zX/%zX/%zX/%zX", offsetof(HalCamera::_OtpDebugInfo, value0005),
-                   offsetof(HalCamera::_OtpDebugInfo, value0007), offsetof(HalCamera::_OtpDebugInfo, value0009),
-                   offsetof(HalCamera::_OtpDebugInfo, value000B)));
+            Sprintf("image 0x%04zX/%zX/%zX/%zX", offsetof(HalCamera::_OtpDebugInfo, value0005),
+                    offsetof(HalCamera::_OtpDebugInfo, value0007), offsetof(HalCamera::_OtpDebugInfo, value0009),
+                    offsetof(HalCamera::_OtpDebugInfo, value000B)));
   }
   const std::string call = Answer("GetOtpInfo(0)", v.Int("module_info.result"));
   if (v.Int("module_info.result") == 0) {
@@ -181,7 +172,7 @@ void Identification(Writer& w, const View& v) {
 void Serial(Writer& w, const View& v, const std::string& key, const char* label, const char* call) {
   const long long result = v.Int(key + ".result");
   if (result == 0) {
-    w.Field(label, Quoted(v.Text(key + ".text")), Format("%s: 0, %zu bytes", call, v.Text(key + ".hex").size() / 2));
+    w.Field(label, Quoted(v.Text(key + ".text")), Sprintf("%s: 0, %zu bytes", call, v.Text(key + ".hex").size() / 2));
   } else {
     w.Field(label, "-", Answer(call, result));
   }
@@ -194,7 +185,7 @@ void Identity(Writer& w, const View& v) {
   if (v.Int("fuse_id.result") == 0) {
     w.Bytes(View::Label("fuse_id.hex"), v.Bytes("fuse_id.hex"), "GetFuseidData: 0");
   } else {
-    w.Field(View::Label("fuse_id.hex"), "-", Format("GetFuseidData: 0x%08X", v.Uint("fuse_id.result")));
+    w.Field(View::Label("fuse_id.hex"), "-", Sprintf("GetFuseidData: 0x%08X", v.Uint("fuse_id.result")));
   }
   w.Bytes(View::Label("otp_value.fuseid"), v.Bytes("otp_value.fuseid"), "GetOtpValue (module SN area)");
   w.Bytes(View::Label("otp_value.awb"), v.Bytes("otp_value.awb"), "GetOtpValue");
@@ -209,11 +200,11 @@ void Ois(Writer& w, const View& v) {
     w.Field(View::Label(path), Hex8(v.Uint(path)));
   }
   w.Field(View::Label("ois.module_vendor_id"), Hex16(v.Uint("ois.module_vendor_id")),
-          Format("image 0x%04zX, big-endian", facts::kModuleIdOffset));
+          Sprintf("image 0x%04zX, big-endian", facts::kModuleIdOffset));
   w.Field(View::Label("ois.value_0047"), Hex16(v.Uint("ois.value_0047")), "big-endian");
   w.Field(View::Label("ois.use_case_flag"), std::to_string(v.Int("ois.use_case_flag")));
   w.Bytes(View::Label("ois.calib"), v.Bytes("ois.calib"),
-          Format("image 0x%04zX..0x%04zX", facts::kOisCalibOffset, facts::kOisCalibOffset + facts::kOisCalibSize - 1));
+          Sprintf("image 0x%04zX..0x%04zX", facts::kOisCalibOffset, facts::kOisCalibOffset + facts::kOisCalibSize - 1));
 }
 
 void Autofocus(Writer& w, const View& v) {
@@ -221,18 +212,18 @@ void Autofocus(Writer& w, const View& v) {
   if (v.Int("af.result") != 0) {
     return;
   }
-  w.Field("valid, reserved", Format("%lld, %lld", v.Int("af.valid"), v.Int("af.reserved")));
+  w.Field("valid, reserved", Sprintf("%lld, %lld", v.Int("af.valid"), v.Int("af.reserved")));
   w.Field(View::Label("af.driver_ic"), std::to_string(v.Int("af.driver_ic")), "0 when the type byte is 1 or 2");
   w.Field(View::Label("af.point_count"), std::to_string(v.Uint("af.point_count")));
-  w.Line(Format("%-6s %14s %14s %12s", "point", View::Label("af.points.0.target_distance"),
-                View::Label("af.points.0.lens_pos"), View::Label("af.points.0.temperature")));
+  w.Line(Sprintf("%-6s %14s %14s %12s", "point", View::Label("af.points.0.target_distance"),
+                 View::Label("af.points.0.lens_pos"), View::Label("af.points.0.temperature")));
   for (size_t i = 0; i < facts::kAfPointCount; ++i) {
     const std::string p = "af.points." + std::to_string(i) + ".";
     if (!v.Present(p + "lens_pos")) {
       break;
     }
-    w.Line(Format("%-6zu %14lld %14lld %12lld", i, v.Int(p + "target_distance"), v.Int(p + "lens_pos"),
-                  v.Int(p + "temperature")));
+    w.Line(Sprintf("%-6zu %14lld %14lld %12lld", i, v.Int(p + "target_distance"), v.Int(p + "lens_pos"),
+                   v.Int(p + "temperature")));
   }
 }
 
@@ -243,7 +234,7 @@ void Vcm(Writer& w, const View& v) {
   }
   const unsigned start = v.Uint("vcm.range_start");
   const unsigned end = v.Uint("vcm.range_end");
-  w.Field("range", Format("%u .. %u", start, end), Format("0x%X .. 0x%X", start, end));
+  w.Field("range", Sprintf("%u .. %u", start, end), Sprintf("0x%X .. 0x%X", start, end));
   for (const char* path : {"vcm.byte_0035", "vcm.byte_0038", "vcm.byte_003a"}) {
     w.Field(View::Label(path), Hex8(v.Uint(path)));
   }
@@ -259,7 +250,7 @@ void SunDetect(Writer& w, const View& v) {
 void Aperture(Writer& w, const View& v) {
   w.Section("Aperture calibration", Answer("GetOtpInfo(6)", v.Int("va_calib.result")));
   if (v.Int("va_calib.result") == 0) {
-    w.Line(Format("%-9s %12s %12s %9s", "f-number", "code A", "code B", "position"));
+    w.Line(Sprintf("%-9s %12s %12s %9s", "f-number", "code A", "code B", "position"));
     for (size_t i = 0; i < facts::kVaCalibPositions; ++i) {
       const std::string p = "va_calib.entries." + std::to_string(i) + ".";
       if (!v.Present(p + "code_a")) {
@@ -267,17 +258,17 @@ void Aperture(Writer& w, const View& v) {
       }
       const unsigned a = v.Uint(p + "code_a");
       const unsigned b = v.Uint(p + "code_b");
-      w.Line(Format("%-9s %5u 0x%04X %5u 0x%04X %9u", FNumberText(v.Real(p + "f_number")).c_str(), a, a, b, b,
-                    v.Uint(p + "position_byte")));
+      w.Line(Sprintf("%-9s %5u 0x%04X %5u 0x%04X %9u", FNumberText(v.Real(p + "f_number")).c_str(), a, a, b, b,
+                     v.Uint(p + "position_byte")));
     }
   }
   w.Section("Virtual apertures", Answer("GetOTP", v.Int("virtual_va.result")) +
-                                     Format(", record 0x%04zX", offsetof(HalCamera::OtpImage, virtualVa)));
-  w.Line(Format("%-9s %12s", "f-number", "code"));
+                                     Sprintf(", record 0x%04zX", offsetof(HalCamera::OtpImage, virtualVa)));
+  w.Line(Sprintf("%-9s %12s", "f-number", "code"));
   for (size_t i = 0; i < HalCamera::kVirtualVaCount; ++i) {
     const std::string p = "virtual_va.entries." + std::to_string(i) + ".";
     const unsigned code = v.Uint(p + "code");
-    w.Line(Format("%-9s %5u 0x%04X", FNumberText(v.Real(p + "f_number")).c_str(), code, code));
+    w.Line(Sprintf("%-9s %5u 0x%04X", FNumberText(v.Real(p + "f_number")).c_str(), code, code));
   }
 }
 
@@ -289,16 +280,16 @@ void Constants(Writer& w, const View& v) {
           "GetSensorType");
 
   w.Section("Module constants");
-  w.Field(View::Label("constants.otp_length"), Format("0x%X", v.Uint("constants.otp_length")),
-          Format("GetOTPLength(0) 0x%X, (4) 0x%X", v.Uint("constants.otp_length_main"),
-                 v.Uint("constants.otp_length_second")));
-  w.Field(View::Label("constants.design_otp_size"), Format("0x%X", v.Uint("constants.design_otp_size")),
+  w.Field(View::Label("constants.otp_length"), Sprintf("0x%X", v.Uint("constants.otp_length")),
+          Sprintf("GetOTPLength(0) 0x%X, (4) 0x%X", v.Uint("constants.otp_length_main"),
+                  v.Uint("constants.otp_length_second")));
+  w.Field(View::Label("constants.design_otp_size"), Sprintf("0x%X", v.Uint("constants.design_otp_size")),
           "GetDesignOtpSize");
   w.Field(View::Label("constants.sn_offset"), std::to_string(v.Int("constants.sn_offset")),
-          Format("GetSnOffset: 0x%X", v.Uint("constants.sn_offset_result")));
+          Sprintf("GetSnOffset: 0x%X", v.Uint("constants.sn_offset_result")));
   w.Field(View::Label("constants.fuse_id_offset"),
-          Format("0x%X, %u bytes", v.Uint("constants.fuse_id_offset"), v.Uint("constants.fuse_id_length")),
-          Format("GetFuseIdInfo: 0x%X", v.Uint("constants.fuse_id_info_result")));
+          Sprintf("0x%X, %u bytes", v.Uint("constants.fuse_id_offset"), v.Uint("constants.fuse_id_length")),
+          Sprintf("GetFuseIdInfo: 0x%X", v.Uint("constants.fuse_id_info_result")));
   const struct {
     const char* path;
     const char* call;
@@ -395,9 +386,9 @@ class TextWriter : public ReportWriter {
     text_ += "K418QMZ OTP report: " + v.Text("file") + "\n";
     const size_t size = static_cast<size_t>(v.Int("file_size"));
     if (v.Text("form") == "host-record") {
-      w.Field("image", Format("host record, %zu bytes (0x%zX)", size, size));
+      w.Field("image", Sprintf("host record, %zu bytes (0x%zX)", size, size));
     } else {
-      w.Field("image", Format("raw EEPROM dump, %zu bytes (0x%zX)", size, size),
+      w.Field("image", Sprintf("raw EEPROM dump, %zu bytes (0x%zX)", size, size),
               "placed at 0, EEPROM-present byte set");
     }
     w.Field(View::Label("plugin"), v.Text("plugin"));
@@ -423,13 +414,13 @@ class TextWriter : public ReportWriter {
 }  // namespace
 
 std::string SummaryLine(const inspector::Summary& s) {
-  std::string line = Format("Summary: %d image%s, checksum passed %d, failed %d, not checked %d", s.images,
-                            s.images == 1 ? "" : "s", s.passed, s.failed, s.notChecked);
+  std::string line = Sprintf("Summary: %d image%s, checksum passed %d, failed %d, not checked %d", s.images,
+                             s.images == 1 ? "" : "s", s.passed, s.failed, s.notChecked);
   if (s.aborted != 0) {
-    line += Format(", inspection aborted %d", s.aborted);
+    line += Sprintf(", inspection aborted %d", s.aborted);
   }
   if (s.golden) {
-    line += Format("; golden: identical %d, different %d", s.goldenIdentical, s.goldenDifferent);
+    line += Sprintf("; golden: identical %d, different %d", s.goldenIdentical, s.goldenDifferent);
   }
   return line;
 }

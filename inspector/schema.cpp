@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "inspector/file_name.h"
+#include "inspector/format_util.h"
 #include "module/k418qmz_facts.h"
 
 namespace inspector {
@@ -332,7 +333,7 @@ const std::unordered_map<std::string_view, size_t>& IndexByPath() {
 
 size_t InputFieldCount() {
   // file, status, error, built_in, form, file_size, plugin: the input and its fate.
-  static const size_t count = TheSchema().Index("plugin") + 1;
+  static const size_t count = Schema::Index("plugin") + 1;
   return count;
 }
 
@@ -377,7 +378,7 @@ std::string FieldValue::Text() const {
   return text;  // kinds other than text are rendered by the writers, which know them
 }
 
-size_t Schema::Index(std::string_view path) const {
+size_t Schema::Index(std::string_view path) {
   const auto& index = IndexByPath();
   const auto it = index.find(path);
   assert(it != index.end());
@@ -390,10 +391,10 @@ const Schema& TheSchema() {
 }
 
 const FieldValue& Record::operator[](std::string_view path) const {
-  return values[TheSchema().Index(path)];
+  return values[Schema::Index(path)];
 }
 FieldValue& Record::operator[](std::string_view path) {
-  return values[TheSchema().Index(path)];
+  return values[Schema::Index(path)];
 }
 
 Status Record::status() const {
@@ -517,13 +518,10 @@ std::string Difference::DeltaText(const Record& value, const Record& golden) con
   if (!IsNumber(kind) || !a.present || !g.present) {
     return std::string();
   }
-  char buf[48];
   if (kind == FieldKind::kInt) {
-    snprintf(buf, sizeof buf, "%+lld", a.number - g.number);
-  } else {
-    snprintf(buf, sizeof buf, "%+.7g", NumberOf(kind, a) - NumberOf(kind, g));
+    return Sprintf("%+lld", a.number - g.number);
   }
-  return buf;
+  return Sprintf("%+.7g", NumberOf(kind, a) - NumberOf(kind, g));
 }
 
 void CompareWithGolden(Record& record, const Record& golden) {
@@ -566,14 +564,14 @@ std::string PrintableText(const uint8_t* bytes, size_t count) {
 }
 
 std::string FloatText(float value) {
-  char buf[32];
+  std::string text;
   for (int precision = 6; precision <= 9; ++precision) {
-    snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(value));
-    if (strtof(buf, nullptr) == value) {
+    text = Sprintf("%.*g", precision, static_cast<double>(value));
+    if (strtof(text.c_str(), nullptr) == value) {
       break;
     }
   }
-  return buf;
+  return text;
 }
 
 std::string FNumberText(float value) {
@@ -585,25 +583,9 @@ std::string FNumberText(float value) {
 }
 
 size_t Utf8Length(const unsigned char* s, size_t left) {
-  const unsigned char c = s[0];
-  size_t n = 0;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2;
-  else if (c >= 0xE0 && c <= 0xEF)
-    n = 3;
-  else if (c >= 0xF0 && c <= 0xF4)
-    n = 4;
-  else
-    return 0;
-  if (n > left) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-  }
-  if (c == 0xE0 && s[1] < 0xA0) return 0;  // overlong
-  if (c == 0xED && s[1] > 0x9F) return 0;  // surrogates
-  if (c == 0xF0 && s[1] < 0x90) return 0;  // overlong
-  if (c == 0xF4 && s[1] > 0x8F) return 0;  // beyond U+10FFFF
-  return n;
+  uint32_t codePoint = 0;
+  const size_t n = Utf8SequenceAt(std::string_view(reinterpret_cast<const char*>(s), left), 0, codePoint);
+  return n >= 2 ? n : 0;
 }
 
 }  // namespace inspector

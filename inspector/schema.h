@@ -77,7 +77,7 @@ struct Schema {
   std::vector<FieldDesc> fields;
   size_t goldenBegin = 0;
   // Index of the field with `path`; asserts that there is one.
-  size_t Index(std::string_view path) const;
+  static size_t Index(std::string_view path);
 };
 const Schema& TheSchema();
 
@@ -115,8 +115,8 @@ std::string LowerHex(const uint8_t* bytes, size_t count);
 std::string PrintableText(const uint8_t* bytes, size_t count);  // unprintable bytes (and DEL) as '.'
 std::string FloatText(float value);                             // shortest text that reads back as the same float
 std::string FNumberText(float value);                           // "f/2.0", as engineers write it
-// Accepts a valid UTF-8 sequence at `s`; returns its length or 0 (overlong forms,
-// surrogates and values past U+10FFFF are not valid).
+// Accepts a valid multi-byte UTF-8 sequence at `s` (Utf8SequenceAt's rule); returns
+// its length, or 0 (also for a single byte: an ASCII character is no sequence).
 size_t Utf8Length(const unsigned char* s, size_t left);
 
 }  // namespace inspector

@@ -37,7 +37,7 @@ std::string SafeText(const std::string& text) {
 class LibraryComplaints {
  public:
   LibraryComplaints() {
-    fflush(stderr);
+    (void)fflush(stderr);  // stderr is the terminal's or a log's: nothing to tell if it fails
     scratch_ = tmpfile();
     saved_ = scratch_ != nullptr ? dup(STDERR_FILENO) : -1;
     if (saved_ >= 0) {
@@ -47,7 +47,7 @@ class LibraryComplaints {
   ~LibraryComplaints() {
     Restore();
     if (scratch_ != nullptr) {
-      fclose(scratch_);
+      (void)fclose(scratch_);  // a scratch file, read already
     }
   }
   LibraryComplaints(const LibraryComplaints&) = delete;
@@ -74,7 +74,7 @@ class LibraryComplaints {
  private:
   void Restore() {
     if (saved_ >= 0) {
-      fflush(stderr);
+      (void)fflush(stderr);  // the library's lines go to the scratch file, not after it
       dup2(saved_, STDERR_FILENO);
       close(saved_);
       saved_ = -1;

@@ -7,7 +7,8 @@
 #include <string>
 
 // A sanitizer catches the SIGSEGV itself, reports it and ends the process with its own
-// exit status: the loader then sees an exit in GetSpec, which is as good an answer.
+// exit status, or with abort() under abort_on_error=1 (the asan test preset's): the
+// loader then sees an exit or an abort in GetSpec, which is as good an answer.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LOADER_TEST_SANITIZER 1
 #elif defined(__has_feature)
@@ -29,7 +30,15 @@ namespace {
 
 // Under a sanitizer only the start of the SIGSEGV message is known.
 bool Matches(const std::string& error, const std::string& expected) {
-  return expected == SEGV_IN_GETSPEC ? error.rfind(expected, 0) == 0 : error == expected;
+  if (expected != SEGV_IN_GETSPEC) {
+    return error == expected;
+  }
+#ifdef LOADER_TEST_SANITIZER
+  if (error == "the plug-in crashed in GetSpec: signal 6 (Aborted)") {
+    return true;
+  }
+#endif
+  return error.rfind(expected, 0) == 0;
 }
 
 TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {

@@ -942,8 +942,9 @@ class SpreadPlot(BatchCase):
         images[23] = image_with({sample.AF_OFFSETS[1] + 2: struct.pack(">H", sample.AF_POINTS[1][1] + 80)})
         files = self.write_images(images)
         svg = self.path("spread.svg")
+        listed = self.path("outliers.csv")
         golden = self.write("golden.bin", sample.build_image())
-        self.run_ok("--plot", svg, "--golden", golden, *files)
+        self.run_ok("--plot", svg, "--outliers", listed, "--golden", golden, *files)
         root = ET.parse(svg).getroot()
         ns = "{http://www.w3.org/2000/svg}"
 
@@ -965,6 +966,15 @@ class SpreadPlot(BatchCase):
         self.assertEqual(len([e for e in root.iter() if e.get("class") == "golden"]), 10)
         self.assertIn(os.path.basename(files[23]), "".join(root.itertext()))
         self.assertEqual(self.render(svg), (1100, 620))
+        # The full list names the same images, each column by its CSV name.
+        with open(listed, newline="") as f:
+            rows = list(csv.DictReader(f))
+        table = {r["file"]: r for r in csv.DictReader(io.StringIO(self.run_ok("--csv", *files).stdout, newline=""))}
+        self.assertEqual(sorted({r["file"] for r in rows if r["column"].startswith("virtual_va.")}), [files[11]])
+        self.assertEqual([(r["file"], r["column"]) for r in rows if r["column"].startswith("af.")],
+                         [(files[23], "af.points.1.lens_pos")])
+        for r in rows:  # the value as the CSV report has it in that column
+            self.assertEqual(r["value"], table[r["file"]][r["column"]])
 
     def test_single_image_curve_renders(self):
         svg = self.path("one.svg")
@@ -1205,6 +1215,13 @@ print(json.dumps({"header": header, "row": [v if not isinstance(v, float) else r
         self.assertIn(("K418QMZ OTP report: " + escaped + "\n").encode(), text.stdout)
         self.assertEqual(json.loads(js.stdout.decode().splitlines()[0])["file"], escaped)
         self.assertEqual(list(csv.DictReader(io.StringIO(cs.stdout.decode(), newline="")))[0]["file"], escaped)
+        # On stderr, a file that cannot be used is named in the same form, escaped once.
+        missing = subprocess.run([INSPECTOR, "--csv", raw + b"\\gone"], capture_output=True, timeout=120)
+        self.assertEqual(missing.returncode, 2)
+        self.assertEqual(list(csv.DictReader(io.StringIO(missing.stdout.decode(), newline="")))[0]["file"],
+                         escaped + "\\\\gone")
+        self.assertEqual(problems(missing.stderr.decode()),
+                         ["k418qmz-inspect: %s\\\\gone: cannot open: No such file or directory" % escaped])
 
     def test_lists_and_directories_every_file_a_row(self):
         directory = os.path.join(self.tmp, "lot")

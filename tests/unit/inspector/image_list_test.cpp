@@ -1,6 +1,7 @@
 // Gathering images: directories (flat and recursive), entries that cannot be used, and
 // the two forms of name lists.
 #include "inspector/image_list.h"
+#include "inspector/image_source.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,58 @@ TEST_F(Tree, NameLists) {
   std::string error;
   EXPECT_FALSE(ReadFileList0(Path("no-such-list"), names, error));
   EXPECT_EQ(error, "cannot open: No such file or directory");
+}
+
+// The run's source: arguments, then each list, each name expanded where its turn comes;
+// counted first, so that the total is known before the first image. A list given
+// through a pipe is read twice too.
+TEST_F(Tree, ImageSourceStreamsInInputOrderAndCountsFirst) {
+  File("a.bin");
+  File("b.bin");
+  Dir("d");
+  File("d/y.bin");
+  File("d/x.bin");
+  Link("nowhere", "d/gone.bin");
+  std::ofstream(Path("list"), std::ios::binary) << Path("b.bin") << "\r\n" << Path("d") << "\n" << Path("missing.bin");
+  ASSERT_EQ(mkfifo(Path("list0").c_str(), 0644), 0);
+  std::thread writer(
+      [this] { std::ofstream(Path("list0"), std::ios::binary) << Path("a.bin") << '\0' << Path("d/x.bin") << '\0'; });
+  ImageSource source;
+  std::string error;
+  const bool opened = source.Open({Path("a.bin")}, {{Path("list"), ListForm::kLines}, {Path("list0"), ListForm::kNul}},
+                                  GatherOptions{}, error);
+  writer.join();
+  ASSERT_TRUE(opened) << error;
+  EXPECT_EQ(source.total(), 8u);
+  Names got;
+  ImageRef ref;
+  while (source.Next(ref)) {
+    const std::string p = ref.path.substr(root_.size() + 1);
+    got.push_back(ref.problem.empty() ? p : p + ": " + ref.problem);
+  }
+  EXPECT_EQ(got, (Names{"a.bin", "b.bin", "d/gone.bin: dangling symbolic link", "d/x.bin", "d/y.bin",
+                        "missing.bin: cannot open: No such file or directory", "a.bin", "d/x.bin"}));
+
+  // A list that names no file, or cannot be read, fails the run before it starts.
+  std::ofstream(Path("blank"), std::ios::binary) << "\n\r\n";
+  const struct {
+    std::string list;
+    std::string error;
+  } refused[] = {
+      {Path("blank"), Path("blank") + ": the list names no file"},
+      {Path("no-list"), Path("no-list") + ": cannot open: No such file or directory"},
+  };
+  for (const auto& c : refused) {
+    ImageSource bad;
+    EXPECT_FALSE(bad.Open({}, {{c.list, ListForm::kLines}}, GatherOptions{}, error));
+    EXPECT_EQ(error, c.error);
+  }
+  ImageSource sample;  // nothing given: the built-in sample
+  ASSERT_TRUE(sample.Open({}, {}, GatherOptions{}, error));
+  EXPECT_EQ(sample.total(), 1u);
+  ASSERT_TRUE(sample.Next(ref));
+  EXPECT_TRUE(ref.loaded && ref.input.builtIn);
+  EXPECT_FALSE(sample.Next(ref));
 }
 
 TEST_F(Tree, NameListStopsWhenAsked) {

@@ -118,12 +118,17 @@ TEST(SpreadOutliers, FoundPerColumnAsThePlotMarksThem) {
   const std::vector<SpreadOutlier> found = FindSpreadOutliers(points);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].image, 17u);
-  EXPECT_EQ(found[0].column, "virtual_va3_code");
+  EXPECT_EQ(found[0].column, "virtual_va.entries.3.code");
   EXPECT_EQ(found[0].value, 1400);
   EXPECT_EQ(found[0].median, 1000);
   EXPECT_EQ(found[1].image, 42u);
-  EXPECT_EQ(found[1].column, "af1_lens_pos");
+  EXPECT_EQ(found[1].column, "af.points.1.lens_pos");
   EXPECT_EQ(found[1].value, 300);
+  points[42].label = "=m42.bin";  // a name a spreadsheet would take for a formula
+  EXPECT_EQ(OutlierList(points),
+            "file,column,value,median\n"
+            "m17.bin,virtual_va.entries.3.code,1400,1000\n"
+            "'=m42.bin,af.points.1.lens_pos,300,225\n");
 }
 
 TEST(SpreadLabels, PlacedWithoutOverlap) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hal/otp_image.h"
+#include "inspector/image_task.h"
 #include "inspector/report.h"
 #include "inspector/schema.h"
 #include "inspector_fixture.h"
@@ -232,6 +234,53 @@ TEST(Record, RoundTripsThroughItsSerialisedForm) {
       EXPECT_FALSE(Deserialize(std::string_view(bytes).substr(0, cut), damaged)) << cut;
     }
     EXPECT_FALSE(Deserialize(bytes + '\0', damaged));
+  }
+}
+
+// What crosses a batch's pipes for one image: the task and the child's payload.
+TEST(ImageTask, TasksAndPayloadsRoundTripAndRefuseDamage) {
+  ImageRef kept;  // read by the parent (standard input): its bytes travel with the task
+  kept.path = "-";
+  kept.loaded = true;
+  kept.input.label = "standard input";
+  kept.input.form = ImageForm::kRawDump;
+  kept.input.fileSize = 3;
+  kept.input.record.assign(HalCamera::kOtpImageSize, 0);
+  kept.input.record[1] = 0x5A;
+  ImageRef named;  // a regular file: only its name
+  named.path = "lot/a\n\"b\".bin";
+  ImageRef unusable;
+  unusable.path = "lot/gone.bin";
+  unusable.problem = "dangling symbolic link";
+  for (const ImageRef& ref : {kept, named, unusable}) {
+    SCOPED_TRACE(ref.path);
+    const std::string task = TaskOf(ref);
+    ImageRef back;
+    ASSERT_TRUE(RefOf(task, back));
+    EXPECT_EQ(back.path, ref.path);
+    EXPECT_EQ(back.problem, ref.problem);
+    EXPECT_EQ(back.loaded, ref.loaded);
+    EXPECT_EQ(back.input.label, ref.input.label);
+    EXPECT_EQ(back.input.form, ref.input.form);
+    EXPECT_EQ(back.input.fileSize, ref.input.fileSize);
+    EXPECT_EQ(back.input.record, ref.input.record);
+    for (size_t cut : {size_t{0}, size_t{3}, task.size() - 1}) {
+      ImageRef damaged;
+      EXPECT_FALSE(RefOf(task.substr(0, cut), damaged)) << cut;
+    }
+    ImageRef longer;
+    EXPECT_FALSE(RefOf(task + '\0', longer));
+  }
+  const ImageInput input = test::Input("a.bin");
+  const Record record = MakeRecord(test::FullInspection(input));
+  const std::string payload = Pack("rendered\ntext", record);
+  std::string rendered;
+  Record back;
+  ASSERT_TRUE(Unpack(payload, rendered, back));
+  EXPECT_EQ(rendered, "rendered\ntext");
+  EXPECT_EQ(Serialize(back), Serialize(record));
+  for (size_t cut : {size_t{0}, size_t{2}, size_t{10}, payload.size() - 1}) {
+    EXPECT_FALSE(Unpack(payload.substr(0, cut), rendered, back)) << cut;
   }
 }
 
