@@ -12,6 +12,7 @@
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_errno.h"
+#include "bounded/scan/scan_fast.h"
 #include "bounded/scan/scan_float.h"
 #include "bounded/scan/scan_format.h"
 #include "bounded/scan/scan_integer.h"
@@ -33,6 +34,14 @@ class Scanner {
     const Char* f = format;  // a local, so that it stays in a register
     while (*f != 0 && Step(f)) {
     }
+  }
+
+  // Takes over from the fast front (scan_fast.h) where it stopped.
+  void Resume(FastOutcome o, bool atEnd) {
+    s_.in.Skip(o.read);
+    if (atEnd) s_.in.NoteEnd();
+    s_.stored = o.stored;
+    s_.completed = o.completed;
   }
 
   void SyncSource() { s_.in.Sync(); }
@@ -176,15 +185,50 @@ BOUNDED_ALWAYS_INLINE int Scan(ScanSource* source, const Char* format, va_list* 
   return scanner.Outcome();
 }  // text buffers cleared, scan-set table released
 
+// Files and streams: every read, refill and repositioning is a platform call.
 template <class Char>
-int RunScan(ScanSource* source, const Char* format, va_list* args) {
-  if (source == nullptr || format == nullptr) return -1;
-  if (source->mode == SCAN_SOURCE_STRING) return Scan<Char, true>(source, format, args);
-  // Files and streams: every read, refill and repositioning is a platform call.
+BOUNDED_NOINLINE int ScanStream(ScanSource* source, const Char* format, va_list* args) {
   const KeptErrno kept;
   const int outcome = Scan<Char, false>(source, format, args);
   FinishSource(source);
   return outcome;
+}
+
+// The general engine over a memory string, from where the fast front stopped.
+template <class Char>
+BOUNDED_NOINLINE int ResumeScan(ScanSource* source, const Char* f, va_list* args, FastOutcome o, bool atEnd) {
+  Scanner<Char, true> scanner(source, args);
+  scanner.Resume(o, atEnd);
+  scanner.Run(f);
+  scanner.SyncSource();
+  return scanner.Outcome();
+}
+
+// A memory string: the fast front first, in a frame of its own with the position and
+// the counts in registers; the general engine only for what the front does not read.
+template <class Char>
+BOUNDED_NOINLINE int FrontScan(ScanSource* source, const Char* format, va_list* args) {
+  using T = ScanTraits<Char>;
+  const Char* f = format;
+  ArgCursor cursor(args);
+  FastFlags g;
+  const FastOutcome o = FastFront(f, source->cur, source->remaining / T::kUnit, cursor, g);
+  if (!g.stopped && *f != 0) return ResumeScan(source, f, args, o, g.atEnd);
+  source->cur += o.read * T::kUnit;
+  source->remaining -= o.read * T::kUnit;
+  if (g.atEnd) return o.completed == 0 ? -1 : o.stored;  // as Scanner::Outcome()
+  return g.nullArgument ? -2 : o.stored;
+}
+
+template <class Char>
+int RunScan(ScanSource* source, const Char* format, va_list* args) {
+  if (source == nullptr || format == nullptr) return -1;
+  if (source->mode == SCAN_SOURCE_STRING) {
+    // A format that starts with what the front does not read goes straight on.
+    return FastElement(format) ? FrontScan(source, format, args)
+                               : ResumeScan(source, format, args, FastOutcome{}, false);
+  }
+  return ScanStream(source, format, args);
 }
 
 }  // namespace bounded::scan

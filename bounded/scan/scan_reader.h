@@ -103,6 +103,9 @@ class Reader {
   }
   static constexpr bool InMemory() { return kString; }
 
+  // A read beside the reader met the end of a memory string.
+  void NoteEnd() { last_ = kEnd; }
+
   // Whether the most recent read met the end of input.
   bool AtEnd() const { return last_ == kEnd; }
   // Characters consumed so far; the end of input is not one (%n).
