@@ -204,28 +204,53 @@ BOUNDED_NOINLINE int ResumeScan(ScanSource* source, const Char* f, va_list* args
   return scanner.Outcome();
 }
 
-// A memory string: the fast front first, in a frame of its own with the position and
-// the counts in registers; the general engine only for what the front does not read.
+// The same over a string of an entry point's own, whose source is set up only here,
+// where the general engine needs one.
 template <class Char>
-BOUNDED_NOINLINE int FrontScan(ScanSource* source, const Char* format, va_list* args) {
+BOUNDED_NOINLINE int ResumeOwnScan(const char* at, size_t bytes, const Char* f, va_list* args, FastOutcome o,
+                                   bool atEnd) {
+  ScanSource source{};
+  source.mode = SCAN_SOURCE_STRING;
+  source.cur = at;
+  source.remaining = bytes;
+  return ResumeScan(&source, f, args, o, atEnd);
+}
+
+// A memory string of `bytes` bytes at `at`: the fast front first, in a frame of its own
+// with the position and the counts in registers; the general engine only for what the
+// front does not read. `source` (null for an entry point's own string) is moved on
+// as the general engine moves it.
+template <class Char>
+BOUNDED_NOINLINE int FrontScan(ScanSource* source, const char* at, size_t bytes, const Char* format, va_list* args) {
   using T = ScanTraits<Char>;
   const Char* f = format;
   ArgCursor cursor(args);
   FastFlags g;
-  const FastOutcome o = FastFront(f, source->cur, source->remaining / T::kUnit, cursor, g);
-  if (!g.stopped && *f != 0) return ResumeScan(source, f, args, o, g.atEnd);
-  source->cur += o.read * T::kUnit;
-  source->remaining -= o.read * T::kUnit;
+  const FastOutcome o = FastFront(f, at, bytes / T::kUnit, cursor, g);
+  if (!g.stopped && *f != 0) {
+    return source != nullptr ? ResumeScan(source, f, args, o, g.atEnd) : ResumeOwnScan(at, bytes, f, args, o, g.atEnd);
+  }
+  if (source != nullptr) {
+    source->cur += o.read * T::kUnit;
+    source->remaining -= o.read * T::kUnit;
+  }
   if (g.atEnd) return o.completed == 0 ? -1 : o.stored;  // as Scanner::Outcome()
   return g.nullArgument ? -2 : o.stored;
+}
+
+// The string entry points' engine: `bytes` bytes at `at`, no source of the caller's.
+template <class Char>
+int ScanMemory(const char* at, size_t bytes, const Char* format, va_list* args) {
+  // A format that starts with what the front does not read goes straight on.
+  return FastElement(format) ? FrontScan<Char>(nullptr, at, bytes, format, args)
+                             : ResumeOwnScan(at, bytes, format, args, FastOutcome{}, false);
 }
 
 template <class Char>
 int RunScan(ScanSource* source, const Char* format, va_list* args) {
   if (source == nullptr || format == nullptr) return -1;
   if (source->mode == SCAN_SOURCE_STRING) {
-    // A format that starts with what the front does not read goes straight on.
-    return FastElement(format) ? FrontScan(source, format, args)
+    return FastElement(format) ? FrontScan(source, source->cur, source->remaining, format, args)
                                : ResumeScan(source, format, args, FastOutcome{}, false);
   }
   return ScanStream(source, format, args);

@@ -1,23 +1,28 @@
-// The fast front of a memory-string scan: format whitespace, literal characters and
-// plain %d %u %x %o (no flag, width or size) are read in place, with the position and
-// the counts in locals, so that the hot loops store nothing to memory. At the first
-// other element the general engine takes over where the front stopped.
+// The fast front of a memory-string scan: format whitespace, literal characters,
+// plain %d %u %x %o (no flag, width or size) and, in the narrow engine, plain %s are
+// read in place, with the position and the counts in locals, so that the hot loops
+// store nothing to memory but the values. At the first other element the general
+// engine takes over where the front stopped.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "bounded_api/common.h"
 #include "bounded/scan/scan_args.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_number.h"
+#include "bounded/scan/scan_run.h"
 #include "bounded/scan/scan_traits.h"
 
 namespace bounded::scan {
 
-// The conversions that the front reads.
+// The conversions that the front reads: the integers, and %s where a character is a
+// byte of the destination.
+template <class Char>
 inline bool FastConversion(Int c) {
-  return c == 'd' || c == 'u' || c == 'x' || c == 'o';
+  return c == 'd' || c == 'u' || c == 'x' || c == 'o' || (sizeof(Char) == 1 && c == 's');
 }
 
 // Whether the front reads the format element at `f` (not the end of the format).
@@ -25,7 +30,7 @@ template <class Char>
 BOUNDED_ALWAYS_INLINE bool FastElement(const Char* f) {
   using T = ScanTraits<Char>;
   const Int fc = T::Unit(*f);
-  return fc == '%' ? FastConversion(T::Unit(f[1])) : fc != 0;
+  return fc == '%' ? FastConversion<Char>(T::Unit(f[1])) : fc != 0;
 }
 
 // What the front leaves behind; the general engine starts from it. The counts fit two
@@ -46,19 +51,31 @@ struct FastFlags {
 template <class Base, class Char>
 BOUNDED_ALWAYS_INLINE uint64_t FastDigits(const char* at, size_t left, size_t& i, int& over) {
   using T = ScanTraits<Char>;
+  auto value = [at](size_t k) { return Base::Value(T::Load(at + k * T::kUnit)); };
   const size_t rest = left - i;
   const size_t end = i + (rest < Base::kUncheckedDigits ? rest : Base::kUncheckedDigits);
   uint64_t a = 0;
   uint64_t v = 0;
-  while (i < end && (v = Base::Value(T::Load(at + i * T::kUnit))) < Base::kRadix) {
+  // Two digits a step; a run that stops early leaves i short of `end`.
+  while (i + 1 < end) {
+    const uint64_t v0 = value(i);
+    const uint64_t v1 = value(i + 1);
+    if (v0 >= Base::kRadix) return a;
+    if (v1 >= Base::kRadix) {
+      ++i;
+      return a * Base::kRadix + v0;
+    }
+    a = (a * Base::kRadix + v0) * Base::kRadix + v1;
+    i += 2;
+  }
+  if (i < end) {
+    if ((v = value(i)) >= Base::kRadix) return a;
     a = a * Base::kRadix + v;
     ++i;
   }
-  if (i == end) {
-    while (i < left && (v = Base::Value(T::Load(at + i * T::kUnit))) < Base::kRadix) {
-      Base::Step(a, v, over);
-      ++i;
-    }
+  while (i < left && (v = value(i)) < Base::kRadix) {
+    Base::Step(a, v, over);
+    ++i;
   }
   return a;
 }
@@ -73,6 +90,81 @@ BOUNDED_ALWAYS_INLINE uint32_t FinishInt(bool isSigned, bool negative, uint64_t 
   return static_cast<uint32_t>(FinishNumber(d));
 }
 
+// One integer from at[i] on (not whitespace, not the end), stored; false when the
+// scan stops there.
+template <class Char>
+BOUNDED_ALWAYS_INLINE bool FastInteger(Int conv, const char* at, size_t left, size_t& i, ArgCursor& args,
+                                       FastFlags& g) {
+  using T = ScanTraits<Char>;
+  auto at_ = [at](size_t k) { return T::Load(at + k * T::kUnit); };
+  const Int sign = at_(i);
+  const bool negative = sign == '-';
+  if (negative || sign == '+') ++i;
+  bool seen = false;
+  // %x takes a leading 0x; a lone 0 is a digit.
+  if (conv == 'x' && i < left && at_(i) == '0') {
+    ++i;
+    if (i < left && (at_(i) | 0x20) == 'x') {
+      ++i;
+    } else {
+      seen = true;
+    }
+  }
+  const size_t digits = i;
+  int over = 0;
+  uint64_t n = 0;
+  if (conv == 'x') {
+    n = FastDigits<HexBase, Char>(at, left, i, over);
+  } else if (conv == 'o') {
+    n = FastDigits<OctalBase, Char>(at, left, i, over);
+  } else {
+    n = FastDigits<DecimalBase, Char>(at, left, i, over);
+  }
+  seen |= i != digits;
+  g.atEnd |= i == left;  // the digit loop read the end
+  if (!seen) {
+    g.stopped = true;
+    return false;
+  }
+  void* p = args.Pointer();
+  if (p == nullptr) {
+    g.nullArgument = true;
+    g.stopped = true;
+    return false;
+  }
+  const uint32_t value = FinishInt(conv == 'd', negative, n, over != 0);
+  memcpy(p, &value, sizeof value);
+  return true;
+}
+
+// A narrow %s from at[i] on (not whitespace, not the end) into its destination, as
+// the general engine stores it: the run whole with its terminator when it fits; else
+// the characters that fit, the next one consumed, an empty string, and the scan stops.
+BOUNDED_ALWAYS_INLINE bool FastString(const char* at, size_t left, size_t& i, ArgCursor& args, FastFlags& g) {
+  g.stopped = true;  // unless the value is stored
+  char* p = static_cast<char*>(args.Pointer());
+  if (p == nullptr) {
+    g.nullArgument = true;
+    return false;
+  }
+  const uint32_t capacity = args.Capacity();
+  if (capacity == 0 || capacity > BOUNDED_MAX_DEST_LEN) return false;
+  const size_t room = capacity - 1;  // and the terminator
+  const size_t n = NonSpaceRun(at + i, left - i);
+  if (n > room) {
+    memcpy(p, at + i, room);
+    p[0] = 0;
+    i += room + 1;
+    return false;
+  }
+  memcpy(p, at + i, n);
+  p[n] = 0;
+  i += n;
+  g.atEnd |= i == left;  // the run read the end
+  g.stopped = false;
+  return true;
+}
+
 // Runs the front over `format` from `f` on the `left` characters at `at`. On return
 // `f` is where the general engine goes on, unless the outcome says the scan stopped.
 template <class Char>
@@ -85,6 +177,26 @@ BOUNDED_ALWAYS_INLINE FastOutcome FastFront(const Char*& f, const char* at, size
   auto at_ = [at](size_t k) { return T::Load(at + k * T::kUnit); };
   for (;;) {
     const Int fc = T::Unit(*f);
+    if (fc == '%') {
+      const Int conv = T::Unit(f[1]);
+      if (!FastConversion<Char>(conv)) break;  // the general engine's
+      // Whitespace first; the end of input before the field stops the scan.
+      while (i < left && T::IsSpace(at_(i))) ++i;
+      if (i == left) {
+        g.atEnd = true;
+        g.stopped = true;
+        break;
+      }
+      if (sizeof(Char) == 1 && conv == 's') {
+        if (!FastString(at, left, i, args, g)) break;
+      } else if (!FastInteger<Char>(conv, at, left, i, args, g)) {
+        break;
+      }
+      ++o.stored;
+      ++o.completed;
+      f += 2;
+      continue;
+    }
     if (fc == 0) break;
     if (T::IsSpace(fc)) {
       while (i < left && T::IsSpace(at_(i))) ++i;
@@ -93,69 +205,17 @@ BOUNDED_ALWAYS_INLINE FastOutcome FastFront(const Char*& f, const char* at, size
       while (T::IsSpace(T::Unit(*f))) ++f;
       continue;
     }
-    if (fc != '%') {
-      if (i == left) {
-        g.atEnd = true;
-        g.stopped = true;
-        break;
-      }
-      if (at_(i) != fc) {
-        g.stopped = true;
-        break;
-      }
-      ++i;
-      ++f;
-      continue;
-    }
-    const Int conv = T::Unit(f[1]);
-    if (!FastConversion(conv)) break;  // the general engine's
-    // Whitespace first; the end of input before the field stops the scan.
-    while (i < left && T::IsSpace(at_(i))) ++i;
     if (i == left) {
       g.atEnd = true;
       g.stopped = true;
       break;
     }
-    const Int sign = at_(i);
-    const bool negative = sign == '-';
-    if (negative || sign == '+') ++i;
-    bool seen = false;
-    // %x takes a leading 0x; a lone 0 is a digit.
-    if (conv == 'x' && i < left && at_(i) == '0') {
-      ++i;
-      if (i < left && (at_(i) | 0x20) == 'x') {
-        ++i;
-      } else {
-        seen = true;
-      }
-    }
-    const size_t digits = i;
-    int over = 0;
-    uint64_t n = 0;
-    if (conv == 'x') {
-      n = FastDigits<HexBase, Char>(at, left, i, over);
-    } else if (conv == 'o') {
-      n = FastDigits<OctalBase, Char>(at, left, i, over);
-    } else {
-      n = FastDigits<DecimalBase, Char>(at, left, i, over);
-    }
-    seen |= i != digits;
-    g.atEnd |= i == left;  // the digit loop read the end
-    if (!seen) {
+    if (at_(i) != fc) {
       g.stopped = true;
       break;
     }
-    void* p = args.Pointer();
-    if (p == nullptr) {
-      g.nullArgument = true;
-      g.stopped = true;
-      break;
-    }
-    const uint32_t value = FinishInt(conv == 'd', negative, n, over != 0);
-    memcpy(p, &value, sizeof value);
-    ++o.stored;
-    ++o.completed;
-    f += 2;
+    ++i;
+    ++f;
   }
   o.read = i;
   return o;
