@@ -81,9 +81,9 @@ BOUNDED_ALWAYS_INLINE uint64_t FastDigits(const char* at, size_t left, size_t& i
 }
 
 // The finishing rules of an int-sized value (scan_number.h), for a magnitude `n`.
-BOUNDED_ALWAYS_INLINE uint32_t FinishInt(bool isSigned, bool negative, uint64_t n, bool over) {
+BOUNDED_ALWAYS_INLINE uint32_t FinishInt(Int conv, bool negative, uint64_t n, bool over) {
   ScanDirective d;
-  d.convWritten = isSigned ? 'd' : 'u';
+  d.convWritten = static_cast<uint32_t>(conv);
   d.negative = negative;
   d.accumulator = n;
   d.beyondMax = over;
@@ -132,7 +132,7 @@ BOUNDED_ALWAYS_INLINE bool FastInteger(Int conv, const char* at, size_t left, si
     g.stopped = true;
     return false;
   }
-  const uint32_t value = FinishInt(conv == 'd', negative, n, over != 0);
+  const uint32_t value = FinishInt(conv, negative, n, over != 0);
   memcpy(p, &value, sizeof value);
   return true;
 }
@@ -165,56 +165,71 @@ BOUNDED_ALWAYS_INLINE bool FastString(const char* at, size_t left, size_t& i, Ar
   return true;
 }
 
+// The input position after the whitespace at[i...] (the end of input included).
+template <class Char>
+BOUNDED_ALWAYS_INLINE size_t SkipFastSpace(const char* at, size_t left, size_t i) {
+  using T = ScanTraits<Char>;
+  while (i < left && T::IsSpace(T::Load(at + i * T::kUnit))) ++i;
+  return i;
+}
+
+// A directive the front reads ("%" and `conv`), stored; false when the scan stops
+// there or, with the flags untouched, when the general engine reads it.
+template <class Char>
+BOUNDED_ALWAYS_INLINE bool FastDirective(Int conv, const char* at, size_t left, size_t& i, ArgCursor& args,
+                                         FastFlags& g) {
+  if (!FastConversion<Char>(conv)) return false;
+  // Whitespace first; the end of input before the field stops the scan.
+  i = SkipFastSpace<Char>(at, left, i);
+  if (i == left) {
+    g.atEnd = true;
+    g.stopped = true;
+    return false;
+  }
+  if (sizeof(Char) == 1 && conv == 's') return FastString(at, left, i, args, g);
+  return FastInteger<Char>(conv, at, left, i, args, g);
+}
+
+// A literal character of the format against the input; false when the scan stops.
+template <class Char>
+BOUNDED_ALWAYS_INLINE bool FastLiteral(Int fc, const char* at, size_t left, size_t& i, FastFlags& g) {
+  using T = ScanTraits<Char>;
+  g.stopped = true;  // unless it matches
+  if (i == left) {
+    g.atEnd = true;
+    return false;
+  }
+  if (T::Load(at + i * T::kUnit) != fc) return false;
+  ++i;
+  g.stopped = false;
+  return true;
+}
+
 // Runs the front over `format` from `f` on the `left` characters at `at`. On return
-// `f` is where the general engine goes on, unless the outcome says the scan stopped.
+// `f` is where the general engine goes on, unless the flags say the scan stopped.
 template <class Char>
 BOUNDED_ALWAYS_INLINE FastOutcome FastFront(const Char*& f, const char* at, size_t left, ArgCursor& args,
-                                            FastFlags& flags) {
+                                            FastFlags& g) {
   using T = ScanTraits<Char>;
   FastOutcome o;
-  FastFlags& g = flags;
   size_t i = 0;
-  auto at_ = [at](size_t k) { return T::Load(at + k * T::kUnit); };
   for (;;) {
     const Int fc = T::Unit(*f);
     if (fc == '%') {
-      const Int conv = T::Unit(f[1]);
-      if (!FastConversion<Char>(conv)) break;  // the general engine's
-      // Whitespace first; the end of input before the field stops the scan.
-      while (i < left && T::IsSpace(at_(i))) ++i;
-      if (i == left) {
-        g.atEnd = true;
-        g.stopped = true;
-        break;
-      }
-      if (sizeof(Char) == 1 && conv == 's') {
-        if (!FastString(at, left, i, args, g)) break;
-      } else if (!FastInteger<Char>(conv, at, left, i, args, g)) {
-        break;
-      }
+      if (!FastDirective<Char>(T::Unit(f[1]), at, left, i, args, g)) break;
       ++o.stored;
       ++o.completed;
       f += 2;
       continue;
     }
-    if (fc == 0) break;
     if (T::IsSpace(fc)) {
-      while (i < left && T::IsSpace(at_(i))) ++i;
+      i = SkipFastSpace<Char>(at, left, i);
       g.atEnd |= i == left;
-      ++f;
-      while (T::IsSpace(T::Unit(*f))) ++f;
+      while (T::IsSpace(T::Unit(*++f))) {
+      }
       continue;
     }
-    if (i == left) {
-      g.atEnd = true;
-      g.stopped = true;
-      break;
-    }
-    if (at_(i) != fc) {
-      g.stopped = true;
-      break;
-    }
-    ++i;
+    if (fc == 0 || !FastLiteral<Char>(fc, at, left, i, g)) break;
     ++f;
   }
   o.read = i;

@@ -82,8 +82,8 @@ class Reader {
         remaining_ += T::kUnit;
       }
       if (s_->fileConsumed >= T::kUnit) s_->fileConsumed -= T::kUnit;
-    } else if (mode_ & SCAN_SOURCE_STREAM) {
-      T::StreamUnget(c, s_->stream);
+    } else if ((mode_ & SCAN_SOURCE_STREAM) && !T::StreamUnget(c, s_->stream)) {
+      ++count_;  // the stream did not take it back: it stays consumed
     }
   }
 

@@ -49,7 +49,9 @@ struct ScanTraits<char> {
   static bool IsSpace(Int c) { return IsBasicSpace(c); }
   static bool IsStringSpace(Int c) { return IsBasicSpace(c); }
   static Int StreamGet(FILE* f) { return fgetc(f); }
-  static void StreamUnget(Int c, FILE* f) { ungetc(static_cast<int>(c), f); }
+  // False when the stream could not take the character back (one is guaranteed after
+  // a read, so only a stream of the caller's that is already pushed back fails).
+  static bool StreamUnget(Int c, FILE* f) { return ungetc(static_cast<int>(c), f) != EOF; }
 
   // A byte for a wide destination: multibyte sequences are assembled from the input.
   // Every attempt starts from a fresh local conversion state, so what an earlier call
@@ -110,7 +112,7 @@ struct ScanTraits<wchar_t> {
     const wint_t c = fgetwc(f);
     return c == WEOF ? kEnd : static_cast<Int>(static_cast<uint32_t>(c));
   }
-  static void StreamUnget(Int c, FILE* f) { ungetwc(static_cast<wint_t>(c), f); }
+  static bool StreamUnget(Int c, FILE* f) { return ungetwc(static_cast<wint_t>(c), f) != WEOF; }
 
   template <class In>
   static PutResult Put(In&, StringDest& out, Int c) {
