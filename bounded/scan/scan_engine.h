@@ -225,10 +225,17 @@ BOUNDED_NOINLINE int FrontScan(ScanSource* source, const char* at, size_t bytes,
   using T = ScanTraits<Char>;
   const Char* f = format;
   ArgCursor cursor(args);
+  const size_t left = bytes / T::kUnit;
   FastFlags g;
-  const FastOutcome o = FastFront(f, at, bytes / T::kUnit, cursor, g);
-  if (!g.stopped && *f != 0) {
-    return source != nullptr ? ResumeScan(source, f, args, o, g.atEnd) : ResumeOwnScan(at, bytes, f, args, o, g.atEnd);
+  FastOutcome o;
+  for (;;) {
+    o = FastFront(f, at, left, cursor, g, o);
+    if (g.stopped || *f == 0) break;
+    if (!FastFloatDirective(f, at, left, cursor, g, o)) {
+      return source != nullptr ? ResumeScan(source, f, args, o, g.atEnd)
+                               : ResumeOwnScan(at, bytes, f, args, o, g.atEnd);
+    }
+    if (g.stopped || *f == 0) break;
   }
   if (source != nullptr) {
     source->cur += o.read * T::kUnit;

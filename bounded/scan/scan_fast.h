@@ -1,6 +1,7 @@
 // The fast front of a memory-string scan: format whitespace, literal characters,
-// plain %d %u %x %o (no flag, width or size) and, in the narrow engine, plain %s are
-// read in place, with the position and the counts in locals, so that the hot loops
+// plain %d %u %x %o (no flag, width or size) and, in the narrow engine, plain %s and
+// %e %f %g (where std::from_chars gives strtod's value, scan_to_double.h) are read in
+// place, with the position and the counts in locals, so that the hot loops
 // store nothing to memory but the values. At the first other element the general
 // engine takes over where the front stopped.
 #pragma once
@@ -14,15 +15,21 @@
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_number.h"
 #include "bounded/scan/scan_run.h"
+#include "bounded/scan/scan_to_double.h"
 #include "bounded/scan/scan_traits.h"
 
 namespace bounded::scan {
 
-// The conversions that the front reads: the integers, and %s where a character is a
-// byte of the destination.
+// The conversions that the front reads: the integers, and %s and the floats where a
+// character is a byte of the destination and of strtod's text.
 template <class Char>
 inline bool FastConversion(Int c) {
   return c == 'd' || c == 'u' || c == 'x' || c == 'o' || (sizeof(Char) == 1 && c == 's');
+}
+// The floats, read beside the loop (FastFloat).
+template <class Char>
+inline bool FastFloatConversion(Int c) {
+  return sizeof(Char) == 1 && (c == 'e' || c == 'f' || c == 'g');
 }
 
 // Whether the front reads the format element at `f` (not the end of the format).
@@ -30,7 +37,9 @@ template <class Char>
 BOUNDED_ALWAYS_INLINE bool FastElement(const Char* f) {
   using T = ScanTraits<Char>;
   const Int fc = T::Unit(*f);
-  return fc == '%' ? FastConversion<Char>(T::Unit(f[1])) : fc != 0;
+  if (fc != '%') return fc != 0;
+  const Int conv = T::Unit(f[1]);
+  return FastConversion<Char>(conv) || FastFloatConversion<Char>(conv);
 }
 
 // What the front leaves behind; the general engine starts from it. The counts fit two
@@ -165,6 +174,62 @@ BOUNDED_ALWAYS_INLINE bool FastString(const char* at, size_t left, size_t& i, Ar
   return true;
 }
 
+// What FastFloat did: the value stored; the scan stopped (no digit, or a null
+// destination); or nothing read or taken, for the general engine to read.
+enum class FloatRead : uint8_t { kStored, kStopped, kNullArgument, kGeneral };
+struct FastFloatResult {
+  size_t next;  // the input position after what was read
+  FloatRead what;
+  bool atEnd;  // a read met the end of input
+};
+
+// A narrow %e %f %g from at[i] on (not whitespace, not the end), read as the general
+// engine reads it: sign, digits, '.' and digits, and after a digit an exponent. The
+// text is converted in place ('+' and 'E' mean what the engine's copy spells '' and
+// 'e'). Where from_chars cannot be shown to give strtod's value the general engine
+// reads it. Out of line and by value: the conversion costs far more than the call,
+// and the integer front keeps its registers.
+BOUNDED_NOINLINE inline FastFloatResult FastFloat(const char* at, size_t left, size_t i, ArgCursor args) {
+  auto isDigit = [at, left](size_t k) { return k < left && IsDecimalDigit(static_cast<unsigned char>(at[k])); };
+  auto isSign = [at, left](size_t k) { return k < left && (at[k] == '+' || at[k] == '-'); };
+  size_t k = i;
+  const size_t text = at[k] == '+' ? k + 1 : k;
+  if (isSign(k)) ++k;
+  const size_t intDigits = k;
+  while (isDigit(k)) ++k;
+  bool seen = k != intDigits;
+  const bool hasPoint = k < left && at[k] == '.';
+  if (hasPoint) {
+    const size_t fraction = ++k;
+    while (isDigit(k)) ++k;
+    seen |= k != fraction;
+  }
+  if (seen && k < left && (at[k] | 0x20) == 'e') {
+    ++k;
+    if (isSign(k)) ++k;
+    while (isDigit(k)) ++k;
+  }
+  const bool atEnd = k == left;  // the last read met the end
+  if (!seen) return {k, FloatRead::kStopped, atEnd};
+  double v = 0;
+  if (!FromCharsIsStrtod(hasPoint)) return {i, FloatRead::kGeneral, false};
+  const std::from_chars_result r = std::from_chars(at + text, at + k, v, std::chars_format::general);
+  // Out of range (strtod's HUGE_VAL, 0 or denormal, with its ERANGE) is strtod's too.
+  if (r.ec != std::errc{}) return {i, FloatRead::kGeneral, false};
+  void* p = args.Pointer();
+  if (p == nullptr) return {k, FloatRead::kNullArgument, atEnd};
+  const float x = static_cast<float>(v);
+  memcpy(p, &x, sizeof x);
+  return {k, FloatRead::kStored, atEnd};
+}
+
+// A plain float directive at `f`, beside the loop of the front: true when it was read
+// (stored, or the scan stopped as the flags say); false, with nothing read, when the
+// general engine reads it.
+template <class Char>
+BOUNDED_ALWAYS_INLINE bool FastFloatDirective(const Char*& f, const char* at, size_t left, ArgCursor& args,
+                                              FastFlags& g, FastOutcome& o);
+
 // The input position after the whitespace at[i...] (the end of input included).
 template <class Char>
 BOUNDED_ALWAYS_INLINE size_t SkipFastSpace(const char* at, size_t left, size_t i) {
@@ -205,14 +270,14 @@ BOUNDED_ALWAYS_INLINE bool FastLiteral(Int fc, const char* at, size_t left, size
   return true;
 }
 
-// Runs the front over `format` from `f` on the `left` characters at `at`. On return
-// `f` is where the general engine goes on, unless the flags say the scan stopped.
+// Runs the front over `format` from `f` on the `left` characters at `at`, from the
+// state `o`. On return `f` is where the general engine goes on, unless the flags say
+// the scan stopped.
 template <class Char>
-BOUNDED_ALWAYS_INLINE FastOutcome FastFront(const Char*& f, const char* at, size_t left, ArgCursor& args,
-                                            FastFlags& g) {
+BOUNDED_ALWAYS_INLINE FastOutcome FastFront(const Char*& f, const char* at, size_t left, ArgCursor& args, FastFlags& g,
+                                            FastOutcome o) {
   using T = ScanTraits<Char>;
-  FastOutcome o;
-  size_t i = 0;
+  size_t i = o.read;
   for (;;) {
     const Int fc = T::Unit(*f);
     if (fc == '%') {
@@ -234,6 +299,33 @@ BOUNDED_ALWAYS_INLINE FastOutcome FastFront(const Char*& f, const char* at, size
   }
   o.read = i;
   return o;
+}
+
+template <class Char>
+BOUNDED_ALWAYS_INLINE bool FastFloatDirective(const Char*& f, const char* at, size_t left, ArgCursor& args,
+                                              FastFlags& g, FastOutcome& o) {
+  using T = ScanTraits<Char>;
+  if (T::Unit(f[0]) != '%' || !FastFloatConversion<Char>(T::Unit(f[1]))) return false;
+  const size_t i = SkipFastSpace<Char>(at, left, o.read);
+  if (i == left) {
+    o.read = i;
+    g.atEnd = true;
+    g.stopped = true;
+    return true;
+  }
+  const FastFloatResult r = FastFloat(at, left, i, args);
+  if (r.what == FloatRead::kGeneral) return false;
+  o.read = r.next;
+  g.atEnd |= r.atEnd;
+  if (r.what == FloatRead::kStored) {
+    ++o.stored;
+    ++o.completed;
+    f += 2;
+  } else {
+    g.stopped = true;
+    g.nullArgument = r.what == FloatRead::kNullArgument;
+  }
+  return true;
 }
 
 }  // namespace bounded::scan
