@@ -194,26 +194,21 @@ BOUNDED_NOINLINE int ScanStream(ScanSource* source, const Char* format, va_list*
   return outcome;
 }
 
-// The general engine over a memory string, from where the fast front stopped.
+// The general engine over a memory string, from where the fast front stopped: the
+// caller's source, or (null) a string of an entry point's own, `bytes` bytes at `at`,
+// whose source is set up only here, where the general engine needs one.
 template <class Char>
-BOUNDED_NOINLINE int ResumeScan(ScanSource* source, const Char* f, va_list* args, FastOutcome o, bool atEnd) {
-  Scanner<Char, true> scanner(source, args);
+BOUNDED_NOINLINE int ResumeScan(ScanSource* callers, const char* at, size_t bytes, const Char* f, va_list* args,
+                                FastOutcome o, bool atEnd) {
+  ScanSource own{};
+  own.mode = SCAN_SOURCE_STRING;
+  own.cur = at;
+  own.remaining = bytes;
+  Scanner<Char, true> scanner(callers != nullptr ? callers : &own, args);
   scanner.Resume(o, atEnd);
   scanner.Run(f);
   scanner.SyncSource();
   return scanner.Outcome();
-}
-
-// The same over a string of an entry point's own, whose source is set up only here,
-// where the general engine needs one.
-template <class Char>
-BOUNDED_NOINLINE int ResumeOwnScan(const char* at, size_t bytes, const Char* f, va_list* args, FastOutcome o,
-                                   bool atEnd) {
-  ScanSource source{};
-  source.mode = SCAN_SOURCE_STRING;
-  source.cur = at;
-  source.remaining = bytes;
-  return ResumeScan(&source, f, args, o, atEnd);
 }
 
 // A memory string of `bytes` bytes at `at`: the fast front first, in a frame of its own
@@ -232,8 +227,7 @@ BOUNDED_NOINLINE int FrontScan(ScanSource* source, const char* at, size_t bytes,
     o = FastFront(f, at, left, cursor, g, o);
     if (g.stopped || *f == 0) break;
     if (!FastFloatDirective(f, at, left, cursor, g, o)) {
-      return source != nullptr ? ResumeScan(source, f, args, o, g.atEnd)
-                               : ResumeOwnScan(at, bytes, f, args, o, g.atEnd);
+      return ResumeScan(source, at, bytes, f, args, o, g.atEnd);
     }
     if (g.stopped || *f == 0) break;
   }
@@ -250,7 +244,7 @@ template <class Char>
 int ScanMemory(const char* at, size_t bytes, const Char* format, va_list* args) {
   // A format that starts with what the front does not read goes straight on.
   return FastElement(format) ? FrontScan<Char>(nullptr, at, bytes, format, args)
-                             : ResumeOwnScan(at, bytes, format, args, FastOutcome{}, false);
+                             : ResumeScan<Char>(nullptr, at, bytes, format, args, FastOutcome{}, false);
 }
 
 template <class Char>
@@ -258,7 +252,7 @@ int RunScan(ScanSource* source, const Char* format, va_list* args) {
   if (source == nullptr || format == nullptr) return -1;
   if (source->mode == SCAN_SOURCE_STRING) {
     return FastElement(format) ? FrontScan(source, source->cur, source->remaining, format, args)
-                               : ResumeScan(source, format, args, FastOutcome{}, false);
+                               : ResumeScan(source, source->cur, source->remaining, format, args, FastOutcome{}, false);
   }
   return ScanStream(source, format, args);
 }
