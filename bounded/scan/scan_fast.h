@@ -113,7 +113,7 @@ BOUNDED_ALWAYS_INLINE bool FastInteger(Int conv, const char* at, size_t left, si
   // %x takes a leading 0x; a lone 0 is a digit.
   if (conv == 'x' && i < left && at_(i) == '0') {
     ++i;
-    if (i < left && (at_(i) | 0x20) == 'x') {
+    if (i < left && (at_(i) == 'x' || at_(i) == 'X')) {
       ++i;
     } else {
       seen = true;
@@ -204,7 +204,7 @@ BOUNDED_NOINLINE inline FastFloatResult FastFloat(const char* at, size_t left, s
     while (isDigit(k)) ++k;
     seen |= k != fraction;
   }
-  if (seen && k < left && (at[k] | 0x20) == 'e') {
+  if (seen && k < left && (at[k] == 'e' || at[k] == 'E')) {
     ++k;
     if (isSign(k)) ++k;
     while (isDigit(k)) ++k;

@@ -56,14 +56,20 @@ struct ScanTraits<char> {
   // A byte for a wide destination: multibyte sequences are assembled from the input.
   // Every attempt starts from a fresh local conversion state, so what an earlier call
   // or another thread left half-read cannot change the result.
+  // A byte below 0x80 is offered alone, with zero bytes after it up to kSingleOffer; a
+  // sequence grows to at most kLongestSequence bytes.
+  static constexpr size_t kSingleOffer = 7;
+  static constexpr size_t kLongestSequence = 6;
+  static_assert(kSingleOffer >= kLongestSequence);
+
   template <class In>
   static wchar_t ToWide(In& in, Int first) {
     const KeptErrno kept;
-    char seq[8] = {static_cast<char>(first)};
+    char seq[kSingleOffer] = {static_cast<char>(first)};
     wchar_t wc = 0;
-    if (first < 0x80) return Decode(seq, 7, wc) ? wc : L'?';
+    if (first < 0x80) return Decode(seq, kSingleOffer, wc) ? wc : L'?';
     const size_t cur = MB_CUR_MAX;
-    const size_t maxLen = cur < 6 ? cur : 6;
+    const size_t maxLen = cur < kLongestSequence ? cur : kLongestSequence;
     for (size_t len = 1;; ++len) {
       if (Decode(seq, len, wc)) return wc;
       if (len >= maxLen) return L'?';
