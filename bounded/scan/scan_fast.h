@@ -230,11 +230,21 @@ template <class Char>
 BOUNDED_ALWAYS_INLINE bool FastFloatDirective(const Char*& f, const char* at, size_t left, ArgCursor& args,
                                               FastFlags& g, FastOutcome& o);
 
+// Whitespace as the engine sees it, for a unit that is a character (never kEnd).
+template <class Char>
+BOUNDED_ALWAYS_INLINE bool IsFastSpace(Int c) {
+  if constexpr (sizeof(Char) == 1) {
+    return IsBasicSpaceByte(static_cast<unsigned char>(c));
+  } else {
+    return ScanTraits<Char>::IsSpace(c);
+  }
+}
+
 // The input position after the whitespace at[i...] (the end of input included).
 template <class Char>
 BOUNDED_ALWAYS_INLINE size_t SkipFastSpace(const char* at, size_t left, size_t i) {
   using T = ScanTraits<Char>;
-  while (i < left && T::IsSpace(T::Load(at + i * T::kUnit))) ++i;
+  while (i < left && IsFastSpace<Char>(T::Load(at + i * T::kUnit))) ++i;
   return i;
 }
 
@@ -287,10 +297,10 @@ BOUNDED_ALWAYS_INLINE FastOutcome FastFront(const Char*& f, const char* at, size
       f += 2;
       continue;
     }
-    if (T::IsSpace(fc)) {
+    if (IsFastSpace<Char>(fc)) {
       i = SkipFastSpace<Char>(at, left, i);
       g.atEnd |= i == left;
-      while (T::IsSpace(T::Unit(*++f))) {
+      while (IsFastSpace<Char>(T::Unit(*++f))) {
       }
       continue;
     }
