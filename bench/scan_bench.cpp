@@ -1,9 +1,9 @@
 // sscanf_s against its peers on the same inputs. Every row is named BM_<who>/<format>,
 // the format being the sscanf_s row's, so that the rows of one format pair up:
-//   BM_sscanf_s     ours
-//   BM_libc_sscanf  the C library's sscanf
-//   BM_strtol       strtol, one call per number (three for "%d %d %d")
-//   BM_from_chars   std::from_chars, one call per number (int; double for "%f")
+//   BM_sscanf_s        ours
+//   BM_libc_sscanf     the C library's sscanf
+//   BM_libc_strtol     strtol, one call per number (three for "%d %d %d")
+//   BM_std_from_chars  std::from_chars, one call per number (int; double for "%f")
 // The peers store the same value: the %f rows convert to double and store a float.
 #include <benchmark/benchmark.h>
 
@@ -189,12 +189,12 @@ BENCHMARK(BM_sscanf_s_ddd)->Name("BM_sscanf_s/%d %d %d");
 BENCHMARK(BM_libc_sscanf_ddd)->Name("BM_libc_sscanf/%d %d %d");
 BENCHMARK(BM_sscanf_s_f)->Name("BM_sscanf_s/%f");
 BENCHMARK(BM_libc_sscanf_f)->Name("BM_libc_sscanf/%f");
-BENCHMARK(BM_strtol_d)->Name("BM_strtol/%d");
-BENCHMARK(BM_strtol_x)->Name("BM_strtol/%x");
-BENCHMARK(BM_strtol_ddd)->Name("BM_strtol/%d %d %d");
-BENCHMARK(BM_from_chars_d)->Name("BM_from_chars/%d");
-BENCHMARK(BM_from_chars_x)->Name("BM_from_chars/%x");
-BENCHMARK(BM_from_chars_ddd)->Name("BM_from_chars/%d %d %d");
-BENCHMARK(BM_from_chars_f)->Name("BM_from_chars/%f");
+BENCHMARK(BM_strtol_d)->Name("BM_libc_strtol/%d");
+BENCHMARK(BM_strtol_x)->Name("BM_libc_strtol/%x");
+BENCHMARK(BM_strtol_ddd)->Name("BM_libc_strtol/%d %d %d");
+BENCHMARK(BM_from_chars_d)->Name("BM_std_from_chars/%d");
+BENCHMARK(BM_from_chars_x)->Name("BM_std_from_chars/%x");
+BENCHMARK(BM_from_chars_ddd)->Name("BM_std_from_chars/%d %d %d");
+BENCHMARK(BM_from_chars_f)->Name("BM_std_from_chars/%f");
 
 }  // namespace

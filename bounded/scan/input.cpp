@@ -13,6 +13,12 @@ int ScanNarrow(ScanSource* source, const char* format, va_list* args) {
 int ScanWide(ScanSource* source, const wchar_t* format, va_list* args) {
   return RunScan<wchar_t>(source, format, args);
 }
+int ScanNarrowString(const char* at, size_t bytes, const char* format, va_list* args) {
+  return ScanMemory<char>(at, bytes, format, args);
+}
+int ScanWideString(const char* at, size_t bytes, const wchar_t* format, va_list* args) {
+  return ScanMemory<wchar_t>(at, bytes, format, args);
+}
 void ClearNarrow(const char* buffer, const char* format, va_list* args) {
   ClearFirstDest<char>(buffer, format, args);
 }

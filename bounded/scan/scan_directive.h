@@ -22,6 +22,19 @@ inline bool IsBasicSpace(Int c) {
   return c == ' ' || static_cast<uint64_t>(c - '\t') <= '\r' - '\t';
 }
 
+// The same for a byte (0 to 255, never kEnd), by table: the front of a memory-string
+// scan tests every character it skips.
+struct BasicSpaceTable {
+  bool space[256] = {};
+  constexpr BasicSpaceTable() {
+    for (int c = 0; c < 256; ++c) space[c] = c == ' ' || (c >= '\t' && c <= '\r');
+  }
+};
+inline constexpr BasicSpaceTable kBasicSpace;
+inline bool IsBasicSpaceByte(unsigned char c) {
+  return kBasicSpace.space[c];
+}
+
 // The conversion is the character as written with bit 0x20 set: upper-case letters act
 // as their lower-case forms, and '[' becomes '{', the scan set's conversion (so a
 // literal '{' is told apart by the character as written).

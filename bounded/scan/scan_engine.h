@@ -12,6 +12,7 @@
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_errno.h"
+#include "bounded/scan/scan_fast.h"
 #include "bounded/scan/scan_float.h"
 #include "bounded/scan/scan_format.h"
 #include "bounded/scan/scan_integer.h"
@@ -33,6 +34,14 @@ class Scanner {
     const Char* f = format;  // a local, so that it stays in a register
     while (*f != 0 && Step(f)) {
     }
+  }
+
+  // Takes over from the fast front (scan_fast.h) where it stopped.
+  void Resume(FastOutcome o, bool atEnd) {
+    s_.in.Skip(o.read);
+    if (atEnd) s_.in.NoteEnd();
+    s_.stored = o.stored;
+    s_.completed = o.completed;
   }
 
   void SyncSource() { s_.in.Sync(); }
@@ -176,15 +185,76 @@ BOUNDED_ALWAYS_INLINE int Scan(ScanSource* source, const Char* format, va_list* 
   return scanner.Outcome();
 }  // text buffers cleared, scan-set table released
 
+// Files and streams: every read, refill and repositioning is a platform call.
 template <class Char>
-int RunScan(ScanSource* source, const Char* format, va_list* args) {
-  if (source == nullptr || format == nullptr) return -1;
-  if (source->mode == SCAN_SOURCE_STRING) return Scan<Char, true>(source, format, args);
-  // Files and streams: every read, refill and repositioning is a platform call.
+BOUNDED_NOINLINE int ScanStream(ScanSource* source, const Char* format, va_list* args) {
   const KeptErrno kept;
   const int outcome = Scan<Char, false>(source, format, args);
   FinishSource(source);
   return outcome;
+}
+
+// The general engine over a memory string, from where the fast front stopped: the
+// caller's source, or (null) a string of an entry point's own, `bytes` bytes at `at`,
+// whose source is set up only here, where the general engine needs one.
+template <class Char>
+BOUNDED_NOINLINE int ResumeScan(ScanSource* callers, const char* at, size_t bytes, const Char* f, va_list* args,
+                                FastOutcome o, bool atEnd) {
+  ScanSource own{};
+  own.mode = SCAN_SOURCE_STRING;
+  own.cur = at;
+  own.remaining = bytes;
+  Scanner<Char, true> scanner(callers != nullptr ? callers : &own, args);
+  scanner.Resume(o, atEnd);
+  scanner.Run(f);
+  scanner.SyncSource();
+  return scanner.Outcome();
+}
+
+// A memory string of `bytes` bytes at `at`: the fast front first, in a frame of its own
+// with the position and the counts in registers; the general engine only for what the
+// front does not read. `source` (null for an entry point's own string) is moved on
+// as the general engine moves it.
+template <class Char>
+BOUNDED_NOINLINE int FrontScan(ScanSource* source, const char* at, size_t bytes, const Char* format, va_list* args) {
+  using T = ScanTraits<Char>;
+  const Char* f = format;
+  ArgCursor cursor(args);
+  const size_t left = bytes / T::kUnit;
+  FastFlags g;
+  FastOutcome o;
+  for (;;) {
+    o = FastFront(f, at, left, cursor, g, o);
+    if (g.stopped || *f == 0) break;
+    if (!FastFloatDirective(f, at, left, cursor, g, o)) {
+      return ResumeScan(source, at, bytes, f, args, o, g.atEnd);
+    }
+    if (g.stopped || *f == 0) break;
+  }
+  if (source != nullptr) {
+    source->cur += o.read * T::kUnit;
+    source->remaining -= o.read * T::kUnit;
+  }
+  if (g.atEnd) return o.completed == 0 ? -1 : o.stored;  // as Scanner::Outcome()
+  return g.nullArgument ? -2 : o.stored;
+}
+
+// The string entry points' engine: `bytes` bytes at `at`, no source of the caller's.
+template <class Char>
+int ScanMemory(const char* at, size_t bytes, const Char* format, va_list* args) {
+  // A format that starts with what the front does not read goes straight on.
+  return FastElement(format) ? FrontScan<Char>(nullptr, at, bytes, format, args)
+                             : ResumeScan<Char>(nullptr, at, bytes, format, args, FastOutcome{}, false);
+}
+
+template <class Char>
+int RunScan(ScanSource* source, const Char* format, va_list* args) {
+  if (source == nullptr || format == nullptr) return -1;
+  if (source->mode == SCAN_SOURCE_STRING) {
+    return FastElement(format) ? FrontScan(source, source->cur, source->remaining, format, args)
+                               : ResumeScan(source, source->cur, source->remaining, format, args, FastOutcome{}, false);
+  }
+  return ScanStream(source, format, args);
 }
 
 }  // namespace bounded::scan

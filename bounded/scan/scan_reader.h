@@ -82,8 +82,8 @@ class Reader {
         remaining_ += T::kUnit;
       }
       if (s_->fileConsumed >= T::kUnit) s_->fileConsumed -= T::kUnit;
-    } else if (mode_ & SCAN_SOURCE_STREAM) {
-      T::StreamUnget(c, s_->stream);
+    } else if ((mode_ & SCAN_SOURCE_STREAM) && !T::StreamUnget(c, s_->stream)) {
+      ++count_;  // the stream did not take it back: it stays consumed
     }
   }
 
@@ -102,6 +102,9 @@ class Reader {
     field_ -= n;
   }
   static constexpr bool InMemory() { return kString; }
+
+  // A read beside the reader met the end of a memory string.
+  void NoteEnd() { last_ = kEnd; }
 
   // Whether the most recent read met the end of input.
   bool AtEnd() const { return last_ == kEnd; }

@@ -42,7 +42,7 @@ class BitTable {
 class NarrowScanSet {
  public:
   static constexpr Int kLimit = 0x100;
-  bool Ready() { return true; }
+  static bool Ready() { return true; }  // the table is on the stack
   void Clear() { table_.Clear(bits_, sizeof bits_); }
   void Complement() { table_.Complement(); }
   void Add(Int c) {

@@ -25,7 +25,7 @@ bool Accepts(const ScanState<Char, kString>& s, Int conv, Int ch) {
 
 // One character at a time: width, acceptance, and the store through the destination.
 template <class Char, bool kString>
-__attribute__((noinline)) Taken CharLoop(ScanState<Char, kString>& s, ScanDirective& d, StringDest& out) {
+BOUNDED_NOINLINE Taken CharLoop(ScanState<Char, kString>& s, ScanDirective& d, StringDest& out) {
   using T = ScanTraits<Char>;
   Taken taken = Taken::kNothing;
   for (;;) {

@@ -49,19 +49,27 @@ struct ScanTraits<char> {
   static bool IsSpace(Int c) { return IsBasicSpace(c); }
   static bool IsStringSpace(Int c) { return IsBasicSpace(c); }
   static Int StreamGet(FILE* f) { return fgetc(f); }
-  static void StreamUnget(Int c, FILE* f) { ungetc(static_cast<int>(c), f); }
+  // False when the stream could not take the character back (one is guaranteed after
+  // a read, so only a stream of the caller's that is already pushed back fails).
+  static bool StreamUnget(Int c, FILE* f) { return ungetc(static_cast<int>(c), f) != EOF; }
 
   // A byte for a wide destination: multibyte sequences are assembled from the input.
   // Every attempt starts from a fresh local conversion state, so what an earlier call
   // or another thread left half-read cannot change the result.
+  // A byte below 0x80 is offered alone, with zero bytes after it up to kSingleOffer; a
+  // sequence grows to at most kLongestSequence bytes.
+  static constexpr size_t kSingleOffer = 7;
+  static constexpr size_t kLongestSequence = 6;
+  static_assert(kSingleOffer >= kLongestSequence);
+
   template <class In>
   static wchar_t ToWide(In& in, Int first) {
     const KeptErrno kept;
-    char seq[8] = {static_cast<char>(first)};
+    char seq[kSingleOffer] = {static_cast<char>(first)};
     wchar_t wc = 0;
-    if (first < 0x80) return Decode(seq, 7, wc) ? wc : L'?';
+    if (first < 0x80) return Decode(seq, kSingleOffer, wc) ? wc : L'?';
     const size_t cur = MB_CUR_MAX;
-    const size_t maxLen = cur < 6 ? cur : 6;
+    const size_t maxLen = cur < kLongestSequence ? cur : kLongestSequence;
     for (size_t len = 1;; ++len) {
       if (Decode(seq, len, wc)) return wc;
       if (len >= maxLen) return L'?';
@@ -110,7 +118,7 @@ struct ScanTraits<wchar_t> {
     const wint_t c = fgetwc(f);
     return c == WEOF ? kEnd : static_cast<Int>(static_cast<uint32_t>(c));
   }
-  static void StreamUnget(Int c, FILE* f) { ungetwc(static_cast<wint_t>(c), f); }
+  static bool StreamUnget(Int c, FILE* f) { return ungetwc(static_cast<wint_t>(c), f) != WEOF; }
 
   template <class In>
   static PutResult Put(In&, StringDest& out, Int c) {

@@ -39,6 +39,12 @@ int Engine(ScanSource* s, const char* format, va_list* args) {
 int Engine(ScanSource* s, const wchar_t* format, va_list* args) {
   return ScanWide(s, format, args);
 }
+int StringEngine(const char* at, size_t bytes, const char* format, va_list* args) {
+  return ScanNarrowString(at, bytes, format, args);
+}
+int StringEngine(const char* at, size_t bytes, const wchar_t* format, va_list* args) {
+  return ScanWideString(at, bytes, format, args);
+}
 void Clear(const char* buffer, const char* format, va_list* args) {
   ClearNarrow(buffer, format, args);
 }
@@ -61,11 +67,8 @@ BOUNDED_ALWAYS_INLINE int StringScan(const Char* buffer, const Char* format, va_
     Clear(buffer, format, args);
     return -1;
   }
-  ScanSource s{};
-  s.mode = SCAN_SOURCE_STRING;
-  s.cur = reinterpret_cast<const char*>(buffer);
-  s.remaining = len * sizeof(Char);  // counted in bytes
-  return Public(Engine(&s, format, args));
+  // The remaining count is kept in bytes.
+  return Public(StringEngine(reinterpret_cast<const char*>(buffer), len * sizeof(Char), format, args));
 }
 
 template <class Char>

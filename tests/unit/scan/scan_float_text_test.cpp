@@ -232,9 +232,13 @@ TEST(ScanFloatText, DecimalPointOfTheLocale) {
       // with nothing stored.
       const int expectedReturn = end == text.c_str() ? -1 : 1;
       const int r = sscanf_s(text.c_str(), "%lf", &d);
-      if (r != expectedReturn || (r == 1 && BitsOf(d) != BitsOf(expected))) {
+      float f = 0;
+      const int rf = sscanf_s(text.c_str(), "%f", &f);  // the plain form, read by another path
+      if (r != expectedReturn || (r == 1 && BitsOf(d) != BitsOf(expected)) || rf != expectedReturn ||
+          (rf == 1 && BitsOf(f) != BitsOf(static_cast<float>(expected)))) {
         if (++bad <= 5)
-          ADD_FAILURE() << "text \"" << text.substr(0, 200) << "\": strtod " << expected << ", sscanf_s " << d;
+          ADD_FAILURE() << "text \"" << text.substr(0, 200) << "\": strtod " << expected << ", sscanf_s " << d << " "
+                        << f;
       }
     }
     EXPECT_EQ(0, bad);

@@ -185,6 +185,44 @@ const std::vector<Case>& Cases() {
       {"18446744073709551619", "%llu", 1, {P(I64(kMax64))}},
       {"-18446744073709551615", "%llu", 1, {P(I64(1))}},  // the last digit may be 5
       {"-18446744073709551616", "%llu", 1, {P(I64(kMax64))}},
+      // the same bounds through plain int conversions: every base, 19 and 20 digits
+      {"1234567890123456789", "%d", 1, {P(I32(static_cast<uint32_t>(1234567890123456789ULL)))}},
+      {"12345678901234567890", "%d", 1, {P(I32(-1))}},  // at least 2^63: all ones
+      {"-9223372036854775808", "%d", 1, {P(I32(0))}},   // 2^63 negated, cut to 32 bits
+      {"-9223372036854775809", "%d", 1, {P(I32(0))}},
+      {"18446744073709551616", "%d", 1, {P(I32(-1))}},
+      {"18446744073709551620", "%u", 1, {P(I32(0xFFFFFFFF))}},
+      {"-4294967296", "%u", 1, {P(I32(0))}},
+      {"-4294967297", "%u", 1, {P(I32(0xFFFFFFFF))}},
+      {"ffffffffffffffff", "%x", 1, {P(I32(0xFFFFFFFF))}},
+      {"10000000000000000", "%x", 1, {P(I32(0xFFFFFFFF))}},
+      {"0x1ffffffffffffffff", "%x", 1, {P(I32(0xFFFFFFFF))}},
+      {"1777777777777777777777", "%o", 1, {P(I32(0xFFFFFFFF))}},
+      {"2000000000000000000000", "%o", 1, {P(I32(0xFFFFFFFF))}},
+      {"-0X1f", "%x", 1, {P(I32(-31))}},
+      {"0", "%x", 1, {P(I32(0))}},
+      {"0z", "%x%s", 2, {P(I32(0)), S(4, Str("z"))}},
+      {"0x", "%x", -1, {P(kNone)}},
+      {"0xz", "%x", 0, {P(kNone)}},
+      {"-", "%d", -1, {P(kNone)}},
+      {"-x", "%u", 0, {P(kNone)}},
+      {"12 -", "%d %d", 1, {P(I32(12)), P(kNone)}},
+      {"12 x", "%d %d", 1, {P(I32(12)), P(kNone)}},
+      {"12", "%d", -1, {Null()}},
+      {"12 34", "%d", 1, {P(I32(12))}},
+      {"1,2", "%d,%d", 2, {P(I32(1)), P(I32(2))}},
+      {"1;2", "%d,%d", 1, {P(I32(1)), P(kNone)}},
+      {"1", "%d,%d", 1, {P(I32(1)), P(kNone)}},
+      // where the plain conversions hand over to the general ones
+      {" ", " %0d", -1, {P(kNone)}},
+      {"12", "%d%0d", 1, {P(I32(12)), P(kNone)}},
+      {"ab", "a%nb", 0, {P(I32(1))}},
+      {"7", "%d%s", 1, {P(I32(7)), S(8, kNone)}},
+      {"7 ab", "%d%s%n", 2, {P(I32(7)), S(8, Str("ab")), P(I32(4))}},
+      {"7 ab 8", "%d%5s%d", 3, {P(I32(7)), S(8, Str("ab")), P(I32(8))}},
+      {"a b", "%s%c", 2, {S(4, Str("a")), S(1, " ")}},
+      {"ab", "%s", 0, {S(1, std::string(1, '\0'))}},
+      {"abc", "%s", 0, {S(3, std::string("\0b", 2))}},
       {"18446744073709551615", "%u", 1, {P(I32(0xFFFFFFFF))}},
       {"-18446744073709551615", "%u", 1, {P(I32(0xFFFFFFFF))}},
       {"18446744073709551616", "%llx", 1, {P(I64(kMax64))}},
@@ -425,6 +463,29 @@ TEST(SscanfEngine, CallsWithASource) {
     src.remaining = 2;
     return run("%1234567890d", &v);
   }());
+  // The source moves on by what the scan consumed, whichever conversion reads it: a
+  // value too long for its destination leaves it after the first character that did
+  // not fit.
+  const char word[] = "abcdef gh";
+  for (const char* fmt : {"%s", "%100s"}) {
+    SCOPED_TRACE(fmt);
+    char s[4];
+    src.cur = word;
+    src.remaining = sizeof word - 1;
+    EXPECT_EQ(0, run(fmt, s, 4u));
+    EXPECT_EQ(0, s[0]);
+    EXPECT_EQ(word + 4, src.cur);
+    EXPECT_EQ(sizeof word - 1 - 4, src.remaining);
+  }
+  for (const char* fmt : {"%d ", "%9d "}) {
+    SCOPED_TRACE(fmt);
+    const char digits[] = "  -17  x";
+    src.cur = digits;
+    src.remaining = sizeof digits - 1;
+    EXPECT_EQ(1, run(fmt, &v));
+    EXPECT_EQ(-17, v);
+    EXPECT_EQ(digits + 7, src.cur);
+  }
 }
 
 }  // namespace
