@@ -132,7 +132,7 @@ inline bool ScaledRound(double x, int k, uint64_t& out) {
 
 // The digits characters of v, exactly `count` of them (v below 10^count), ending at end.
 inline char* PlaceDigits(char* end, uint64_t v, size_t count) {
-  char* first = GenerateDigits(end, v, 10, kLowerDigits);
+  char* first = GenerateDigits<10>(end, v, kLowerDigits);
   const size_t have = static_cast<size_t>(end - first);
   if (have < count) {
     FillChars(first - (count - have), '0', count - have);
@@ -197,7 +197,7 @@ inline const char* ShortDecimalText(double x, char conversion, int precision, ch
       first = PlaceDigits(end, v - integer * scale, static_cast<size_t>(precision));
       *--first = '.';
     }
-    first = integer != 0 ? GenerateDigits(first, integer, 10, kLowerDigits) : (*--first = '0', first);
+    first = integer != 0 ? GenerateDigits<10>(first, integer, kLowerDigits) : (*--first = '0', first);
     len = static_cast<size_t>(end - first);
     return first;
   }

@@ -68,43 +68,78 @@ inline constexpr char kDigitPairs[] =
 // Two digits, of either character width.
 template <typename Out>
 BOUNDED_ALWAYS_INLINE void PutPair(Out* p, unsigned pair) {
+  const size_t at = size_t{2} * pair;
   if constexpr (sizeof(Out) == 1) {
-    memcpy(p, kDigitPairs + 2 * pair, 2);
+    memcpy(p, kDigitPairs + at, 2);
   } else {
-    p[0] = static_cast<Out>(kDigitPairs[2 * pair]);
-    p[1] = static_cast<Out>(kDigitPairs[2 * pair + 1]);
+    p[0] = static_cast<Out>(kDigitPairs[at]);
+    p[1] = static_cast<Out>(kDigitPairs[at + 1]);
   }
 }
 
-// Two digits per division; 32-bit values take the shorter arithmetic.
+// v / 100 by one multiply, exact for v below 43699 (5243 / 2^19 is 1/100 within an
+// error that stays below one step up to there).
+BOUNDED_ALWAYS_INLINE uint32_t Hundreds(uint32_t v) {
+  return (v * 5243u) >> 19;
+}
+
+// Exactly four digits of v < 10000 at [p, p + 4).
+template <typename Out>
+BOUNDED_ALWAYS_INLINE void PutFour(Out* p, uint32_t v) {
+  const uint32_t high = Hundreds(v);
+  PutPair(p, high);
+  PutPair(p + 2, v - high * 100u);
+}
+
+// The digits of v ending at p, four per division of the 32-bit part (and eight per
+// 64-bit division above it), then the last one to four digits; no leading zeros.
 template <typename Out, typename U>
-inline Out* DecimalDigits(Out* p, U v) {
-  while (v >= 100) {
-    const unsigned pair = static_cast<unsigned>(v % 100);
-    v /= 100;
-    p -= 2;
-    PutPair(p, pair);
+BOUNDED_ALWAYS_INLINE Out* DecimalDigits(Out* p, U v) {
+  uint32_t low;
+  if constexpr (sizeof(U) > sizeof(uint32_t)) {
+    while (v > 0xffffffffu) {
+      const U q = v / 100000000u;
+      const auto eight = static_cast<uint32_t>(v - q * 100000000u);
+      const uint32_t high = eight / 10000u;
+      p -= 8;
+      PutFour(p, high);
+      PutFour(p + 4, eight - high * 10000u);
+      v = q;
+    }
+    low = static_cast<uint32_t>(v);
+  } else {
+    low = v;
   }
-  if (v >= 10) {
+  while (low >= 10000u) {
+    const uint32_t q = low / 10000u;
+    p -= 4;
+    PutFour(p, low - q * 10000u);
+    low = q;
+  }
+  if (low >= 100u) {
+    const uint32_t high = Hundreds(low);
     p -= 2;
-    PutPair(p, static_cast<unsigned>(v));
-  } else if (v != 0) {
-    *--p = static_cast<Out>('0' + v);
+    PutPair(p, low - high * 100u);
+    low = high;
+  }
+  if (low >= 10u) {
+    p -= 2;
+    PutPair(p, low);
+  } else if (low != 0) {
+    *--p = static_cast<Out>('0' + low);
   }
   return p;
 }
 
 // Digits of v ending at `end`, in characters of either width (digits are ASCII);
 // returns their first character. Zero gives no digits.
-template <typename Out>
-inline Out* GenerateDigits(Out* end, uint64_t v, unsigned radix, const char* table) {
+template <unsigned kRadix, typename Out>
+BOUNDED_ALWAYS_INLINE Out* GenerateDigits(Out* end, uint64_t v, const char* table) {
   Out* p = end;
-  if (radix == 16) {
+  if constexpr (kRadix == 16) {
     for (; v != 0; v >>= 4) *--p = static_cast<Out>(table[v & 15]);
-  } else if (radix == 8) {
+  } else if constexpr (kRadix == 8) {
     for (; v != 0; v >>= 3) *--p = static_cast<Out>('0' + (v & 7));
-  } else if (v <= 0xffffffffu) {
-    p = DecimalDigits(p, static_cast<uint32_t>(v));
   } else {
     p = DecimalDigits(p, v);
   }
@@ -172,7 +207,7 @@ struct IntegerDigits {
   // Writes [p, p + Length()), in characters of either width.
   template <typename Out>
   BOUNDED_ALWAYS_INLINE void Place(Out* p) const {
-    Out* first = GenerateDigits(p + Length(), value, kRadix, table);
+    Out* first = GenerateDigits<kRadix>(p + Length(), value, table);
     if (zeros != 0) FillChars(first - zeros, Out('0'), zeros);
   }
   const char* Chars(char (&scratch)[kNumberBufferSize]) const {
