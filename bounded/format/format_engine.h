@@ -13,6 +13,7 @@
 
 #include "bounded/always_inline.h"
 #include "bounded/format/format_conversion.h"
+#include "bounded/format/format_entry.h"
 #include "bounded/format/format_float.h"
 #include "bounded/format/format_integer.h"
 #include "bounded/format/format_string.h"
@@ -30,9 +31,11 @@ class Engine {
  public:
   Engine(CharT* dest, int count, const CharT* format, va_list* args) : out_(dest, count), fmt_(format), args_(args) {}
 
+  // Inlined into the one checked entry of each width, so that the engine's state is
+  // the entry's own locals rather than reached through a pointer.
   // Ordinary text runs up to the next '%' in one copy: from Normal and from Type the
   // table sends every other character to Normal, whose action is to write it.
-  int Run() {
+  BOUNDED_ALWAYS_INLINE int Run() {
     for (;;) {
       fmt_ = out_.WriteUntil(fmt_, [](CharT c) { return EndsLiteral(c); });
       if (*fmt_ == CharT(0) || out_.Overflowed()) return out_.Finish();
@@ -339,6 +342,8 @@ class Engine {
   char scratch_[kNumberBufferSize];
 };
 
+// The checks of an engine entered directly, before the checked engine (one copy of the
+// walk per width, inlined into the checked entry).
 template <typename CharT>
 int FormatInto(CharT* dest, int count, const CharT* format, va_list* args) {
   // No capacity means no position to write even the terminator.
@@ -347,7 +352,11 @@ int FormatInto(CharT* dest, int count, const CharT* format, va_list* args) {
     dest[0] = CharT(0);
     return -1;
   }
-  return Engine<CharT>(dest, count, format, args).Run();
+  if constexpr (sizeof(CharT) == 1) {
+    return FormatNarrowChecked(dest, count, format, args);
+  } else {
+    return FormatWideChecked(dest, count, format, args);
+  }
 }
 
 }  // namespace bounded::format
