@@ -91,6 +91,26 @@ inline U128 ShiftRounded(U128 n, int drop) {
   return q;
 }
 
+// q = n / d and r = n % d. Where the divisor and the quotient fit 64 bits (the usual
+// scaling of a double by a power of ten), x86-64 does it in one division instruction
+// instead of the library's general 128-bit routine.
+inline void DivideRemainder(U128 n, U128 d, U128& q, U128& r) {
+#if defined(__x86_64__)
+  const auto high = static_cast<uint64_t>(n >> 64);
+  const auto divisor = static_cast<uint64_t>(d);
+  if ((d >> 64) == 0 && high < divisor) {
+    uint64_t quotient;
+    uint64_t remainder;
+    __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(static_cast<uint64_t>(n)), "d"(high), "rm"(divisor));
+    q = quotient;
+    r = remainder;
+    return;
+  }
+#endif
+  q = n / d;
+  r = n - q * d;
+}
+
 // round(x * 10^k), for k of either sign, when it fits 64 bits and the arithmetic 128.
 inline bool ScaledRound(double x, int k, uint64_t& out) {
   const Binary b = Decompose(x);
@@ -121,8 +141,9 @@ inline bool ScaledRound(double x, int k, uint64_t& out) {
       if (-b.e + 4 * j > 124) return false;  // 10^j < 2^(4j): the divisor stays below 2^124
       den <<= -b.e;
     }
-    q = num / den;
-    const U128 rest2 = (num - q * den) * 2;  // den < 2^127
+    U128 rest;
+    DivideRemainder(num, den, q, rest);
+    const U128 rest2 = rest * 2;  // den < 2^127
     if (rest2 > den || (rest2 == den && (q & 1) != 0)) ++q;
   }
   if ((q >> 64) != 0) return false;
