@@ -59,21 +59,7 @@ class Engine {
     conv_.Reset();
     CharT ch = *f++;
     State state = NextStateOn(NextState(kNormal, kClassPercent), ch);
-    // Thin front for the usual shapes (%d, %s, %02d, %-5s, %8x): a bare conversion
-    // goes straight to its type; a flag and a width step by the same table and actions
-    // as below, without the dispatch of the loop.
-    if (state != kType) {
-      if (state == kFlag) {
-        FlagAction(ch);
-        ch = *f++;
-        state = NextStateOn(kFlag, ch);
-      }
-      if (state == kWidth) {
-        if (!WidthAction(ch, f)) return false;
-        ch = *f++;
-        state = NextStateOn(kWidth, ch);
-      }
-    }
+    if (state != kType && !Front(ch, f, state)) return false;
     for (;;) {
       if (state == kType) {  // every conversion ends here: no jump table for it
         fmt_ = f;
@@ -95,11 +81,7 @@ class Engine {
           break;
         case kDot: conv_.precision = 0; break;
         case kPrecision:
-          if (ch == CharT('*')) {
-            if (!TakePrecisionArgument()) return false;
-          } else if (!conv_.precisionFromArg) {
-            if (!TakeDigits(ch, f, conv_.precision)) return false;
-          }
+          if (!PrecisionAction(ch, f)) return false;
           break;
         case kSize:
           if (ApplySize(ch, f) == kNormal) {
@@ -118,6 +100,23 @@ class Engine {
                 "the terminator must end a conversion as a format error");
   static_assert(DigitsStay(kWidth) && DigitsStay(kPrecision), "a digit run must stay in its state");
 
+  // Thin front for the usual shapes (%d, %s, %02d, %-5s, %8x): a bare conversion
+  // goes straight to its type; a flag and a width step by the same table and actions
+  // as the walk, without the dispatch of its loop. False for a format error.
+  BOUNDED_ALWAYS_INLINE bool Front(CharT& ch, const CharT*& f, State& state) {
+    if (state == kFlag) {
+      FlagAction(ch);
+      ch = *f++;
+      state = NextStateOn(kFlag, ch);
+    }
+    if (state == kWidth) {
+      if (!WidthAction(ch, f)) return false;
+      ch = *f++;
+      state = NextStateOn(kWidth, ch);
+    }
+    return true;
+  }
+
   BOUNDED_ALWAYS_INLINE void FlagAction(CharT ch) { conv_.flags |= FlagBitOf(ch); }
 
   // '*' takes the width from the arguments; digits after a flag (or first) start a new
@@ -129,9 +128,15 @@ class Engine {
     return TakeDigits(ch, f, conv_.width);
   }
 
-  static unsigned DigitValue(CharT ch) {
-    return static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(ch)) - 0x30u;
+  // '*' takes the precision from the arguments; digits extend it, unless it came
+  // from '*'.
+  BOUNDED_ALWAYS_INLINE bool PrecisionAction(CharT ch, const CharT*& f) {
+    if (ch == CharT('*')) return TakePrecisionArgument();
+    if (conv_.precisionFromArg) return true;
+    return TakeDigits(ch, f, conv_.precision);
   }
+
+  static unsigned DigitValue(CharT ch) { return CodeOf(ch) - 0x30u; }
 
   // The digit ch and the run of digits right after it, which the table keeps in the
   // same state: value = value * 10 + digit each, unless that would pass the limit.

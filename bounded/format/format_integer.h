@@ -13,6 +13,9 @@
 
 namespace bounded::format {
 
+static_assert(sizeof(ptrdiff_t) == sizeof(size_t) && sizeof(intmax_t) == sizeof(size_t),
+              "the t, z and j modifiers take arguments of one width");
+
 inline constexpr uint32_t kAnyIntegerSize =
     kModLong | kModShort | kModChar | kModLongLong | kModInt64 | kModPtrDiff | kModSize | kModIntMax | kPointer;
 
@@ -42,12 +45,9 @@ inline uint64_t TakeInteger(Conversion& c, ArgList& args) {
   } else if ((flags & kModShort) != 0) {
     int v = args.Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int16_t>(v)) : static_cast<uint16_t>(v);
-  } else if ((flags & kModPtrDiff) != 0) {
-    bits = static_cast<uint64_t>(args.Next<ptrdiff_t>());
-  } else if ((flags & kModSize) != 0) {
+  } else if ((flags & (kModPtrDiff | kModSize | kModIntMax)) != 0) {
+    // ptrdiff_t, size_t and intmax_t: one width, read as the unsigned one of them.
     bits = args.Next<size_t>();
-  } else if ((flags & kModIntMax) != 0) {
-    bits = static_cast<uint64_t>(args.Next<intmax_t>());
   } else {
     int v = args.Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint32_t>(v);

@@ -123,9 +123,20 @@ struct ByteTransitions {
 };
 inline constexpr ByteTransitions kByteTransitions{};
 
+// The code of a character of either width: a byte as unsigned, a wide character as
+// its 32 bits.
+template <typename CharT>
+constexpr uint32_t CodeOf(CharT c) {
+  if constexpr (sizeof(CharT) == 1) {
+    return static_cast<unsigned char>(c);
+  } else {
+    return static_cast<uint32_t>(c);
+  }
+}
+
 template <typename CharT>
 constexpr State NextStateOn(State current, CharT c) {
-  const auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+  const uint32_t u = CodeOf(c);
   if constexpr (sizeof(CharT) == 1) {
     return static_cast<State>(kByteTransitions.next[current][u]);
   } else {
