@@ -142,7 +142,7 @@ class Engine {
   // same state: value = value * 10 + digit each, unless that would pass the limit.
   static bool TakeDigits(CharT ch, const CharT*& f, int& value) {
     for (;;) {
-      if (value > kMaxBeforeDigit) return false;
+      if (value > kMaxWidthBeforeDigit) return false;
       value = value * 10 + static_cast<int>(DigitValue(ch));
       ch = *f;
       if (DigitValue(ch) >= 10) return true;
@@ -158,7 +158,7 @@ class Engine {
       conv_.flags |= kLeft;
       magnitude = 0u - magnitude;
     }
-    if (magnitude > static_cast<unsigned>(kMaxWidthPrecision)) return false;
+    if (magnitude > static_cast<unsigned>(kMaxWidth)) return false;
     conv_.width = static_cast<int>(magnitude);
     return true;
   }
@@ -166,7 +166,7 @@ class Engine {
   bool TakePrecisionArgument() {
     const int value = args_.Next<int>();
     conv_.precisionFromArg = true;
-    if (value > kMaxWidthPrecision) return false;
+    if (value > kMaxWidth) return false;
     conv_.precision = value < 0 ? -1 : value;
     return true;
   }
