@@ -35,10 +35,14 @@ class Engine {
   // the entry's own locals rather than reached through a pointer.
   // Ordinary text runs up to the next '%' in one copy: from Normal and from Type the
   // table sends every other character to Normal, whose action is to write it.
+  // A conversion that follows a conversion or starts the format needs no literal run.
   BOUNDED_ALWAYS_INLINE int Run() {
     for (;;) {
-      fmt_ = out_.WriteUntil(fmt_, [](CharT c) { return EndsLiteral(c); });
-      if (*fmt_ == CharT(0) || out_.Overflowed()) return out_.Finish();
+      if (*fmt_ != CharT('%')) {
+        fmt_ = out_.WriteUntil(fmt_, [](CharT c) { return EndsLiteral(c); });
+        if (*fmt_ == CharT(0)) return out_.Finish();
+      }
+      if (out_.Overflowed()) return out_.Finish();
       if (!RunConversion()) return out_.FormatError();
     }
   }

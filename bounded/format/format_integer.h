@@ -65,16 +65,37 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Two digits, of either character width.
+// The two hexadecimal digits of every byte value, in either case.
+struct HexPairTable {
+  char lower[512] = {};
+  char upper[512] = {};
+  constexpr HexPairTable() {
+    for (int i = 0; i < 256; ++i) {
+      lower[2 * i] = kLowerDigits[i >> 4];
+      lower[2 * i + 1] = kLowerDigits[i & 15];
+      upper[2 * i] = kUpperDigits[i >> 4];
+      upper[2 * i + 1] = kUpperDigits[i & 15];
+    }
+  }
+};
+inline constexpr HexPairTable kHexPairs{};
+
+// The two characters of entry `pair` of a table of pairs, of either character width.
 template <typename Out>
-BOUNDED_ALWAYS_INLINE void PutPair(Out* p, unsigned pair) {
+BOUNDED_ALWAYS_INLINE void PutPairFrom(Out* p, const char* pairs, unsigned pair) {
   const size_t at = size_t{2} * pair;
   if constexpr (sizeof(Out) == 1) {
-    memcpy(p, kDigitPairs + at, 2);
+    memcpy(p, pairs + at, 2);
   } else {
-    p[0] = static_cast<Out>(kDigitPairs[at]);
-    p[1] = static_cast<Out>(kDigitPairs[at + 1]);
+    p[0] = static_cast<Out>(pairs[at]);
+    p[1] = static_cast<Out>(pairs[at + 1]);
   }
+}
+
+// Two decimal digits.
+template <typename Out>
+BOUNDED_ALWAYS_INLINE void PutPair(Out* p, unsigned pair) {
+  PutPairFrom(p, kDigitPairs, pair);
 }
 
 // v / 100 by one multiply, exact for v below 43699 (5243 / 2^19 is 1/100 within an
@@ -137,7 +158,18 @@ template <unsigned kRadix, typename Out>
 BOUNDED_ALWAYS_INLINE Out* GenerateDigits(Out* end, uint64_t v, const char* table) {
   Out* p = end;
   if constexpr (kRadix == 16) {
-    for (; v != 0; v >>= 4) *--p = static_cast<Out>(table[v & 15]);
+    // Two digits per byte of the value, from the pairs of the table's case.
+    const char* const pairs = table[10] == 'A' ? kHexPairs.upper : kHexPairs.lower;
+    for (; v > 0xff; v >>= 8) {
+      p -= 2;
+      PutPairFrom(p, pairs, static_cast<unsigned>(v & 0xff));
+    }
+    if (v > 0xf) {
+      p -= 2;
+      PutPairFrom(p, pairs, static_cast<unsigned>(v));
+    } else if (v != 0) {
+      *--p = static_cast<Out>(table[v]);
+    }
   } else if constexpr (kRadix == 8) {
     for (; v != 0; v >>= 3) *--p = static_cast<Out>('0' + (v & 7));
   } else {
