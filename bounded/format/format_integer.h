@@ -70,11 +70,12 @@ struct HexPairTable {
   char lower[512] = {};
   char upper[512] = {};
   constexpr HexPairTable() {
-    for (int i = 0; i < 256; ++i) {
-      lower[2 * i] = kLowerDigits[i >> 4];
-      lower[2 * i + 1] = kLowerDigits[i & 15];
-      upper[2 * i] = kUpperDigits[i >> 4];
-      upper[2 * i + 1] = kUpperDigits[i & 15];
+    for (size_t i = 0; i < 256; ++i) {
+      const size_t at = 2 * i;
+      lower[at] = kLowerDigits[i >> 4];
+      lower[at + 1] = kLowerDigits[i & 15];
+      upper[at] = kUpperDigits[i >> 4];
+      upper[at + 1] = kUpperDigits[i & 15];
     }
   }
 };
