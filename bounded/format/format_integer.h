@@ -21,7 +21,7 @@ inline constexpr uint32_t kAnyIntegerSize =
 
 // Takes the next integer argument as the size modifiers say and leaves its magnitude;
 // a negative signed value sets kNegative.
-inline uint64_t TakeInteger(Conversion& c, ArgList& args) {
+BOUNDED_ALWAYS_INLINE uint64_t TakeInteger(Conversion& c, ArgList& args) {
   // Flags read once: taking an argument writes the argument list, which may alias them.
   const uint32_t flags = c.flags;
   const bool isSigned = (flags & kSigned) != 0;
