@@ -271,9 +271,15 @@ class Engine {
     const ptrdiff_t padding = static_cast<ptrdiff_t>(conv_.width) - static_cast<ptrdiff_t>(len) - conv_.prefixLen;
     // ASCII text of the other width goes the same way where the charset is ASCII's.
     if constexpr (kWrittenAsIs<Text> || Text::kAscii) {
+      CharT* room;
+      // The text alone (no width, no prefix), as a bare conversion gives it.
+      if ((conv_.width | conv_.prefixLen) == 0 && (kWrittenAsIs<Text> || out_.AsciiIsItself()) &&
+          out_.Reserve(len, room)) {
+        text.Place(room);
+        return true;
+      }
       const size_t field =
           len + static_cast<size_t>(conv_.prefixLen) + (padding > 0 ? static_cast<size_t>(padding) : 0);
-      CharT* room;
       if ((kWrittenAsIs<Text> || out_.AsciiIsItself()) && out_.Reserve(field, room)) {
         Span<CharT> span(room);
         const Layout layout = LeadIn(span, padding);

@@ -269,7 +269,7 @@ BOUNDED_ALWAYS_INLINE IntegerDigits<kRadix, kUpper> MakeIntegerDigits(Conversion
   // Digits never start with '0': without zeros the text needs its leading one. (At
   // most 22 digits, so this stays within the precision cap.)
   if (kRadix == 8 && c.Has(kForceOctal) && d.zeros == 0) d.zeros = 1;
-  SetSignPrefix(c);
+  if constexpr (kRadix == 10) SetSignPrefix(c);  // only d and i are signed, both decimal
   return d;
 }
 
