@@ -129,23 +129,27 @@ inline bool ScaledUp(const Binary& b, int k, U128& q, uint64_t& exact, bool& isE
   return true;
 }
 
-// round(m * 2^e / 10^j) into q: (m * 2^max(e,0)) / (10^j * 2^max(-e,0)).
+// round(m * 2^e / 10^j) into q. With 10^j = 5^j * 2^j the powers of two cancel:
+// (m * 2^max(e-j,0)) / (5^j * 2^max(j-e,0)), the same quotient and remainder ratio
+// with a divisor that fits 64 bits far more often (5^27 < 2^63).
 inline bool ScaledDown(const Binary& b, int j, U128& q) {
   if (j > 38) return false;
-  const U128 power =
-      j <= 19 ? static_cast<U128>(kPowersOf10[j]) : static_cast<U128>(kPowersOf10[19]) * kPowersOf10[j - 19];
+  const U128 power = j <= kMaxShortScale
+                         ? static_cast<U128>(kPowersOf5[j])
+                         : static_cast<U128>(kPowersOf5[kMaxShortScale]) * kPowersOf5[j - kMaxShortScale];
   U128 num = b.m;
   U128 den = power;
-  if (b.e >= 0) {
-    if (b.e > 74) return false;  // m * 2^e beyond 127 bits
-    num <<= b.e;
+  const int shift = b.e - j;
+  if (shift >= 0) {
+    if (shift > 74) return false;  // m * 2^shift beyond 127 bits
+    num <<= shift;
   } else {
-    if (-b.e + 4 * j > 124) return false;  // 10^j < 2^(4j): the divisor stays below 2^124
-    den <<= -b.e;
+    if (-shift + 3 * j > 124) return false;  // 5^j < 2^(3j): the divisor stays below 2^124
+    den <<= -shift;
   }
   U128 rest;
   DivideRemainder(num, den, q, rest);
-  const U128 rest2 = rest * 2;  // den < 2^127
+  const U128 rest2 = rest * 2;  // den < 2^124
   if (rest2 > den || (rest2 == den && (q & 1) != 0)) ++q;
   return true;
 }
