@@ -98,6 +98,12 @@ struct TextRun {
   }
 };
 
+// Where the engine takes its arguments from: any class with `template <typename T> T
+// Next()` that hands out the next argument as T (int, long, long long, ptrdiff_t,
+// size_t, intmax_t, void*, const char*, const wchar_t*, double, long double), copied
+// into the engine and advanced by every conversion in turn. The exported functions use
+// ArgList; the tests pass a source that checks the type of each value taken.
+//
 // The caller's argument list, reached through a pointer so that every helper advances
 // the one list (and no copy of it is needed on the variadic entry points).
 class ArgList {

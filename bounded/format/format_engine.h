@@ -24,12 +24,15 @@
 
 namespace bounded::format {
 
-template <typename CharT>
+// Args: where the arguments come from (see ArgList).
+template <typename CharT, typename Args = ArgList>
 class Engine {
   using Traits = EngineTraits<CharT>;
 
  public:
   Engine(CharT* dest, int count, const CharT* format, va_list* args) : out_(dest, count), fmt_(format), args_(args) {}
+  // Any other source of arguments.
+  Engine(CharT* dest, int count, const CharT* format, Args args) : out_(dest, count), fmt_(format), args_(args) {}
 
   // Inlined into the one checked entry of each width, so that the engine's state is
   // the entry's own locals rather than reached through a pointer.
@@ -155,7 +158,7 @@ class Engine {
   }
 
   bool TakeWidthArgument() {
-    const int value = args_.Next<int>();
+    const int value = args_.template Next<int>();
     conv_.widthFromArg = true;
     unsigned magnitude = static_cast<unsigned>(value);
     if (value < 0) {
@@ -168,7 +171,7 @@ class Engine {
   }
 
   bool TakePrecisionArgument() {
-    const int value = args_.Next<int>();
+    const int value = args_.template Next<int>();
     conv_.precisionFromArg = true;
     if (value > kMaxWidth) return false;
     conv_.precision = value < 0 ? -1 : value;
@@ -352,7 +355,7 @@ class Engine {
   Writer<CharT> out_;
   const CharT* fmt_;
   const CharT* directiveBegin_ = nullptr;
-  ArgList args_;
+  Args args_;
   Conversion conv_;  // reset at each '%' before use
   char scratch_[kNumberBufferSize];
 };

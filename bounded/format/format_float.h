@@ -149,17 +149,17 @@ bool WriteDouble(Writer<CharT>& out, const Conversion& c, CharT conversion, int 
 
 // [directiveBegin, directiveEnd) runs from the '%' through the conversion character.
 // Returns false only when the text cannot be written (wide engine conversion).
-template <typename CharT>
-bool ConvertFloat(Writer<CharT>& out, const Conversion& c, ArgList& args, const CharT* directiveBegin,
+template <typename CharT, typename Args>
+bool ConvertFloat(Writer<CharT>& out, const Conversion& c, Args& args, const CharT* directiveBegin,
                   const CharT* directiveEnd, char (&scratch)[kNumberBufferSize]) {
   // The value is always taken, so that later conversions read their own arguments.
   const bool longDouble = c.Has(kModLongDouble);
   long double longValue = 0;
   double value = 0;
   if (longDouble) {
-    longValue = args.Next<long double>();
+    longValue = args.template Next<long double>();
   } else {
-    value = args.Next<double>();
+    value = args.template Next<double>();
   }
 
   const int precision = c.precision == -1 ? 6 : c.precision;

@@ -13,45 +13,49 @@
 
 namespace bounded::format {
 
-static_assert(sizeof(ptrdiff_t) == sizeof(size_t) && sizeof(intmax_t) == sizeof(size_t),
-              "the t, z and j modifiers take arguments of one width");
-
 inline constexpr uint32_t kAnyIntegerSize =
     kModLong | kModShort | kModChar | kModLongLong | kModInt64 | kModPtrDiff | kModSize | kModIntMax | kPointer;
 
 // Takes the next integer argument as the size modifiers say and leaves its magnitude;
 // a negative signed value sets kNegative.
-BOUNDED_ALWAYS_INLINE uint64_t TakeInteger(Conversion& c, ArgList& args) {
+template <typename Args>
+BOUNDED_ALWAYS_INLINE uint64_t TakeInteger(Conversion& c, Args& args) {
   // Flags read once: taking an argument writes the argument list, which may alias them.
   const uint32_t flags = c.flags;
   const bool isSigned = (flags & kSigned) != 0;
   if ((flags & kAnyIntegerSize) == 0) {
     // A plain int, the usual case: its magnitude always fits 32 bits.
-    const int v = args.Next<int>();
+    const int v = args.template Next<int>();
     if (!isSigned || v >= 0) return static_cast<uint32_t>(v);
     c.flags = flags | kNegative;
     return 0u - static_cast<uint32_t>(v);
   }
   uint64_t bits;
+  // Each modifier reads its own type; long, ptrdiff_t and intmax_t coincide only on LP64.
+  // NOLINTBEGIN(bugprone-branch-clone)
   if ((flags & kPointer) != 0) {
-    bits = reinterpret_cast<uintptr_t>(args.Next<void*>());
+    bits = reinterpret_cast<uintptr_t>(args.template Next<void*>());
   } else if ((flags & (kModLongLong | kModInt64)) != 0) {
-    bits = static_cast<uint64_t>(args.Next<long long>());
+    bits = static_cast<uint64_t>(args.template Next<long long>());
   } else if ((flags & kModLong) != 0) {
-    bits = static_cast<uint64_t>(args.Next<long>());
+    bits = static_cast<uint64_t>(args.template Next<long>());
   } else if ((flags & kModChar) != 0) {
-    int v = args.Next<int>();
+    int v = args.template Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int8_t>(v)) : static_cast<uint8_t>(v);
   } else if ((flags & kModShort) != 0) {
-    int v = args.Next<int>();
+    int v = args.template Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int16_t>(v)) : static_cast<uint16_t>(v);
-  } else if ((flags & (kModPtrDiff | kModSize | kModIntMax)) != 0) {
-    // ptrdiff_t, size_t and intmax_t: one width, read as the unsigned one of them.
-    bits = args.Next<size_t>();
+  } else if ((flags & kModPtrDiff) != 0) {
+    bits = static_cast<uint64_t>(args.template Next<ptrdiff_t>());
+  } else if ((flags & kModSize) != 0) {
+    bits = args.template Next<size_t>();
+  } else if ((flags & kModIntMax) != 0) {
+    bits = static_cast<uint64_t>(args.template Next<intmax_t>());
   } else {
-    int v = args.Next<int>();
+    int v = args.template Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint32_t>(v);
   }
+  // NOLINTEND(bugprone-branch-clone)
   if (isSigned && static_cast<int64_t>(bits) < 0) {
     c.flags = flags | kNegative;
     bits = 0 - bits;
@@ -281,16 +285,16 @@ inline void SetHexPrefix(Conversion& c, const char* table) {
 }
 
 // Takes the argument and hands its text to emit, which lays out the field.
-template <unsigned kRadix, bool kUpper = false, typename EmitText>
-BOUNDED_ALWAYS_INLINE bool ConvertInteger(Conversion& c, ArgList& args, EmitText emit) {
+template <unsigned kRadix, bool kUpper = false, typename Args, typename EmitText>
+BOUNDED_ALWAYS_INLINE bool ConvertInteger(Conversion& c, Args& args, EmitText emit) {
   const uint64_t value = TakeInteger(c, args);
   return emit(MakeIntegerDigits<kRadix, kUpper>(c, value));
 }
 
 // %p: lower-case hexadecimal after 0x, precision forced to 0; a null pointer prints
 // "(nil)" without prefix or zero padding.
-template <typename EmitText>
-BOUNDED_ALWAYS_INLINE bool ConvertPointer(Conversion& c, ArgList& args, EmitText emit) {
+template <typename Args, typename EmitText>
+BOUNDED_ALWAYS_INLINE bool ConvertPointer(Conversion& c, Args& args, EmitText emit) {
   c.flags |= kAlternate | kPointer | kModInt64;
   c.precision = 0;
   SetHexPrefix(c, kLowerDigits);

@@ -17,9 +17,9 @@ namespace bounded::format {
 
 // One character: its low byte, or its low 32 bits when it is wide. Never zero-padded.
 // emit(text) lays out the field; its result is the conversion's.
-template <typename Traits, typename EmitText>
-BOUNDED_ALWAYS_INLINE bool ConvertChar(Conversion& c, ArgList& args, bool upper, EmitText emit) {
-  const int value = args.Next<int>();
+template <typename Traits, typename Args, typename EmitText>
+BOUNDED_ALWAYS_INLINE bool ConvertChar(Conversion& c, Args& args, bool upper, EmitText emit) {
+  const int value = args.template Next<int>();
   c.flags &= ~kZeroPad;
   if (Traits::CharIsWide(c, upper)) {
     const wchar_t wc = static_cast<wchar_t>(static_cast<uint32_t>(value));
@@ -31,12 +31,12 @@ BOUNDED_ALWAYS_INLINE bool ConvertChar(Conversion& c, ArgList& args, bool upper,
 
 // A string up to its terminator or the precision; a null pointer prints "(null)" of
 // the argument's width. Never zero-padded.
-template <typename Traits, typename EmitText>
-BOUNDED_ALWAYS_INLINE bool ConvertString(Conversion& c, ArgList& args, bool upper, EmitText emit) {
+template <typename Traits, typename Args, typename EmitText>
+BOUNDED_ALWAYS_INLINE bool ConvertString(Conversion& c, Args& args, bool upper, EmitText emit) {
   // Each branch clears zero-pad after taking its argument: taking it writes the
   // argument list, which may alias the flags, and the layout would read them again.
   if (Traits::StringIsWide(c, upper)) {
-    const wchar_t* text = args.Next<const wchar_t*>();
+    const wchar_t* text = args.template Next<const wchar_t*>();
     c.flags &= ~kZeroPad;
     if (text == nullptr) text = kNullWideString;
     size_t len = 0;
@@ -47,7 +47,7 @@ BOUNDED_ALWAYS_INLINE bool ConvertString(Conversion& c, ArgList& args, bool uppe
     }
     return emit(TextRun<wchar_t>{text, len});
   }
-  const char* text = args.Next<const char*>();
+  const char* text = args.template Next<const char*>();
   c.flags &= ~kZeroPad;
   if (text == nullptr) text = kNullString;
   size_t len = 0;

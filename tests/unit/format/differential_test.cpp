@@ -23,6 +23,7 @@ namespace {
 
 using formattest::CallLibc;
 using formattest::CallNarrow;
+using formattest::CallNarrowVaList;
 using formattest::CheckEveryCapacity;
 using formattest::Expected;
 using formattest::FormatCall;
@@ -33,12 +34,18 @@ formattest::Call<char> Ours(const FormatCall& c) {
   return [&c](char* d, int n) { return CallNarrow(d, n, c.format.c_str(), c.args); };
 }
 
+// The engine with the typed source at every capacity; the exported engine, which reads
+// the same arguments from a va_list, once with room to spare.
 void CompareWithLibc(const FormatCall& c) {
   char reference[1024];
   const int n = CallLibc(reference, sizeof reference, c.format.c_str(), c.args);
   ASSERT_GE(n, 0) << c.format;
   ASSERT_LT(n, static_cast<int>(sizeof reference)) << c.format;
-  CheckEveryCapacity<char>({std::string(reference, static_cast<size_t>(n)), false}, Ours(c), c.format);
+  const std::string want(reference, static_cast<size_t>(n));
+  CheckEveryCapacity<char>({want, false}, Ours(c), c.format);
+  char exported[1024];
+  ASSERT_EQ(CallNarrowVaList(exported, sizeof exported, c.format.c_str(), c.args), n) << c.format;
+  ASSERT_EQ(std::string(exported, static_cast<size_t>(n)), want) << c.format;
 }
 
 TEST(FormatDifferential, IntegerCharacterStringAndPointerConversions) {
@@ -160,7 +167,8 @@ TEST(FormatDifferential, HAndHhTruncateLikeTheirTypes) {
   };
   for (const Row& row : kRows) {
     char buffer[32];
-    EXPECT_EQ(Narrow(buffer, sizeof buffer, row.format, row.value), static_cast<int>(strlen(row.text))) << row.format;
+    EXPECT_EQ(CallNarrow(buffer, sizeof buffer, row.format, {row.value}), static_cast<int>(strlen(row.text)))
+        << row.format;
     EXPECT_STREQ(buffer, row.text) << row.format;
   }
 }

@@ -1,6 +1,7 @@
 // The narrow engine over a table of formats: the documented edge cases, every rejection
 // of the parser's state table, the modifiers of its own and the floating-point path.
 // Each case runs at every capacity with a guard region behind the destination.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdint.h>
@@ -31,6 +32,11 @@ Case Row(const char* format, const char* text, size_t length, bool formatError, 
 // OK: the whole text (a literal, may hold '\0'); ERR: the text written before the error.
 #define OK(text, fmt, ...) Row(fmt, text, sizeof(text) - 1, false, {__VA_ARGS__})
 #define ERR(text, fmt, ...) Row(fmt, text, sizeof(text) - 1, true, {__VA_ARGS__})
+
+// Rows whose text is built rather than spelled out.
+Case Long(const char* format, std::string text, formattest::Args args) {
+  return {format, {std::move(text), false}, std::move(args)};
+}
 
 void RunTable(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
@@ -175,14 +181,11 @@ TEST(FormatEngine, FirstFlagAndWidthJoinTheWalk) {
 
 TEST(FormatEngine, PrecisionIsCappedAtTheScratchBuffer) {
   const std::string capped = std::string(511, '0') + "1";
-  Expected<char> want{capped, false};
-  CheckEveryCapacity<char>(
-      want, [](char* d, int n) { return Narrow(d, n, "%.600d", 1); }, "%.600d");
-  CheckEveryCapacity<char>(
-      want, [](char* d, int n) { return Narrow(d, n, "%.*x", 1000, 1); }, "%.*x");
-  const std::string wide = std::string(600 - 512, ' ') + capped;
-  CheckEveryCapacity<char>(
-      {wide, false}, [](char* d, int n) { return Narrow(d, n, "%600.600u", 1); }, "%600.600u");
+  RunTable({
+      Long("%.600d", capped, {1}),
+      Long("%.*x", capped, {1000, 1}),
+      Long("%600.600u", std::string(600 - 512, ' ') + capped, {1}),
+  });
 }
 
 TEST(FormatEngine, SizeModifiers) {
@@ -262,18 +265,14 @@ TEST(FormatEngine, FloatingPointThroughThePlatform) {
 }
 
 TEST(FormatEngine, FloatingPointBuffersFromTheHeap) {
-  // A width above the scratch buffer, a long precision and a long conversion text.
-  CheckEveryCapacity<char>(
-      {std::string(592, ' ') + "1.500000", false}, [](char* d, int n) { return Narrow(d, n, "%600f", 1.5); }, "%600f");
-  CheckEveryCapacity<char>(
-      {"1." + std::string(600, '0'), false}, [](char* d, int n) { return Narrow(d, n, "%.600f", 1.0); }, "%.600f");
-  // The platform reads "I64" as its own flag and a width of 64: its text is taken as is.
-  CheckEveryCapacity<char>(
-      {std::string(56, ' ') + "1.000000 7", false}, [](char* d, int n) { return Narrow(d, n, "%I64f %d", 1.0, 7); },
-      "%I64f");
-  CheckEveryCapacity<char>(
-      {"+1.500    ", false}, [](char* d, int n) { return Narrow(d, n, "%+-#0000000010.3f", 1.5); },
-      "%+-#0000000010.3f");
+  RunTable({
+      // A width above the scratch buffer, a long precision and a long conversion text.
+      Long("%600f", std::string(592, ' ') + "1.500000", {1.5}),
+      Long("%.600f", "1." + std::string(600, '0'), {1.0}),
+      // The platform reads "I64" as its own flag and a width of 64: its text is taken as is.
+      Long("%I64f %d", std::string(56, ' ') + "1.000000 7", {1.0, 7}),
+      OK("+1.500    ", "%+-#0000000010.3f", 1.5),
+  });
 }
 
 TEST(FormatEngine, WidthAtTheLimitIsAcceptedAndTruncated) {
@@ -293,6 +292,48 @@ TEST(FormatEngine, MalformedFormatAfterAnOverrunReportsTheTruncation) {
   EXPECT_STREQ(buffer, "abc");
   EXPECT_EQ(Narrow(buffer, 8, "abcdef%n", nullptr), -1);
   EXPECT_STREQ(buffer, "");
+}
+
+// The typed source that the tables run through fails the test on any value the engine
+// takes as another type than the row gives, on a value beyond the last, and on a
+// successful call that leaves arguments unread; what va_arg reads alike passes.
+TEST(FormatEngine, TheTablesArgumentsAreCheckedAgainstWhatTheEngineTakes) {
+  struct Mismatch {
+    const char* format;
+    formattest::Args args;
+    const char* message;
+  };
+  const Mismatch kMismatches[] = {
+      {"%ld", {7}, "\"%ld\" reads argument 1 as long, but it is passed as int"},
+      {"%d", {7L}, "\"%d\" reads argument 1 as int, but it is passed as long"},
+      {"%lld", {7L}, "reads argument 1 as long long, but it is passed as long"},
+      {"%zu", {7u}, "reads argument 1 as unsigned long, but it is passed as unsigned int"},
+      {"%hhd", {7LL}, "reads argument 1 as int, but it is passed as long long"},
+      {"%f", {7}, "reads argument 1 as double, but it is passed as int"},
+      {"%Lf", {7.0}, "reads argument 1 as long double, but it is passed as double"},
+      {"%f", {7.0L}, "reads argument 1 as double, but it is passed as long double"},
+      {"%s", {7}, "reads argument 1 as const char*, but it is passed as int"},
+      {"%ls", {"ab"}, "reads argument 1 as const wchar_t*, but it is passed as const char*"},
+      {"%s", {L"ab"}, "reads argument 1 as const char*, but it is passed as const wchar_t*"},
+      {"%p", {L"ab"}, "reads argument 1 as void*, but it is passed as const wchar_t*"},
+      {"%c", {7L}, "reads argument 1 as int, but it is passed as long"},
+      {"%*d", {5L, 7}, "reads argument 1 as int, but it is passed as long"},
+      {"%.*s", {1u, L"ab"}, "reads argument 2 as const char*, but it is passed as const wchar_t*"},
+      {"%d %d", {7}, "\"%d %d\" reads argument 2 as int, but the call passes 1"},
+      {"%d", {7, 8}, "\"%d\" takes 1 of the 2 arguments passed"},
+  };
+  for (const Mismatch& m : kMismatches) {
+    SCOPED_TRACE(m.format);
+    char buffer[64];
+    EXPECT_NONFATAL_FAILURE(formattest::CallNarrow(buffer, sizeof buffer, m.format, m.args), m.message);
+  }
+  // Read alike: the signed and unsigned type of one rank, void* and a character pointer.
+  RunTable({
+      OK("4294967295 ff", "%u %x", 4294967295u, 255u),
+      OK("18446744073709551615 -1", "%zu %zd", SIZE_MAX, SIZE_MAX),
+      OK("-1", "%lld", ~0ull),
+      OK("0x1234 ab", "%p %s", reinterpret_cast<const char*>(0x1234), static_cast<const void*>("ab")),
+  });
 }
 
 TEST(FormatEngine, NoCapacityWritesNothing) {

@@ -8,12 +8,140 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <string>
+#include <type_traits>
+
+#include "bounded/format/format_engine.h"
 #include "bounded_api/format.h"
 #include "tests/unit/format/format_test_util.h"
 
 namespace formattest {
 
+const char* TypeName(Arg::Type type) {
+  switch (type) {
+    case Arg::Type::kInt: return "int";
+    case Arg::Type::kUnsigned: return "unsigned int";
+    case Arg::Type::kLong: return "long";
+    case Arg::Type::kUnsignedLong: return "unsigned long";
+    case Arg::Type::kLongLong: return "long long";
+    case Arg::Type::kUnsignedLongLong: return "unsigned long long";
+    case Arg::Type::kCharPointer: return "const char*";
+    case Arg::Type::kWideCharPointer: return "const wchar_t*";
+    case Arg::Type::kVoidPointer: return "void*";
+    case Arg::Type::kDouble: return "double";
+    case Arg::Type::kLongDouble: return "long double";
+  }
+  return "?";
+}
+
 namespace {
+
+// The type of an argument that the engine asks for as T.
+template <typename T>
+constexpr Arg::Type TypeOf() {
+  using U = std::remove_cv_t<std::remove_pointer_t<T>>;
+  if constexpr (std::is_pointer_v<T>) {
+    if constexpr (std::is_same_v<U, char>) return Arg::Type::kCharPointer;
+    if constexpr (std::is_same_v<U, wchar_t>) return Arg::Type::kWideCharPointer;
+    if constexpr (std::is_same_v<U, void>) return Arg::Type::kVoidPointer;
+    static_assert(std::is_same_v<U, char> || std::is_same_v<U, wchar_t> || std::is_same_v<U, void>);
+  } else if constexpr (std::is_same_v<T, int>) {
+    return Arg::Type::kInt;
+  } else if constexpr (std::is_same_v<T, unsigned>) {
+    return Arg::Type::kUnsigned;
+  } else if constexpr (std::is_same_v<T, long>) {
+    return Arg::Type::kLong;
+  } else if constexpr (std::is_same_v<T, unsigned long>) {
+    return Arg::Type::kUnsignedLong;
+  } else if constexpr (std::is_same_v<T, long long>) {
+    return Arg::Type::kLongLong;
+  } else if constexpr (std::is_same_v<T, unsigned long long>) {
+    return Arg::Type::kUnsignedLongLong;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return Arg::Type::kDouble;
+  } else {
+    static_assert(std::is_same_v<T, long double>, "a type that a promoted argument has");
+    return Arg::Type::kLongDouble;
+  }
+}
+
+bool IsOneOf(Arg::Type a, Arg::Type b, Arg::Type x, Arg::Type y) {
+  return (a == x && b == y) || (a == y && b == x);
+}
+
+// What a va_list reads alike besides the type itself: the signed and the unsigned type
+// of one rank (the engine reads %u, %x and %o as int, whatever the value), and void*
+// for a pointer to characters.
+bool Readable(Arg::Type given, Arg::Type asked) {
+  using T = Arg::Type;
+  return given == asked || IsOneOf(given, asked, T::kInt, T::kUnsigned) ||
+         IsOneOf(given, asked, T::kLong, T::kUnsignedLong) ||
+         IsOneOf(given, asked, T::kLongLong, T::kUnsignedLongLong) ||
+         IsOneOf(given, asked, T::kVoidPointer, T::kCharPointer);
+}
+
+// What one engine call has taken so far.
+struct Reading {
+  std::string format;
+  size_t taken = 0;
+};
+
+// The engine's argument source of the tests: the typed arguments in order, each checked
+// against the type the engine asks for. A value that does not match, or one beyond the
+// last, fails the test; the call then goes on with the value's bits, or with a null
+// pointer where the value is not a pointer of a kind the engine may read (so that the
+// run reports rather than reads out of bounds).
+class TypedArgs {
+ public:
+  TypedArgs(const Args& args, Reading& reading) : args_(&args), reading_(&reading) {}
+
+  template <typename T>
+  T Next() {
+    constexpr Arg::Type asked = TypeOf<T>();
+    const size_t index = reading_->taken++;
+    if (index >= args_->size()) {
+      ADD_FAILURE() << "\"" << reading_->format << "\" reads argument " << index + 1 << " as " << TypeName(asked)
+                    << ", but the call passes " << args_->size();
+      return T();
+    }
+    const Arg& given = (*args_)[index];
+    const bool readable = Readable(given.type(), asked);
+    if (!readable) {
+      ADD_FAILURE() << "\"" << reading_->format << "\" reads argument " << index + 1 << " as " << TypeName(asked)
+                    << ", but it is passed as " << TypeName(given.type());
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+      return static_cast<T>(given.floating());
+    } else if constexpr (std::is_pointer_v<T>) {
+      if (!readable) return nullptr;
+      return reinterpret_cast<T>(static_cast<uintptr_t>(given.bits()));
+    } else {
+      return static_cast<T>(given.bits());
+    }
+  }
+
+ private:
+  const Args* args_;
+  Reading* reading_;
+};
+
+// One engine call through the typed source (as the exported engines after their checks:
+// every caller here passes a destination, a capacity of at least 1 and a format); a
+// call that succeeds has walked its whole format, so it must have taken every argument.
+template <typename CharT>
+int FormatTyped(CharT* dest, int count, const CharT* format, const Args& args) {
+  Reading reading;
+  for (const CharT* p = format; *p != CharT(0); ++p) {
+    const auto c = static_cast<unsigned long>(static_cast<std::make_unsigned_t<CharT>>(*p));
+    reading.format += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  const int r = bounded::format::Engine<CharT, TypedArgs>(dest, count, format, TypedArgs(args, reading)).Run();
+  if (r >= 0 && reading.taken < args.size()) {
+    ADD_FAILURE() << "\"" << reading.format << "\" takes " << reading.taken << " of the " << args.size()
+                  << " arguments passed";
+  }
+  return r;
+}
 
 constexpr int kIntegerSlots = 16;
 constexpr int kDoubleSlots = 8;
@@ -72,15 +200,19 @@ int Libc(char* dest, size_t size, const char* format, ...) {
 }  // namespace
 
 int CallNarrow(char* dest, int count, const char* format, const Args& args) {
+  return FormatTyped(dest, count, format, args);
+}
+
+int CallWide(wchar_t* dest, int count, const wchar_t* format, const Args& args) {
+  return FormatTyped(dest, count, format, args);
+}
+
+int CallNarrowVaList(char* dest, int count, const char* format, const Args& args) {
   return Apply(args, [&](auto... a) { return Narrow(dest, count, format, a...); });
 }
 
 int CallLibc(char* dest, size_t size, const char* format, const Args& args) {
   return Apply(args, [&](auto... a) { return Libc(dest, size, format, a...); });
-}
-
-int CallWide(wchar_t* dest, int count, const wchar_t* format, const Args& args) {
-  return Apply(args, [&](auto... a) { return Wide(dest, count, format, a...); });
 }
 
 int CallSwprintfS(wchar_t* dest, size_t size, const wchar_t* format, const Args& args) {

@@ -1,6 +1,7 @@
 // The wide engine: the generated formats give the narrow engine's text widened, through
 // the engine at every capacity and through swprintf_s; then the rows where the two
 // engines differ by design.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <locale.h>
@@ -126,6 +127,30 @@ TEST(WideEngine, WhereTheEnginesDiffer) {
   for (const Case& c : kCases) {
     CheckEveryCapacity<wchar_t>(
         c.want, [&c](wchar_t* d, int n) { return CallWide(d, n, c.format, c.args); }, Label(c.format));
+  }
+}
+
+// The wide engine's rows go through the same typed source as the narrow one's, with the
+// wide engine's own readings: %s and %ws of narrow text, %c of an int.
+TEST(WideEngine, TheRowsArgumentsAreCheckedAgainstWhatTheEngineTakes) {
+  struct Mismatch {
+    const wchar_t* format;
+    Args args;
+    const char* message;
+  };
+  const Mismatch kMismatches[] = {
+      {L"%ld", {7}, "\"%ld\" reads argument 1 as long, but it is passed as int"},
+      {L"%s", {L"ab"}, "reads argument 1 as const char*, but it is passed as const wchar_t*"},
+      {L"%ws", {L"ab"}, "reads argument 1 as const char*, but it is passed as const wchar_t*"},
+      {L"%ls", {"ab"}, "reads argument 1 as const wchar_t*, but it is passed as const char*"},
+      {L"%c", {7L}, "reads argument 1 as int, but it is passed as long"},
+      {L"%d %d", {7}, "reads argument 2 as int, but the call passes 1"},
+      {L"%d", {7, 8}, "takes 1 of the 2 arguments passed"},
+  };
+  for (const Mismatch& m : kMismatches) {
+    SCOPED_TRACE(Label(m.format));
+    wchar_t buffer[64];
+    EXPECT_NONFATAL_FAILURE(CallWide(buffer, 64, m.format, m.args), m.message);
   }
 }
 
