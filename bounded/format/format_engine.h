@@ -275,10 +275,22 @@ class Engine {
     // ASCII text of the other width goes the same way where the charset is ASCII's.
     if constexpr (kWrittenAsIs<Text> || Text::kAscii) {
       CharT* room;
-      // The text alone (no width, no prefix), as a bare conversion gives it.
-      if ((conv_.width | conv_.prefixLen) == 0 && (kWrittenAsIs<Text> || out_.AsciiIsItself()) &&
-          out_.Reserve(len, room)) {
-        text.Place(room);
+      if (conv_.width == 0 && (kWrittenAsIs<Text> || out_.AsciiIsItself())) {
+        // No width: the text alone, as a bare conversion gives it, or after its prefix
+        // (a sign, 0x).
+        const auto prefixLen = static_cast<size_t>(conv_.prefixLen);
+        if (prefixLen == 0) {
+          if (!out_.Reserve(len, room)) return EmitChecked(text, padding);
+          text.Place(room);
+          return true;
+        }
+        // The prefix is read before the first store, which may alias it.
+        const CharT prefix0 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[0]));
+        const CharT prefix1 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[1]));
+        if (!out_.Reserve(len + prefixLen, room)) return EmitChecked(text, padding);
+        room[0] = prefix0;
+        if (prefixLen == 2) room[1] = prefix1;
+        text.Place(room + prefixLen);
         return true;
       }
       const size_t field =
