@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "bounded/always_inline.h"
+#include "bounded/format/format_tables.h"
 #include "bounded/format/format_writer.h"
 
 namespace bounded::format {
@@ -50,7 +51,7 @@ inline constexpr FlagTable kFlags{};
 
 template <typename CharT>
 inline uint32_t FlagBitOf(CharT c) {
-  const auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+  const uint32_t u = CodeOf(c);
   if constexpr (sizeof(CharT) == 1) {
     return kFlags.bits[u];
   } else {

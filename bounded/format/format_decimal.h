@@ -11,6 +11,7 @@
 
 #include <bit>
 
+#include "bounded/always_inline.h"
 #include "bounded/format/format_integer.h"
 #include "bounded/format/format_writer.h"
 
@@ -91,39 +92,78 @@ inline U128 ShiftRounded(U128 n, int drop) {
   return q;
 }
 
+// q = n / d and r = n % d. Where the divisor and the quotient fit 64 bits (the usual
+// scaling of a double by a power of ten), x86-64 does it in one division instruction
+// instead of the library's general 128-bit routine.
+inline void DivideRemainder(U128 n, U128 d, U128& q, U128& r) {
+#if defined(__x86_64__)
+  const auto high = static_cast<uint64_t>(n >> 64);
+  const auto divisor = static_cast<uint64_t>(d);
+  if ((d >> 64) == 0 && high < divisor) {
+    uint64_t quotient;
+    uint64_t remainder;
+    __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(static_cast<uint64_t>(n)), "d"(high), "rm"(divisor));
+    q = quotient;
+    r = remainder;
+    return;
+  }
+#endif
+  q = n / d;
+  r = n - q * d;
+}
+
+// round(m * 2^e * 10^k) for k >= 0 into q: m * 5^k below 2^116. False where it does
+// not fit.
+inline bool ScaledUp(const Binary& b, int k, U128& q, uint64_t& exact, bool& isExact) {
+  isExact = false;
+  if (k > kMaxShortScale) return false;
+  const U128 n = static_cast<U128>(b.m) * kPowersOf5[k];
+  const int shift = b.e + k;
+  if (shift >= 0) {
+    if (shift >= 64 || (n >> (64 - shift)) != 0) return false;
+    exact = static_cast<uint64_t>(n << shift);
+    isExact = true;
+    return true;
+  }
+  q = ShiftRounded(n, -shift);
+  return true;
+}
+
+// round(m * 2^e / 10^j) into q. With 10^j = 5^j * 2^j the powers of two cancel:
+// (m * 2^max(e-j,0)) / (5^j * 2^max(j-e,0)), the same quotient and remainder ratio
+// with a divisor that fits 64 bits far more often (5^27 < 2^63).
+inline bool ScaledDown(const Binary& b, int j, U128& q) {
+  if (j > 38) return false;
+  const U128 power = j <= kMaxShortScale
+                         ? static_cast<U128>(kPowersOf5[j])
+                         : static_cast<U128>(kPowersOf5[kMaxShortScale]) * kPowersOf5[j - kMaxShortScale];
+  U128 num = b.m;
+  U128 den = power;
+  const int shift = b.e - j;
+  if (shift >= 0) {
+    if (shift > 74) return false;  // m * 2^shift beyond 127 bits
+    num <<= shift;
+  } else {
+    if (-shift + 3 * j > 124) return false;  // 5^j < 2^(3j): the divisor stays below 2^124
+    den <<= -shift;
+  }
+  U128 rest;
+  DivideRemainder(num, den, q, rest);
+  const U128 rest2 = rest * 2;  // den < 2^124
+  if (rest2 > den || (rest2 == den && (q & 1) != 0)) ++q;
+  return true;
+}
+
 // round(x * 10^k), for k of either sign, when it fits 64 bits and the arithmetic 128.
 inline bool ScaledRound(double x, int k, uint64_t& out) {
   const Binary b = Decompose(x);
-  U128 q;
+  U128 q = 0;
   if (k >= 0) {
-    // x * 10^k = m * 5^k * 2^(e+k), m * 5^k below 2^116.
-    if (k > kMaxShortScale) return false;
-    const U128 n = static_cast<U128>(b.m) * kPowersOf5[k];
-    const int shift = b.e + k;
-    if (shift >= 0) {
-      if (shift >= 64 || (n >> (64 - shift)) != 0) return false;
-      out = static_cast<uint64_t>(n << shift);
-      return true;
-    }
-    q = ShiftRounded(n, -shift);
-  } else {
-    // x / 10^j = (m * 2^max(e,0)) / (10^j * 2^max(-e,0)).
-    const int j = -k;
-    if (j > 38) return false;
-    const U128 power =
-        j <= 19 ? static_cast<U128>(kPowersOf10[j]) : static_cast<U128>(kPowersOf10[19]) * kPowersOf10[j - 19];
-    U128 num = b.m;
-    U128 den = power;
-    if (b.e >= 0) {
-      if (b.e > 74) return false;  // m * 2^e beyond 127 bits
-      num <<= b.e;
-    } else {
-      if (-b.e + 4 * j > 124) return false;  // 10^j < 2^(4j): the divisor stays below 2^124
-      den <<= -b.e;
-    }
-    q = num / den;
-    const U128 rest2 = (num - q * den) * 2;  // den < 2^127
-    if (rest2 > den || (rest2 == den && (q & 1) != 0)) ++q;
+    bool isExact = false;
+    if (!ScaledUp(b, k, q, out, isExact)) return false;
+    if (isExact) return true;
+  } else if (!ScaledDown(b, -k, q)) {
+    return false;
   }
   if ((q >> 64) != 0) return false;
   out = static_cast<uint64_t>(q);
@@ -132,7 +172,7 @@ inline bool ScaledRound(double x, int k, uint64_t& out) {
 
 // The digits characters of v, exactly `count` of them (v below 10^count), ending at end.
 inline char* PlaceDigits(char* end, uint64_t v, size_t count) {
-  char* first = GenerateDigits(end, v, 10, kLowerDigits);
+  char* first = GenerateDigits<10>(end, v, kLowerDigits);
   const size_t have = static_cast<size_t>(end - first);
   if (have < count) {
     FillChars(first - (count - have), '0', count - have);
@@ -179,28 +219,48 @@ inline char* PutExponent(char* p, int exponent) {
   return p + 2;
 }
 
+// 'f' with a precision of at most 19: written backwards from the end of the buffer's
+// first 64 characters: the fraction, the point, the integer digits (at least one).
+BOUNDED_ALWAYS_INLINE const char* ShortFixedText(double x, int precision, char* buffer, size_t& len) {
+  uint64_t v;
+  if (precision > 19 || !ScaledRound(x, precision, v)) return nullptr;
+  char* const end = buffer + 64;
+  const uint64_t scale = kPowersOf10[precision];
+  const uint64_t integer = v / scale;
+  char* first = end;
+  if (precision != 0) {
+    first = PlaceDigits(end, v - integer * scale, static_cast<size_t>(precision));
+    *--first = '.';
+  }
+  first = integer != 0 ? GenerateDigits<10>(first, integer, kLowerDigits) : (*--first = '0', first);
+  len = static_cast<size_t>(end - first);
+  return first;
+}
+
+// 'g' in its fixed form (exponent from -4 to below the significant digits): the
+// `count` digits at `first` (trailing zeros gone) around the point. Returns the end.
+inline char* GeneralFixed(char* p, const char* first, size_t count, int exponent) {
+  if (exponent >= 0) {
+    const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+    for (size_t i = 0; i < integerDigits; ++i) *p++ = i < count ? first[i] : '0';
+    if (count > integerDigits) {
+      *p++ = '.';
+      CopyChars(p, first + integerDigits, count - integerDigits);
+      p += count - integerDigits;
+    }
+    return p;
+  }
+  *p++ = '0';
+  *p++ = '.';
+  for (int i = exponent + 1; i < 0; ++i) *p++ = '0';
+  CopyChars(p, first, count);
+  return p + count;
+}
+
 // The text of x (not negative, finite) for 'f', 'e' or 'g' with the precision, written
 // into the first 64 characters of buffer, or null where it is not short.
 inline const char* ShortDecimalText(double x, char conversion, int precision, char* buffer, size_t& len) {
-  char digitText[24];
-  char* const digitsEnd = digitText + sizeof digitText;
-  if (conversion == 'f') {
-    uint64_t v;
-    if (precision > 19 || !ScaledRound(x, precision, v)) return nullptr;
-    // Written backwards from the end of the buffer's first 64 characters: the fraction,
-    // the point, the integer digits (at least one).
-    char* const end = buffer + 64;
-    const uint64_t scale = kPowersOf10[precision];
-    const uint64_t integer = v / scale;
-    char* first = end;
-    if (precision != 0) {
-      first = PlaceDigits(end, v - integer * scale, static_cast<size_t>(precision));
-      *--first = '.';
-    }
-    first = integer != 0 ? GenerateDigits(first, integer, 10, kLowerDigits) : (*--first = '0', first);
-    len = static_cast<size_t>(end - first);
-    return first;
-  }
+  if (conversion == 'f') return ShortFixedText(x, precision, buffer, len);
 
   // 'e': precision + 1 significant digits; 'g': the precision (0 meaning 1) of them.
   const bool general = conversion == 'g';
@@ -208,29 +268,15 @@ inline const char* ShortDecimalText(double x, char conversion, int precision, ch
   uint64_t q;
   int exponent;
   if (!ShortSignificant(x, significant, q, exponent)) return nullptr;
-  const char* first = PlaceDigits(digitsEnd, q, static_cast<size_t>(significant));
+  char digitText[24];
+  const char* first = PlaceDigits(digitText + sizeof digitText, q, static_cast<size_t>(significant));
   size_t count = static_cast<size_t>(significant);
   char* p = buffer;
   if (general) {
     // Trailing zeros go, and the point with them when nothing follows it.
     while (count > 1 && first[count - 1] == '0') --count;
     if (exponent >= -4 && exponent < significant) {
-      if (exponent >= 0) {
-        const size_t integerDigits = static_cast<size_t>(exponent) + 1;
-        for (size_t i = 0; i < integerDigits; ++i) *p++ = i < count ? first[i] : '0';
-        if (count > integerDigits) {
-          *p++ = '.';
-          CopyChars(p, first + integerDigits, count - integerDigits);
-          p += count - integerDigits;
-        }
-      } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = exponent + 1; i < 0; ++i) *p++ = '0';
-        CopyChars(p, first, count);
-        p += count;
-      }
-      len = static_cast<size_t>(p - buffer);
+      len = static_cast<size_t>(GeneralFixed(p, first, count, exponent) - buffer);
       return buffer;
     }
   }

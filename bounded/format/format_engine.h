@@ -13,6 +13,7 @@
 
 #include "bounded/always_inline.h"
 #include "bounded/format/format_conversion.h"
+#include "bounded/format/format_entry.h"
 #include "bounded/format/format_float.h"
 #include "bounded/format/format_integer.h"
 #include "bounded/format/format_string.h"
@@ -33,12 +34,18 @@ class Engine {
   // Any other source of arguments.
   Engine(CharT* dest, int count, const CharT* format, Args args) : out_(dest, count), fmt_(format), args_(args) {}
 
+  // Inlined into the one checked entry of each width, so that the engine's state is
+  // the entry's own locals rather than reached through a pointer.
   // Ordinary text runs up to the next '%' in one copy: from Normal and from Type the
   // table sends every other character to Normal, whose action is to write it.
-  int Run() {
+  // A conversion that follows a conversion or starts the format needs no literal run.
+  BOUNDED_ALWAYS_INLINE int Run() {
     for (;;) {
-      fmt_ = out_.WriteUntil(fmt_, [](CharT c) { return EndsLiteral(c); });
-      if (*fmt_ == CharT(0) || out_.Overflowed()) return out_.Finish();
+      if (*fmt_ != CharT('%')) {
+        fmt_ = out_.WriteUntil(fmt_, [](CharT c) { return EndsLiteral(c); });
+        if (*fmt_ == CharT(0)) return out_.Finish();
+      }
+      if (out_.Overflowed()) return out_.Finish();
       if (!RunConversion()) return out_.FormatError();
     }
   }
@@ -59,21 +66,7 @@ class Engine {
     conv_.Reset();
     CharT ch = *f++;
     State state = NextStateOn(NextState(kNormal, kClassPercent), ch);
-    // Thin front for the usual shapes (%d, %s, %02d, %-5s, %8x): a bare conversion
-    // goes straight to its type; a flag and a width step by the same table and actions
-    // as below, without the dispatch of the loop.
-    if (state != kType) {
-      if (state == kFlag) {
-        FlagAction(ch);
-        ch = *f++;
-        state = NextStateOn(kFlag, ch);
-      }
-      if (state == kWidth) {
-        if (!WidthAction(ch, f)) return false;
-        ch = *f++;
-        state = NextStateOn(kWidth, ch);
-      }
-    }
+    if (state != kType && !Front(ch, f, state)) return false;
     for (;;) {
       if (state == kType) {  // every conversion ends here: no jump table for it
         fmt_ = f;
@@ -95,11 +88,7 @@ class Engine {
           break;
         case kDot: conv_.precision = 0; break;
         case kPrecision:
-          if (ch == CharT('*')) {
-            if (!TakePrecisionArgument()) return false;
-          } else if (!conv_.precisionFromArg) {
-            if (!TakeDigits(ch, f, conv_.precision)) return false;
-          }
+          if (!PrecisionAction(ch, f)) return false;
           break;
         case kSize:
           if (ApplySize(ch, f) == kNormal) {
@@ -118,6 +107,23 @@ class Engine {
                 "the terminator must end a conversion as a format error");
   static_assert(DigitsStay(kWidth) && DigitsStay(kPrecision), "a digit run must stay in its state");
 
+  // Thin front for the usual shapes (%d, %s, %02d, %-5s, %8x): a bare conversion
+  // goes straight to its type; a flag and a width step by the same table and actions
+  // as the walk, without the dispatch of its loop. False for a format error.
+  BOUNDED_ALWAYS_INLINE bool Front(CharT& ch, const CharT*& f, State& state) {
+    if (state == kFlag) {
+      FlagAction(ch);
+      ch = *f++;
+      state = NextStateOn(kFlag, ch);
+    }
+    if (state == kWidth) {
+      if (!WidthAction(ch, f)) return false;
+      ch = *f++;
+      state = NextStateOn(kWidth, ch);
+    }
+    return true;
+  }
+
   BOUNDED_ALWAYS_INLINE void FlagAction(CharT ch) { conv_.flags |= FlagBitOf(ch); }
 
   // '*' takes the width from the arguments; digits after a flag (or first) start a new
@@ -129,15 +135,21 @@ class Engine {
     return TakeDigits(ch, f, conv_.width);
   }
 
-  static unsigned DigitValue(CharT ch) {
-    return static_cast<unsigned>(static_cast<std::make_unsigned_t<CharT>>(ch)) - 0x30u;
+  // '*' takes the precision from the arguments; digits extend it, unless it came
+  // from '*'.
+  BOUNDED_ALWAYS_INLINE bool PrecisionAction(CharT ch, const CharT*& f) {
+    if (ch == CharT('*')) return TakePrecisionArgument();
+    if (conv_.precisionFromArg) return true;
+    return TakeDigits(ch, f, conv_.precision);
   }
+
+  static unsigned DigitValue(CharT ch) { return CodeOf(ch) - 0x30u; }
 
   // The digit ch and the run of digits right after it, which the table keeps in the
   // same state: value = value * 10 + digit each, unless that would pass the limit.
   static bool TakeDigits(CharT ch, const CharT*& f, int& value) {
     for (;;) {
-      if (value > kMaxBeforeDigit) return false;
+      if (value > kMaxWidthBeforeDigit) return false;
       value = value * 10 + static_cast<int>(DigitValue(ch));
       ch = *f;
       if (DigitValue(ch) >= 10) return true;
@@ -153,7 +165,7 @@ class Engine {
       conv_.flags |= kLeft;
       magnitude = 0u - magnitude;
     }
-    if (magnitude > static_cast<unsigned>(kMaxWidthPrecision)) return false;
+    if (magnitude > static_cast<unsigned>(kMaxWidth)) return false;
     conv_.width = static_cast<int>(magnitude);
     return true;
   }
@@ -161,7 +173,7 @@ class Engine {
   bool TakePrecisionArgument() {
     const int value = args_.template Next<int>();
     conv_.precisionFromArg = true;
-    if (value > kMaxWidthPrecision) return false;
+    if (value > kMaxWidth) return false;
     conv_.precision = value < 0 ? -1 : value;
     return true;
   }
@@ -262,9 +274,27 @@ class Engine {
     const ptrdiff_t padding = static_cast<ptrdiff_t>(conv_.width) - static_cast<ptrdiff_t>(len) - conv_.prefixLen;
     // ASCII text of the other width goes the same way where the charset is ASCII's.
     if constexpr (kWrittenAsIs<Text> || Text::kAscii) {
+      CharT* room;
+      if (conv_.width == 0 && (kWrittenAsIs<Text> || out_.AsciiIsItself())) {
+        // No width: the text alone, as a bare conversion gives it, or after its prefix
+        // (a sign, 0x).
+        const auto prefixLen = static_cast<size_t>(conv_.prefixLen);
+        if (prefixLen == 0) {
+          if (!out_.Reserve(len, room)) return EmitChecked(text, padding);
+          text.Place(room);
+          return true;
+        }
+        // The prefix is read before the first store, which may alias it.
+        const CharT prefix0 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[0]));
+        const CharT prefix1 = static_cast<CharT>(static_cast<unsigned char>(conv_.prefix[1]));
+        if (!out_.Reserve(len + prefixLen, room)) return EmitChecked(text, padding);
+        room[0] = prefix0;
+        if (prefixLen == 2) room[1] = prefix1;
+        text.Place(room + prefixLen);
+        return true;
+      }
       const size_t field =
           len + static_cast<size_t>(conv_.prefixLen) + (padding > 0 ? static_cast<size_t>(padding) : 0);
-      CharT* room;
       if ((kWrittenAsIs<Text> || out_.AsciiIsItself()) && out_.Reserve(field, room)) {
         Span<CharT> span(room);
         const Layout layout = LeadIn(span, padding);
@@ -342,6 +372,8 @@ class Engine {
   char scratch_[kNumberBufferSize];
 };
 
+// The checks of an engine entered directly, before the checked engine (one copy of the
+// walk per width, inlined into the checked entry).
 template <typename CharT>
 int FormatInto(CharT* dest, int count, const CharT* format, va_list* args) {
   // No capacity means no position to write even the terminator.
@@ -350,7 +382,11 @@ int FormatInto(CharT* dest, int count, const CharT* format, va_list* args) {
     dest[0] = CharT(0);
     return -1;
   }
-  return Engine<CharT>(dest, count, format, args).Run();
+  if constexpr (sizeof(CharT) == 1) {
+    return FormatNarrowChecked(dest, count, format, args);
+  } else {
+    return FormatWideChecked(dest, count, format, args);
+  }
 }
 
 }  // namespace bounded::format

@@ -102,27 +102,38 @@ inline bool PlatformAlike(const Conversion& c, double value) {
 // flags), zeros after the sign or spaces around the field up to the width. A field
 // of `size` characters or more is not written, as the platform path's text that does
 // not fit its buffer of that size.
-template <typename CharT>
-bool WriteDouble(Writer<CharT>& out, const Conversion& c, CharT conversion, int precision, double value, size_t size,
-                 char (&scratch)[kNumberBufferSize]) {
+// The digits of a double's magnitude, in scratch (or where ShortDecimalText put them),
+// with an upper-case 'E' for %E and %G.
+inline const char* DoubleText(char conversion, int precision, double magnitude, char (&scratch)[kNumberBufferSize],
+                              size_t& len) {
   const char lower = static_cast<char>(conversion | 0x20);
-  const std::chars_format form = lower == 'f'   ? std::chars_format::fixed
-                                 : lower == 'e' ? std::chars_format::scientific
-                                                : std::chars_format::general;
-  const double magnitude = fabs(value);
-  const char* text = scratch;
-  size_t len;
-  if (const char* shortText = ShortDecimalText(magnitude, lower, precision, scratch, len)) {
-    text = shortText;
-  } else {
+  const char* text = ShortDecimalText(magnitude, lower, precision, scratch, len);
+  if (text == nullptr) {
+    const std::chars_format form = lower == 'f'   ? std::chars_format::fixed
+                                   : lower == 'e' ? std::chars_format::scientific
+                                                  : std::chars_format::general;
     const std::to_chars_result r = std::to_chars(scratch, scratch + sizeof scratch, magnitude, form, precision);
-    if (r.ec != std::errc()) return true;  // unreachable: the caller bounded the precision
+    if (r.ec != std::errc()) return nullptr;  // unreachable: the caller bounded the precision
+    text = scratch;
     len = static_cast<size_t>(r.ptr - scratch);
   }
-  if (conversion == CharT('E') || conversion == CharT('G')) {
+  if (conversion == 'E' || conversion == 'G') {
     char* e = static_cast<char*>(memchr(const_cast<char*>(text), 'e', len));
     if (e != nullptr) *e = 'E';
   }
+  return text;
+}
+
+// The field of a double as the C library lays it out: sign ('-', or '+' or ' ' by the
+// flags), zeros after the sign or spaces around the field up to the width. A field
+// of `size` characters or more is not written, as the platform path's text that does
+// not fit its buffer of that size.
+template <typename CharT>
+bool WriteDouble(Writer<CharT>& out, const Conversion& c, CharT conversion, int precision, double value, size_t size,
+                 char (&scratch)[kNumberBufferSize]) {
+  size_t len = 0;
+  const char* text = DoubleText(static_cast<char>(conversion), precision, fabs(value), scratch, len);
+  if (text == nullptr) return true;
   const char sign = signbit(value) ? '-' : c.Has(kSign) ? '+' : c.Has(kSpace) ? ' ' : '\0';
   const size_t field = len + (sign != '\0' ? 1 : 0);
   const size_t pad = static_cast<size_t>(c.width) > field ? static_cast<size_t>(c.width) - field : 0;

@@ -19,7 +19,7 @@ inline constexpr uint32_t kAnyIntegerSize =
 // Takes the next integer argument as the size modifiers say and leaves its magnitude;
 // a negative signed value sets kNegative.
 template <typename Args>
-inline uint64_t TakeInteger(Conversion& c, Args& args) {
+BOUNDED_ALWAYS_INLINE uint64_t TakeInteger(Conversion& c, Args& args) {
   // Flags read once: taking an argument writes the argument list, which may alias them.
   const uint32_t flags = c.flags;
   const bool isSigned = (flags & kSigned) != 0;
@@ -31,6 +31,8 @@ inline uint64_t TakeInteger(Conversion& c, Args& args) {
     return 0u - static_cast<uint32_t>(v);
   }
   uint64_t bits;
+  // Each modifier reads its own type; long, ptrdiff_t and intmax_t coincide only on LP64.
+  // NOLINTBEGIN(bugprone-branch-clone)
   if ((flags & kPointer) != 0) {
     bits = reinterpret_cast<uintptr_t>(args.template Next<void*>());
   } else if ((flags & (kModLongLong | kModInt64)) != 0) {
@@ -53,6 +55,7 @@ inline uint64_t TakeInteger(Conversion& c, Args& args) {
     int v = args.template Next<int>();
     bits = isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint32_t>(v);
   }
+  // NOLINTEND(bugprone-branch-clone)
   if (isSigned && static_cast<int64_t>(bits) < 0) {
     c.flags = flags | kNegative;
     bits = 0 - bits;
@@ -66,46 +69,114 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Two digits, of either character width.
+// The two hexadecimal digits of every byte value, in either case.
+struct HexPairTable {
+  char lower[512] = {};
+  char upper[512] = {};
+  constexpr HexPairTable() {
+    for (size_t i = 0; i < 256; ++i) {
+      const size_t at = 2 * i;
+      lower[at] = kLowerDigits[i >> 4];
+      lower[at + 1] = kLowerDigits[i & 15];
+      upper[at] = kUpperDigits[i >> 4];
+      upper[at + 1] = kUpperDigits[i & 15];
+    }
+  }
+};
+inline constexpr HexPairTable kHexPairs{};
+
+// The two characters of entry `pair` of a table of pairs, of either character width.
 template <typename Out>
-BOUNDED_ALWAYS_INLINE void PutPair(Out* p, unsigned pair) {
+BOUNDED_ALWAYS_INLINE void PutPairFrom(Out* p, const char* pairs, unsigned pair) {
+  const size_t at = size_t{2} * pair;
   if constexpr (sizeof(Out) == 1) {
-    memcpy(p, kDigitPairs + 2 * pair, 2);
+    memcpy(p, pairs + at, 2);
   } else {
-    p[0] = static_cast<Out>(kDigitPairs[2 * pair]);
-    p[1] = static_cast<Out>(kDigitPairs[2 * pair + 1]);
+    p[0] = static_cast<Out>(pairs[at]);
+    p[1] = static_cast<Out>(pairs[at + 1]);
   }
 }
 
-// Two digits per division; 32-bit values take the shorter arithmetic.
+// Two decimal digits.
+template <typename Out>
+BOUNDED_ALWAYS_INLINE void PutPair(Out* p, unsigned pair) {
+  PutPairFrom(p, kDigitPairs, pair);
+}
+
+// v / 100 by one multiply, exact for v below 43699 (5243 / 2^19 is 1/100 within an
+// error that stays below one step up to there).
+BOUNDED_ALWAYS_INLINE uint32_t Hundreds(uint32_t v) {
+  return (v * 5243u) >> 19;
+}
+
+// Exactly four digits of v < 10000 at [p, p + 4).
+template <typename Out>
+BOUNDED_ALWAYS_INLINE void PutFour(Out* p, uint32_t v) {
+  const uint32_t high = Hundreds(v);
+  PutPair(p, high);
+  PutPair(p + 2, v - high * 100u);
+}
+
+// The digits of v ending at p, four per division of the 32-bit part (and eight per
+// 64-bit division above it), then the last one to four digits; no leading zeros.
 template <typename Out, typename U>
-inline Out* DecimalDigits(Out* p, U v) {
-  while (v >= 100) {
-    const unsigned pair = static_cast<unsigned>(v % 100);
-    v /= 100;
-    p -= 2;
-    PutPair(p, pair);
+BOUNDED_ALWAYS_INLINE Out* DecimalDigits(Out* p, U v) {
+  uint32_t low;
+  if constexpr (sizeof(U) > sizeof(uint32_t)) {
+    while (v > 0xffffffffu) {
+      const U q = v / 100000000u;
+      const auto eight = static_cast<uint32_t>(v - q * 100000000u);
+      const uint32_t high = eight / 10000u;
+      p -= 8;
+      PutFour(p, high);
+      PutFour(p + 4, eight - high * 10000u);
+      v = q;
+    }
+    low = static_cast<uint32_t>(v);
+  } else {
+    low = v;
   }
-  if (v >= 10) {
+  while (low >= 10000u) {
+    const uint32_t q = low / 10000u;
+    p -= 4;
+    PutFour(p, low - q * 10000u);
+    low = q;
+  }
+  if (low >= 100u) {
+    const uint32_t high = Hundreds(low);
     p -= 2;
-    PutPair(p, static_cast<unsigned>(v));
-  } else if (v != 0) {
-    *--p = static_cast<Out>('0' + v);
+    PutPair(p, low - high * 100u);
+    low = high;
+  }
+  if (low >= 10u) {
+    p -= 2;
+    PutPair(p, low);
+  } else if (low != 0) {
+    *--p = static_cast<Out>('0' + low);
   }
   return p;
 }
 
 // Digits of v ending at `end`, in characters of either width (digits are ASCII);
 // returns their first character. Zero gives no digits.
-template <typename Out>
-inline Out* GenerateDigits(Out* end, uint64_t v, unsigned radix, const char* table) {
+template <unsigned kRadix, typename Out>
+BOUNDED_ALWAYS_INLINE Out* GenerateDigits(Out* end, uint64_t v, const char* table) {
   Out* p = end;
-  if (radix == 16) {
-    for (; v != 0; v >>= 4) *--p = static_cast<Out>(table[v & 15]);
-  } else if (radix == 8) {
+  if constexpr (kRadix == 16) {
+    // Two digits per byte of the value, from the pairs of the table's case.
+    const char* const pairs = table[10] == 'A' ? kHexPairs.upper : kHexPairs.lower;
+    for (; v > 0xff; v >>= 8) {
+      p -= 2;
+      PutPairFrom(p, pairs, static_cast<unsigned>(v & 0xff));
+    }
+    if (v > 0xf) {
+      p -= 2;
+      PutPairFrom(p, pairs, static_cast<unsigned>(v));
+    } else if (v != 0) {
+      *--p = static_cast<Out>(table[v]);
+    }
+  } else if constexpr (kRadix == 8) {
     for (; v != 0; v >>= 3) *--p = static_cast<Out>('0' + (v & 7));
-  } else if (v <= 0xffffffffu) {
-    p = DecimalDigits(p, static_cast<uint32_t>(v));
   } else {
     p = DecimalDigits(p, v);
   }
@@ -173,7 +244,7 @@ struct IntegerDigits {
   // Writes [p, p + Length()), in characters of either width.
   template <typename Out>
   BOUNDED_ALWAYS_INLINE void Place(Out* p) const {
-    Out* first = GenerateDigits(p + Length(), value, kRadix, table);
+    Out* first = GenerateDigits<kRadix>(p + Length(), value, table);
     if (zeros != 0) FillChars(first - zeros, Out('0'), zeros);
   }
   const char* Chars(char (&scratch)[kNumberBufferSize]) const {
@@ -202,7 +273,7 @@ BOUNDED_ALWAYS_INLINE IntegerDigits<kRadix, kUpper> MakeIntegerDigits(Conversion
   // Digits never start with '0': without zeros the text needs its leading one. (At
   // most 22 digits, so this stays within the precision cap.)
   if (kRadix == 8 && c.Has(kForceOctal) && d.zeros == 0) d.zeros = 1;
-  SetSignPrefix(c);
+  if constexpr (kRadix == 10) SetSignPrefix(c);  // only d and i are signed, both decimal
   return d;
 }
 

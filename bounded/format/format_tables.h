@@ -2,6 +2,7 @@
 // table and the digit tables. Kept as data so the parser is a table walk.
 #pragma once
 
+#include <float.h>
 #include <stdint.h>
 
 #include <type_traits>
@@ -10,20 +11,29 @@
 
 namespace bounded::format {
 
-inline constexpr int kMaxWidthPrecision = kMaxWidth;  // largest width/precision, also from '*'
-inline constexpr int kMaxBeforeDigit = kMaxWidthBeforeDigit;
 inline constexpr int kNumberBufferSize = 512;  // integer scratch; precision cap
 
-// A floating-point text needs precision + extra characters: the extra holds the integer
-// digits of the largest value (its decimal exponent + 1), the sign, the point and an
-// exponent, with room to spare. The precision limit keeps precision + extra within
-// the largest width or precision + 2, so no buffer size passes what a width may ask.
-inline constexpr int kFloatBufferExtra = 351;
-inline constexpr int kLongDoubleBufferExtra = 4974;
-inline constexpr int kMaxFloatPrecision = kMaxWidthPrecision + 2 - kFloatBufferExtra;
-inline constexpr int kMaxLongDoublePrecision = kMaxWidthPrecision + 2 - kLongDoubleBufferExtra;
-static_assert(kMaxFloatPrecision == kMaxWidthPrecision - 349 && kMaxLongDoublePrecision == kMaxWidthPrecision - 4972,
-              "the documented limits");
+// A floating-point text needs its precision and room for the rest: the integer digits
+// of the largest value, the sign, the point and an exponent, with 40 characters to
+// spare. The largest long double is taken as that of the widest format (x86 extended
+// and IEEE quad share it), so the sizes are the same on every target. The buffer takes
+// 2 more; the precision limit keeps precision + room within the largest width, so no
+// buffer size passes what a width may ask.
+inline constexpr int kFloatTextSpare = 40;
+inline constexpr int kWidestLongDouble10Exp = 4932;
+inline constexpr int kFloatTextRoom = (DBL_MAX_10_EXP + 1) + kFloatTextSpare;
+inline constexpr int kLongDoubleTextRoom = kWidestLongDouble10Exp + kFloatTextSpare;
+inline constexpr int kFloatBufferExtra = kFloatTextRoom + 2;
+inline constexpr int kLongDoubleBufferExtra = kLongDoubleTextRoom + 2;
+inline constexpr int kMaxFloatPrecision = kMaxWidth - kFloatTextRoom;
+inline constexpr int kMaxLongDoublePrecision = kMaxWidth - kLongDoubleTextRoom;
+static_assert(LDBL_MAX_10_EXP <= kWidestLongDouble10Exp, "no wider long double");
+static_assert(kFloatTextRoom >= (DBL_MAX_10_EXP + 1) + 1 + 1 + 5 &&
+                  kLongDoubleTextRoom >= (LDBL_MAX_10_EXP + 1) + 1 + 1 + 6,
+              "integer digits, sign, point and exponent fit the room");
+static_assert(kFloatBufferExtra == 351 && kLongDoubleBufferExtra == 4974 && kMaxFloatPrecision == kMaxWidth - 349 &&
+                  kMaxLongDoublePrecision == kMaxWidth - 4972,
+              "the documented buffer sizes and precision limits");
 
 // A directive shorter than this is copied to the stack for the platform call.
 inline constexpr int kDirectiveBufferSize = 16;
@@ -123,9 +133,20 @@ struct ByteTransitions {
 };
 inline constexpr ByteTransitions kByteTransitions{};
 
+// The code of a character of either width: a byte as unsigned, a wide character as
+// its 32 bits.
+template <typename CharT>
+constexpr uint32_t CodeOf(CharT c) {
+  if constexpr (sizeof(CharT) == 1) {
+    return static_cast<unsigned char>(c);
+  } else {
+    return static_cast<uint32_t>(c);
+  }
+}
+
 template <typename CharT>
 constexpr State NextStateOn(State current, CharT c) {
-  const auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+  const uint32_t u = CodeOf(c);
   if constexpr (sizeof(CharT) == 1) {
     return static_cast<State>(kByteTransitions.next[current][u]);
   } else {

@@ -68,6 +68,45 @@ TEST(FormatDifferential, TheLogLineFormat) {
   CompareWithLibc({"\n%02d-%02d %02d:%02d:%02d.%06ld  %d %d %s", {3, 7, 9, 5, 2, 42L, 1234, 5678, "message text"}});
 }
 
+// Decimal digits are cut in groups of four and eight: every digit count, the edges of
+// each group and of 32 bits, and random magnitudes, narrow and wide, against snprintf.
+TEST(FormatDifferential, DecimalDigitsAtEveryLengthAndGroupEdge) {
+  std::vector<unsigned long long> values = {0, 1, 9, 4294967295ull, 4294967296ull, 4294967297ull, ULLONG_MAX};
+  for (unsigned long long p = 10; p != 0 && p <= ULLONG_MAX / 10; p *= 10) {
+    values.insert(values.end(), {p - 1, p, p + 1, p * 10 - 1});
+  }
+  std::mt19937_64 rng(0xD161757);
+  for (int i = 0; i < 200000; ++i) values.push_back(rng() >> (rng() % 64));
+  char ours[64];
+  char libc[64];
+  wchar_t wide[64];
+  for (const unsigned long long v : values) {
+    const auto s = static_cast<long long>(v);
+    for (const int kind : {0, 1, 2, 3}) {
+      int a = 0;
+      int b = 0;
+      if (kind == 0) {
+        a = Narrow(ours, sizeof ours, "%llu", v);
+        b = snprintf(libc, sizeof libc, "%llu", v);
+      } else if (kind == 1) {
+        a = Narrow(ours, sizeof ours, "%lld|%.21lld", s, s);
+        b = snprintf(libc, sizeof libc, "%lld|%.21lld", s, s);
+      } else if (kind == 2) {
+        a = Narrow(ours, sizeof ours, "%u|%d", static_cast<unsigned>(v), static_cast<int>(v));
+        b = snprintf(libc, sizeof libc, "%u|%d", static_cast<unsigned>(v), static_cast<int>(v));
+      } else {
+        a = formattest::Wide(wide, 64, L"%llu|%d", v, static_cast<int>(v));
+        b = snprintf(libc, sizeof libc, "%llu|%d", v, static_cast<int>(v));
+        ASSERT_EQ(a, b) << v;
+        ASSERT_EQ(std::wstring(wide), std::wstring(libc, libc + b)) << v;
+        continue;
+      }
+      ASSERT_EQ(a, b) << v << " kind " << kind;
+      ASSERT_STREQ(ours, libc) << v << " kind " << kind;
+    }
+  }
+}
+
 // Where the engine differs from the C library on purpose: both texts side by side.
 struct Difference {
   const char* what;
