@@ -47,26 +47,24 @@ BOUNDED_ALWAYS_INLINE FormatStart StartOf(const char* format) {
   return fc == 0 ? FormatStart::kGeneral : FormatStart::kTerminatedFront;
 }
 
-// The digits of one base from p on, as the general digit loop reads them. The run is
-// read without the overflow test, and read again with it when it is longer than the
-// digits that cannot reach the test.
+// The digits of one base from p on, as the general digit loop reads them, and whether
+// the character after them is the terminator. The run is read without the overflow
+// test, and read again with it when it is longer than the digits that cannot reach
+// the test.
 template <class Base>
-BOUNDED_ALWAYS_INLINE uint64_t TerminatedDigits(const unsigned char*& p, int& over) {
+BOUNDED_ALWAYS_INLINE uint64_t TerminatedDigits(const unsigned char*& p, int& over, bool& end) {
   const unsigned char* const first = p;
   uint64_t a = 0;
   uint64_t v = 0;
-  // Two digits a step: the second is read only after a digit, so never past the
-  // terminator.
-  for (;;) {
-    if ((v = Base::Value(p[0])) >= Base::kRadix) break;
-    const uint64_t v1 = Base::Value(p[1]);
-    if (v1 >= Base::kRadix) {
-      a = a * Base::kRadix + v;
-      ++p;
-      break;
-    }
-    a = a * (Base::kRadix * Base::kRadix) + (v * Base::kRadix + v1);
-    p += 2;
+  while ((v = Base::Value(*p)) < Base::kRadix) {
+    a = a * Base::kRadix + v;
+    ++p;
+  }
+  // Where the terminator has a value of its own, the last one read tells.
+  if constexpr (Base::kOwnTerminatorValue) {
+    end = v == Base::Value(0);
+  } else {
+    end = *p == 0;
   }
   if (static_cast<size_t>(p - first) <= Base::kUncheckedDigits) return a;
   a = 0;
@@ -133,14 +131,15 @@ BOUNDED_ALWAYS_INLINE int TerminatedScan(const char* at, const char* format, va_
       const unsigned char* const digits = p;
       int over = 0;
       uint64_t n = 0;
+      bool end = false;
       if (conv == 'x') {
-        n = TerminatedDigits<HexBase>(p, over);
+        n = TerminatedDigits<HexBase>(p, over, end);
       } else if (conv == 'o') {
-        n = TerminatedDigits<OctalBase>(p, over);
+        n = TerminatedDigits<OctalBase>(p, over, end);
       } else {
-        n = TerminatedDigits<DecimalBase>(p, over);
+        n = TerminatedDigits<DecimalBase>(p, over, end);
       }
-      atEnd |= *p == 0;  // the digit loop read the terminator
+      atEnd |= end;  // the digit loop read the terminator
       if (!seen && p == digits) break;
       if (stored == 0) {
         // The first value: the input may not be longer than the limit.
