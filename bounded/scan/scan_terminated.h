@@ -85,7 +85,9 @@ int ContinueNarrowString(const char* at, size_t bytes, const char* f, va_list* a
 
 // The whole scan of a narrow entry point's string `at` (not empty). Returns the engine
 // outcome, or -1 after emptying the first string destination when the string is longer
-// than the limit.
+// than the limit. One body, so that the position, the format and the counts stay in
+// registers: split into helpers it measured 9 to 20 instructions more per call.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one frame for the hot loop, as measured above
 BOUNDED_ALWAYS_INLINE int TerminatedScan(const char* at, const char* format, va_list* args) {
   const auto* const begin = reinterpret_cast<const unsigned char*>(at);
   const unsigned char* p = begin;
