@@ -4,6 +4,7 @@
 #include "bounded_api/scan.h"
 #include "bounded/scan/scan_engine.h"
 #include "bounded/scan/scan_entry.h"
+#include "bounded/scan/scan_terminated.h"
 
 namespace bounded::scan {
 
@@ -13,11 +14,19 @@ int ScanNarrow(ScanSource* source, const char* format, va_list* args) {
 int ScanWide(ScanSource* source, const wchar_t* format, va_list* args) {
   return RunScan<wchar_t>(source, format, args);
 }
-int ScanNarrowString(const char* at, size_t bytes, const char* format, va_list* args) {
-  return ScanMemory<char>(at, bytes, format, args);
-}
 int ScanWideString(const char* at, size_t bytes, const wchar_t* format, va_list* args) {
   return ScanMemory<wchar_t>(at, bytes, format, args);
+}
+int ScanNarrowTerminated(const char* at, const char* format, va_list* args) {
+  return TerminatedScan(at, format, args);
+}
+
+int ScanNarrowMeasured(const char* at, size_t len, FormatStart start, const char* format, va_list* args) {
+  return start == FormatStart::kGeneral ? ResumeScan<char>(nullptr, at, len, format, args, FastOutcome{}, false)
+                                        : FrontScan<char>(nullptr, at, len, format, args);
+}
+int ContinueNarrowString(const char* at, size_t bytes, const char* f, va_list* args, FastOutcome o, bool atEnd) {
+  return ContinueFrontScan<char>(at, bytes, f, args, o, atEnd);
 }
 void ClearNarrow(const char* buffer, const char* format, va_list* args) {
   ClearFirstDest<char>(buffer, format, args);

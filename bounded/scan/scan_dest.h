@@ -6,6 +6,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "bounded/always_inline.h"
+
 namespace bounded::scan {
 
 class StringDest {
@@ -67,8 +69,9 @@ class StringDest {
   size_t unit_ = 1;
 };
 
-// Integers, counts and floats: the byte width follows the format.
-inline void StoreUnsigned(void* p, uint64_t v, int bytes) {
+// Integers, counts and floats: the byte width follows the format. Inline in every
+// engine: a call costs as much as the store.
+BOUNDED_ALWAYS_INLINE void StoreUnsigned(void* p, uint64_t v, int bytes) {
   switch (bytes) {
     case 1: {
       const uint8_t x = static_cast<uint8_t>(v);

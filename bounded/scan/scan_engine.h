@@ -216,13 +216,11 @@ BOUNDED_NOINLINE int ResumeScan(ScanSource* callers, const char* at, size_t byte
 // front does not read. `source` (null for an entry point's own string) is moved on
 // as the general engine moves it.
 template <class Char>
-BOUNDED_NOINLINE int FrontScan(ScanSource* source, const char* at, size_t bytes, const Char* format, va_list* args) {
+BOUNDED_ALWAYS_INLINE int FrontScanFrom(ScanSource* source, const char* at, size_t bytes, const Char* f, va_list* args,
+                                        FastOutcome o, FastFlags g) {
   using T = ScanTraits<Char>;
-  const Char* f = format;
   ArgCursor cursor(args);
   const size_t left = bytes / T::kUnit;
-  FastFlags g;
-  FastOutcome o;
   for (;;) {
     o = FastFront(f, at, left, cursor, g, o);
     if (g.stopped || *f == 0) break;
@@ -237,6 +235,21 @@ BOUNDED_NOINLINE int FrontScan(ScanSource* source, const char* at, size_t bytes,
   }
   if (g.atEnd) return o.completed == 0 ? -1 : o.stored;  // as Scanner::Outcome()
   return g.nullArgument ? -2 : o.stored;
+}
+
+template <class Char>
+BOUNDED_NOINLINE int FrontScan(ScanSource* source, const char* at, size_t bytes, const Char* format, va_list* args) {
+  return FrontScanFrom(source, at, bytes, format, args, FastOutcome{}, FastFlags{});
+}
+
+// An entry point's own string of `bytes` bytes at `at` from `f` on, after a front that
+// left the state `o`.
+template <class Char>
+BOUNDED_NOINLINE int ContinueFrontScan(const char* at, size_t bytes, const Char* f, va_list* args, FastOutcome o,
+                                       bool atEnd) {
+  FastFlags g;
+  g.atEnd = atEnd;
+  return FrontScanFrom<Char>(nullptr, at, bytes, f, args, o, g);
 }
 
 // The string entry points' engine: `bytes` bytes at `at`, no source of the caller's.

@@ -3,15 +3,24 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stdint.h>
 #include <wchar.h>
 
 #include "bounded_api/scan.h"
 
 namespace bounded::scan {
 
+enum class FormatStart : uint8_t;
+
 int ScanNarrow(ScanSource* source, const char* format, va_list* args);
-// A string entry point's own input: `bytes` bytes at `at`.
-int ScanNarrowString(const char* at, size_t bytes, const char* format, va_list* args);
+// A narrow string entry point's own string, not empty, read up to its terminator by
+// the front (a format whose StartOf is the terminated front); -1 after emptying the
+// first string destination when it is longer than the limit.
+int ScanNarrowTerminated(const char* at, const char* format, va_list* args);
+// The same string of `len` bytes, measured: the front of a measured string or the
+// general engine, as StartOf says.
+int ScanNarrowMeasured(const char* at, size_t len, FormatStart start, const char* format, va_list* args);
+// A wide string entry point's own input: `bytes` bytes at `at`.
 int ScanWideString(const char* at, size_t bytes, const wchar_t* format, va_list* args);
 int ScanWide(ScanSource* source, const wchar_t* format, va_list* args);
 void ClearNarrow(const char* buffer, const char* format, va_list* args);

@@ -52,6 +52,7 @@ struct DecimalBase {
   static constexpr uint64_t kRadix = 10;
   static constexpr uint64_t kTestFrom = 0x1999999999999999ULL;  // the last-digit test; the other is one above
   static constexpr size_t kUncheckedDigits = 19;
+  static constexpr bool kOwnTerminatorValue = true;  // no other character has the value of 0
   static uint64_t Value(Int c) { return static_cast<uint64_t>(c - '0'); }
   static void Step(uint64_t& a, uint64_t v, int& over) { DecimalStep(a, v, over); }
 };
@@ -59,6 +60,7 @@ struct OctalBase {
   static constexpr uint64_t kRadix = 8;
   static constexpr uint64_t kTestFrom = uint64_t{1} << 61;
   static constexpr size_t kUncheckedDigits = 21;
+  static constexpr bool kOwnTerminatorValue = true;
   static uint64_t Value(Int c) { return static_cast<uint64_t>(c - '0'); }
   static void Step(uint64_t& a, uint64_t v, int& over) { OctalStep(a, v, over); }
 };
@@ -66,6 +68,7 @@ struct HexBase {
   static constexpr uint64_t kRadix = 16;
   static constexpr uint64_t kTestFrom = uint64_t{1} << 60;
   static constexpr size_t kUncheckedDigits = 16;
+  static constexpr bool kOwnTerminatorValue = false;  // every non-digit is 16
   static uint64_t Value(Int c) { return static_cast<uint64_t>(c) < 256 ? kHexValues.value[c] : kRadix; }
   static void Step(uint64_t& a, uint64_t v, int& over) { HexStep(a, v, over); }
 };

@@ -11,6 +11,7 @@
 #include "bounded/scan/scan_args.h"
 #include "bounded_api/scan.h"
 #include "bounded/scan/scan_entry.h"
+#include "bounded/scan/scan_terminated.h"
 
 namespace {
 
@@ -20,15 +21,9 @@ int Public(int outcome) {
   return outcome < 0 ? -1 : outcome;
 }
 
-// Where the narrow and the wide entry points differ.
-size_t Length(const char* s, size_t limit) {
-  return strnlen(s, limit);
-}
+// Where the wide entry points differ (a narrow string is read by its own path).
 size_t Length(const wchar_t* s, size_t limit) {
   return wcsnlen(s, limit);
-}
-constexpr size_t LengthLimit(const char*) {
-  return BOUNDED_MAX_DEST_LEN;
 }
 constexpr size_t LengthLimit(const wchar_t*) {
   return BOUNDED_MAX_WIDE_DEST_LEN;
@@ -39,14 +34,8 @@ int Engine(ScanSource* s, const char* format, va_list* args) {
 int Engine(ScanSource* s, const wchar_t* format, va_list* args) {
   return ScanWide(s, format, args);
 }
-int StringEngine(const char* at, size_t bytes, const char* format, va_list* args) {
-  return ScanNarrowString(at, bytes, format, args);
-}
 int StringEngine(const char* at, size_t bytes, const wchar_t* format, va_list* args) {
   return ScanWideString(at, bytes, format, args);
-}
-void Clear(const char* buffer, const char* format, va_list* args) {
-  ClearNarrow(buffer, format, args);
 }
 void Clear(const wchar_t* buffer, const wchar_t* format, va_list* args) {
   ClearWide(buffer, format, args);
@@ -62,13 +51,27 @@ ScanSource StreamSource(FILE* stream, unsigned int mode) {
 template <class Char>
 BOUNDED_ALWAYS_INLINE int StringScan(const Char* buffer, const Char* format, va_list* args) {
   if (buffer == nullptr || format == nullptr) return -1;
-  const size_t len = Length(buffer, LengthLimit(buffer) + 1);
-  if (len == 0 || len > LengthLimit(buffer)) {
-    Clear(buffer, format, args);
-    return -1;
+  if constexpr (sizeof(Char) == 1) {
+    // Measured only where the front needs the length.
+    const FormatStart start = StartOf(format);
+    if (start == FormatStart::kTerminatedFront && *buffer != 0) {
+      return Public(ScanNarrowTerminated(buffer, format, args));
+    }
+    const size_t len = strnlen(buffer, BOUNDED_MAX_DEST_LEN + 1);
+    if (len == 0 || len > BOUNDED_MAX_DEST_LEN) {
+      ClearNarrow(buffer, format, args);
+      return -1;
+    }
+    return Public(ScanNarrowMeasured(buffer, len, start, format, args));
+  } else {
+    const size_t len = Length(buffer, LengthLimit(buffer) + 1);
+    if (len == 0 || len > LengthLimit(buffer)) {
+      Clear(buffer, format, args);
+      return -1;
+    }
+    // The remaining count is kept in bytes.
+    return Public(StringEngine(reinterpret_cast<const char*>(buffer), len * sizeof(Char), format, args));
   }
-  // The remaining count is kept in bytes.
-  return Public(StringEngine(reinterpret_cast<const char*>(buffer), len * sizeof(Char), format, args));
 }
 
 template <class Char>

@@ -1,0 +1,198 @@
+// The narrow string entry points' front: whitespace, literals and plain %d %u %x %o
+// read in place up to the string's terminator, with no length measured first. The
+// terminator is neither whitespace, a digit nor a literal, so it ends every loop by
+// itself. The length limit is tested once, before the first value is stored or the
+// scan is handed over, so that an input that is too long stores nothing, as when it
+// was measured first.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "bounded_api/common.h"
+#include "bounded/scan/scan_args.h"
+#include "bounded/scan/scan_directive.h"
+#include "bounded/scan/scan_entry.h"
+#include "bounded/scan/scan_fast.h"
+#include "bounded/scan/scan_number.h"
+
+namespace bounded::scan {
+
+static_assert(!kBasicSpace.space[0], "the terminator is not whitespace");
+
+// Who reads the first element of a format over an entry point's own string: the
+// terminated front (literals, whitespace, plain %d %u %x %o), the front of a measured
+// string (plain %s %e %f %g), or the general engine (everything else, and the end of
+// the format). One table lookup for the character after a leading '%'.
+enum class FormatStart : uint8_t { kGeneral, kMeasuredFront, kTerminatedFront };
+
+struct FormatStartTable {
+  FormatStart after[256] = {};
+  constexpr FormatStartTable() {
+    for (const char c : {'d', 'u', 'x', 'o'}) after[static_cast<unsigned char>(c)] = FormatStart::kTerminatedFront;
+    for (const char c : {'s', 'e', 'f', 'g'}) after[static_cast<unsigned char>(c)] = FormatStart::kMeasuredFront;
+  }
+};
+inline constexpr FormatStartTable kFormatStart;
+
+inline bool TerminatedConversion(unsigned char c) {
+  return c == 'd' || c == 'u' || c == 'x' || c == 'o';
+}
+
+BOUNDED_ALWAYS_INLINE FormatStart StartOf(const char* format) {
+  const unsigned char fc = static_cast<unsigned char>(format[0]);
+  if (fc == '%') return kFormatStart.after[static_cast<unsigned char>(format[1])];
+  return fc == 0 ? FormatStart::kGeneral : FormatStart::kTerminatedFront;
+}
+
+// The digits of one base from p on, as the general digit loop reads them, and whether
+// the character after them is the terminator. The run is read without the overflow
+// test, and read again with it when it is longer than the digits that cannot reach
+// the test.
+template <class Base>
+BOUNDED_ALWAYS_INLINE uint64_t TerminatedDigits(const unsigned char*& p, int& over, bool& end) {
+  const unsigned char* const first = p;
+  uint64_t a = 0;
+  uint64_t v = 0;
+  while ((v = Base::Value(*p)) < Base::kRadix) {
+    a = a * Base::kRadix + v;
+    ++p;
+  }
+  // Where the terminator has a value of its own, the last one read tells.
+  if constexpr (Base::kOwnTerminatorValue) {
+    end = v == Base::Value(0);
+  } else {
+    end = *p == 0;
+  }
+  if (static_cast<size_t>(p - first) <= Base::kUncheckedDigits) return a;
+  a = 0;
+  for (const unsigned char* q = first; q != p; ++q) {
+    v = Base::Value(*q);
+    if (static_cast<size_t>(q - first) < Base::kUncheckedDigits) {
+      a = a * Base::kRadix + v;
+    } else {
+      Base::Step(a, v, over);
+    }
+  }
+  return a;
+}
+
+// The rest of a scan whose front stored a value: the length is known, the front of a
+// measured string (or the general engine) goes on from `o`.
+int ContinueNarrowString(const char* at, size_t bytes, const char* f, va_list* args, FastOutcome o, bool atEnd);
+
+// The whole scan of a narrow entry point's string `at` (not empty). Returns the engine
+// outcome, or -1 after emptying the first string destination when the string is longer
+// than the limit. One body, so that the position, the format and the counts stay in
+// registers: split into helpers it measured 9 to 20 instructions more per call.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one frame for the hot loop, as measured above
+BOUNDED_ALWAYS_INLINE int TerminatedScan(const char* at, const char* format, va_list* args) {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(at);
+  const unsigned char* p = begin;
+  const char* f = format;
+  ArgCursor cursor(args);
+  int stored = 0;
+  bool atEnd = false;  // a read met the terminator
+  bool nullArgument = false;
+  bool handOver = false;  // an element the front does not read
+  // The length, once the terminator is at p or beyond it; kTooLong over the limit.
+  constexpr size_t kTooLong = ~size_t{0};
+  auto length = [begin](const unsigned char* q) -> size_t {
+    const size_t read = static_cast<size_t>(q - begin);
+    if (read > BOUNDED_MAX_DEST_LEN) return kTooLong;
+    const size_t total = read + strnlen(reinterpret_cast<const char*>(q), BOUNDED_MAX_DEST_LEN + 1 - read);
+    return total > BOUNDED_MAX_DEST_LEN ? kTooLong : total;
+  };
+  for (;;) {
+    const unsigned char fc = static_cast<unsigned char>(*f);
+    if (fc == '%') {
+      const unsigned char conv = static_cast<unsigned char>(f[1]);
+      if (!TerminatedConversion(conv)) {
+        handOver = true;
+        break;
+      }
+      while (IsBasicSpaceByte(*p)) ++p;
+      if (*p == 0) {
+        atEnd = true;
+        break;
+      }
+      const bool negative = *p == '-';
+      if (negative || *p == '+') ++p;
+      bool seen = false;
+      // %x takes a leading 0x; a lone 0 is a digit.
+      if (conv == 'x' && *p == '0') {
+        ++p;
+        if (*p == 'x' || *p == 'X') {
+          ++p;
+        } else {
+          seen = true;
+        }
+      }
+      const unsigned char* const digits = p;
+      int over = 0;
+      uint64_t n = 0;
+      bool end = false;
+      if (conv == 'x') {
+        n = TerminatedDigits<HexBase>(p, over, end);
+      } else if (conv == 'o') {
+        n = TerminatedDigits<OctalBase>(p, over, end);
+      } else {
+        n = TerminatedDigits<DecimalBase>(p, over, end);
+      }
+      atEnd |= end;  // the digit loop read the terminator
+      if (!seen && p == digits) break;
+      if (stored == 0) {
+        // The first value: the input may not be longer than the limit.
+        if (!atEnd && length(p) == kTooLong) {
+          ClearNarrow(at, format, args);
+          return -1;
+        }
+      }
+      void* dest = cursor.Pointer();
+      if (dest == nullptr) {
+        nullArgument = true;
+        break;
+      }
+      const uint32_t value = FinishInt(conv, negative, n, over != 0);
+      memcpy(dest, &value, sizeof value);
+      ++stored;
+      f += 2;
+      continue;
+    }
+    if (IsBasicSpaceByte(fc)) {
+      while (IsBasicSpaceByte(*p)) ++p;
+      atEnd |= *p == 0;
+      while (IsBasicSpaceByte(static_cast<unsigned char>(*++f))) {
+      }
+      continue;
+    }
+    if (fc == 0) break;
+    if (*p == 0) {
+      atEnd = true;
+      break;
+    }
+    if (*p != fc) break;
+    ++p;
+    ++f;
+  }
+  if (stored == 0) {
+    // Nothing stored: the length is measured here, and a scan the front did not finish
+    // starts over where every element is read.
+    const size_t len = length(p);
+    if (len == kTooLong) {
+      ClearNarrow(at, format, args);
+      return -1;
+    }
+    if (handOver) return ScanNarrowMeasured(at, len, StartOf(format), format, args);
+  } else if (handOver) {
+    const size_t len = atEnd ? static_cast<size_t>(p - begin) : length(p);
+    const FastOutcome o{static_cast<size_t>(p - begin), stored, stored};
+    return ContinueNarrowString(at, len, f, args, o, atEnd);
+  }
+  if (atEnd) return stored == 0 ? -1 : stored;
+  return nullArgument ? -2 : stored;
+}
+
+}  // namespace bounded::scan
