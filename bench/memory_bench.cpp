@@ -20,16 +20,24 @@ constexpr size_t kSrcShift = 3;
 
 // Where the buffers lie relative to the stack decides whether the stores of the
 // benchmark loop and of each call (its return address) share their low 12 address
-// bits with the first bytes moved: a load after such a store waits for it (4K
-// aliasing), and the kernel places the stack anew in every process, so the same binary
-// timed differently run by run. The blocks are therefore placed at a fixed distance
-// from the running frame, half a page off it, and src a page and a cache line after
-// dest, so that neither aliases the other either.
+// bits with the bytes moved: a load after such a store waits for it (4K aliasing), and
+// the kernel places the stack anew in every process, at any 16-byte boundary. So the
+// blocks are placed relative to the running frame: dest a quarter page above it in the
+// low 12 bits, src half a page after dest, so that neither the stack nor the stores of
+// one call alias the loads of the next for every block up to a quarter page, and both
+// on a cache-line boundary, so that the aligned rows are aligned to the line in every
+// process and the unaligned ones are off it by the same bytes.
 constexpr size_t kPage = 4096;
-constexpr size_t kSpan = (kLargest + 64 + kPage - 1) / kPage * kPage + 64;
+constexpr size_t kLine = 64;
+constexpr size_t kDestPlace = kPage / 4;  // from the frame, modulo a page
+// src - dest: past the largest block, and half a page modulo a page.
+constexpr size_t kSpan = (kLargest + kSrcShift + kPage - 1) / kPage * kPage + kPage / 2;
+static_assert(kSpan % kPage == kPage / 2 && kSpan >= kLargest + kSrcShift, "src lies after every dest block");
+// dest starts within the first page; src ends kSpan + kLargest + kSrcShift later.
+constexpr size_t kBufferBytes = kPage + kSpan + kLargest + kSrcShift;
 
 struct Buffers {
-  alignas(4096) unsigned char bytes[2 * kSpan + kPage];
+  alignas(kPage) unsigned char bytes[kBufferBytes];
   Buffers() {
     for (size_t i = 0; i < sizeof bytes; ++i) {
       bytes[i] = static_cast<unsigned char>(i * 31 + 7);
@@ -47,7 +55,7 @@ __attribute__((always_inline)) inline Blocks Shared() {
   static Buffers buffers;
   const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   const auto base = reinterpret_cast<uintptr_t>(buffers.bytes);
-  unsigned char* dest = buffers.bytes + ((frame + kPage / 2 - base) & (kPage - 1));
+  unsigned char* dest = buffers.bytes + ((frame + kDestPlace - base) & (kPage - kLine));
   return {dest, dest + kSpan};
 }
 
