@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
+#include "bench/stack_place.h"
 #include "bounded_api/string.h"
 
 namespace {
@@ -13,8 +14,9 @@ namespace {
 constexpr size_t kDestSize = 512;
 constexpr size_t kPrefix = 8;
 
-// On the stack of the function that runs the loop: the buffers then keep one distance
-// from the stores of the loop and of each call in every process (see memory_bench.cpp).
+// On the stack of the function that runs the loop, which runs on a frame at one place
+// within its page (stack_place.h): the buffers then keep their place within a page, and
+// so their distance to the loop's stores and to every GOT entry, in every process.
 struct StringBuffers {
   alignas(64) char dest[kDestSize];
   alignas(64) char src[kDestSize];
@@ -29,7 +31,7 @@ struct StringBuffers {
 };
 
 template <typename Call>
-void Run(benchmark::State& state, Call call) {
+__attribute__((noinline)) void RunPlaced(benchmark::State& state, Call call) {
   StringBuffers b(static_cast<size_t>(state.range(0)));
   char* dest = b.dest;
   const char* src = b.src;
@@ -42,6 +44,11 @@ void Run(benchmark::State& state, Call call) {
     benchmark::DoNotOptimize(rc);
     benchmark::ClobberMemory();
   }
+}
+
+template <typename Call>
+void Run(benchmark::State& state, Call call) {
+  bench::OnPlacedFrame([&] { RunPlaced(state, call); });
 }
 
 // The C library's bounded copy: measure, then copy with the terminator if it fits.
