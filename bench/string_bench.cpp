@@ -6,13 +6,19 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
+#include <bit>
+
 #include "bench/stack_place.h"
 #include "bounded_api/string.h"
 
 namespace {
 
-constexpr size_t kDestSize = 512;
+constexpr size_t kLongest = 256;  // the longest row
 constexpr size_t kPrefix = 8;
+// The longest string appended to the prefix, with its terminator, rounded up to a
+// power of two: room for every row, and dest and src whole cache lines.
+constexpr size_t kDestSize = std::bit_ceil(kPrefix + kLongest + 1);
+static_assert(kDestSize == 512 && kDestSize % 64 == 0, "every row fits, line-aligned buffers");
 
 // On the stack of the function that runs the loop, which runs on a frame at one place
 // within its page (stack_place.h): the buffers then keep their place within a page, and
@@ -95,7 +101,7 @@ void BM_libc_strcat_strlen_memcpy(benchmark::State& s) {
 }
 
 void Lengths(benchmark::internal::Benchmark* b) {
-  for (int64_t length : {8, 16, 31, 32, 64, 128, 256}) {
+  for (int64_t length : {8, 16, 31, 32, 64, 128, static_cast<int>(kLongest)}) {
     b->Arg(length);
   }
 }
