@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "bench/stack_place.h"
 #include "bounded_api/memory.h"
 
 namespace {
@@ -18,18 +19,26 @@ constexpr size_t kLargest = 57432;  // the OTP image
 constexpr size_t kDestShift = 1;
 constexpr size_t kSrcShift = 3;
 
-// Where the buffers lie relative to the stack decides whether the stores of the
-// benchmark loop and of each call (its return address) share their low 12 address
-// bits with the first bytes moved: a load after such a store waits for it (4K
-// aliasing), and the kernel places the stack anew in every process, so the same binary
-// timed differently run by run. The blocks are therefore placed at a fixed distance
-// from the running frame, half a page off it, and src a page and a cache line after
-// dest, so that neither aliases the other either.
+// Where the blocks lie within a page decides whether a call's stores and a later load
+// (of the next call, of the loop, of the GOT entry a call jumps through) share their
+// low 12 address bits (4K aliasing: the load waits for the store). Every loop runs on
+// a frame at one place within its page (stack_place.h), and the blocks are placed from
+// that frame: dest a quarter page above it in the low 12 bits, src half a page after
+// dest, so that neither the stack nor the stores of one call alias the loads of the
+// next for every block up to a quarter page; both on a cache-line boundary, so that
+// the aligned rows are aligned to the line and the unaligned ones are off it by the
+// same bytes. All of it is the same in every process.
 constexpr size_t kPage = 4096;
-constexpr size_t kSpan = (kLargest + 64 + kPage - 1) / kPage * kPage + 64;
+constexpr size_t kLine = 64;
+constexpr size_t kDestPlace = kPage / 4;  // from the frame, modulo a page
+// src - dest: past the largest block, and half a page modulo a page.
+constexpr size_t kSpan = (kLargest + kSrcShift + kPage - 1) / kPage * kPage + kPage / 2;
+static_assert(kSpan % kPage == kPage / 2 && kSpan >= kLargest + kSrcShift, "src lies after every dest block");
+// dest starts within the first page; src ends kSpan + kLargest + kSrcShift later.
+constexpr size_t kBufferBytes = kPage + kSpan + kLargest + kSrcShift;
 
 struct Buffers {
-  alignas(4096) unsigned char bytes[2 * kSpan + kPage];
+  alignas(kPage) unsigned char bytes[kBufferBytes];
   Buffers() {
     for (size_t i = 0; i < sizeof bytes; ++i) {
       bytes[i] = static_cast<unsigned char>(i * 31 + 7);
@@ -47,7 +56,7 @@ __attribute__((always_inline)) inline Blocks Shared() {
   static Buffers buffers;
   const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   const auto base = reinterpret_cast<uintptr_t>(buffers.bytes);
-  unsigned char* dest = buffers.bytes + ((frame + kPage / 2 - base) & (kPage - 1));
+  unsigned char* dest = buffers.bytes + ((frame + kDestPlace - base) & (kPage - kLine));
   return {dest, dest + kSpan};
 }
 
@@ -55,7 +64,7 @@ using CopyFn = errno_t (*)(void*, size_t, const void*, size_t);
 using FillFn = errno_t (*)(void*, size_t, int, size_t);
 
 template <CopyFn Fn>
-void RunCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
+__attribute__((noinline)) void RunCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
   const Blocks b = Shared();
   unsigned char* dest = b.dest + shiftDest;
   const unsigned char* src = b.src + shiftSrc;
@@ -76,7 +85,7 @@ void RunCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
 using LibcCopyFn = void* (*)(void*, const void*, size_t);
 
 template <LibcCopyFn Fn>
-void RunLibcCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
+__attribute__((noinline)) void RunLibcCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
   const Blocks b = Shared();
   unsigned char* dest = b.dest + shiftDest;
   const unsigned char* src = b.src + shiftSrc;
@@ -94,7 +103,7 @@ void RunLibcCopy(benchmark::State& state, size_t shiftDest, size_t shiftSrc) {
 
 // A move one byte up within the destination buffer (the ranges overlap).
 template <CopyFn Fn>
-void RunOverlapMove(benchmark::State& state) {
+__attribute__((noinline)) void RunOverlapMove(benchmark::State& state) {
   unsigned char* buffer = Shared().dest;
   size_t count = static_cast<size_t>(state.range(0));
   size_t destSize = kLargest;
@@ -109,7 +118,7 @@ void RunOverlapMove(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-void RunLibcOverlapMove(benchmark::State& state) {
+__attribute__((noinline)) void RunLibcOverlapMove(benchmark::State& state) {
   unsigned char* buffer = Shared().dest;
   size_t count = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
@@ -123,7 +132,7 @@ void RunLibcOverlapMove(benchmark::State& state) {
 }
 
 template <FillFn Fn>
-void RunFill(benchmark::State& state, size_t shiftDest) {
+__attribute__((noinline)) void RunFill(benchmark::State& state, size_t shiftDest) {
   unsigned char* dest = Shared().dest + shiftDest;
   size_t count = static_cast<size_t>(state.range(0));
   size_t destSize = kLargest;
@@ -140,7 +149,7 @@ void RunFill(benchmark::State& state, size_t shiftDest) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-void RunLibcFill(benchmark::State& state, size_t shiftDest) {
+__attribute__((noinline)) void RunLibcFill(benchmark::State& state, size_t shiftDest) {
   unsigned char* dest = Shared().dest + shiftDest;
   size_t count = static_cast<size_t>(state.range(0));
   int fill = 0x5A;
@@ -156,60 +165,60 @@ void RunLibcFill(benchmark::State& state, size_t shiftDest) {
 }
 
 void BM_memcpy_s(benchmark::State& state) {
-  RunCopy<memcpy_s>(state, 0, 0);
+  bench::OnPlacedFrame([&] { RunCopy<memcpy_s>(state, 0, 0); });
 }
 void BM_memcpy_s_unaligned(benchmark::State& state) {
-  RunCopy<memcpy_s>(state, kDestShift, kSrcShift);
+  bench::OnPlacedFrame([&] { RunCopy<memcpy_s>(state, kDestShift, kSrcShift); });
 }
 void BM_memcpy_sOptAsm(benchmark::State& state) {
-  RunCopy<memcpy_sOptAsm>(state, 0, 0);
+  bench::OnPlacedFrame([&] { RunCopy<memcpy_sOptAsm>(state, 0, 0); });
 }
 void BM_memcpy_sOptAsm_unaligned(benchmark::State& state) {
-  RunCopy<memcpy_sOptAsm>(state, kDestShift, kSrcShift);
+  bench::OnPlacedFrame([&] { RunCopy<memcpy_sOptAsm>(state, kDestShift, kSrcShift); });
 }
 void BM_libc_memcpy(benchmark::State& state) {
-  RunLibcCopy<memcpy>(state, 0, 0);
+  bench::OnPlacedFrame([&] { RunLibcCopy<memcpy>(state, 0, 0); });
 }
 void BM_libc_memcpy_unaligned(benchmark::State& state) {
-  RunLibcCopy<memcpy>(state, kDestShift, kSrcShift);
+  bench::OnPlacedFrame([&] { RunLibcCopy<memcpy>(state, kDestShift, kSrcShift); });
 }
 
 void BM_memmove_s(benchmark::State& state) {
-  RunCopy<memmove_s>(state, 0, 0);
+  bench::OnPlacedFrame([&] { RunCopy<memmove_s>(state, 0, 0); });
 }
 void BM_memmove_s_unaligned(benchmark::State& state) {
-  RunCopy<memmove_s>(state, kDestShift, kSrcShift);
+  bench::OnPlacedFrame([&] { RunCopy<memmove_s>(state, kDestShift, kSrcShift); });
 }
 void BM_memmove_s_overlap(benchmark::State& state) {
-  RunOverlapMove<memmove_s>(state);
+  bench::OnPlacedFrame([&] { RunOverlapMove<memmove_s>(state); });
 }
 void BM_libc_memmove(benchmark::State& state) {
-  RunLibcCopy<memmove>(state, 0, 0);
+  bench::OnPlacedFrame([&] { RunLibcCopy<memmove>(state, 0, 0); });
 }
 void BM_libc_memmove_unaligned(benchmark::State& state) {
-  RunLibcCopy<memmove>(state, kDestShift, kSrcShift);
+  bench::OnPlacedFrame([&] { RunLibcCopy<memmove>(state, kDestShift, kSrcShift); });
 }
 void BM_libc_memmove_overlap(benchmark::State& state) {
-  RunLibcOverlapMove(state);
+  bench::OnPlacedFrame([&] { RunLibcOverlapMove(state); });
 }
 
 void BM_memset_s(benchmark::State& state) {
-  RunFill<memset_s>(state, 0);
+  bench::OnPlacedFrame([&] { RunFill<memset_s>(state, 0); });
 }
 void BM_memset_s_unaligned(benchmark::State& state) {
-  RunFill<memset_s>(state, kDestShift);
+  bench::OnPlacedFrame([&] { RunFill<memset_s>(state, kDestShift); });
 }
 void BM_memset_sOptAsm(benchmark::State& state) {
-  RunFill<memset_sOptAsm>(state, 0);
+  bench::OnPlacedFrame([&] { RunFill<memset_sOptAsm>(state, 0); });
 }
 void BM_memset_sOptAsm_unaligned(benchmark::State& state) {
-  RunFill<memset_sOptAsm>(state, kDestShift);
+  bench::OnPlacedFrame([&] { RunFill<memset_sOptAsm>(state, kDestShift); });
 }
 void BM_libc_memset(benchmark::State& state) {
-  RunLibcFill(state, 0);
+  bench::OnPlacedFrame([&] { RunLibcFill(state, 0); });
 }
 void BM_libc_memset_unaligned(benchmark::State& state) {
-  RunLibcFill(state, kDestShift);
+  bench::OnPlacedFrame([&] { RunLibcFill(state, kDestShift); });
 }
 
 // The plain functions from one byte to the OTP image: every size below 8, then the

@@ -6,15 +6,23 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
+#include <bit>
+
+#include "bench/stack_place.h"
 #include "bounded_api/string.h"
 
 namespace {
 
-constexpr size_t kDestSize = 512;
+constexpr size_t kLongest = 256;  // the longest row
 constexpr size_t kPrefix = 8;
+// The longest string appended to the prefix, with its terminator, rounded up to a
+// power of two: room for every row, and dest and src whole cache lines.
+constexpr size_t kDestSize = std::bit_ceil(kPrefix + kLongest + 1);
+static_assert(kDestSize == 512 && kDestSize % 64 == 0, "every row fits, line-aligned buffers");
 
-// On the stack of the function that runs the loop: the buffers then keep one distance
-// from the stores of the loop and of each call in every process (see memory_bench.cpp).
+// On the stack of the function that runs the loop, which runs on a frame at one place
+// within its page (stack_place.h): the buffers then keep their place within a page, and
+// so their distance to the loop's stores and to every GOT entry, in every process.
 struct StringBuffers {
   alignas(64) char dest[kDestSize];
   alignas(64) char src[kDestSize];
@@ -29,7 +37,7 @@ struct StringBuffers {
 };
 
 template <typename Call>
-void Run(benchmark::State& state, Call call) {
+__attribute__((noinline)) void RunPlaced(benchmark::State& state, Call call) {
   StringBuffers b(static_cast<size_t>(state.range(0)));
   char* dest = b.dest;
   const char* src = b.src;
@@ -42,6 +50,11 @@ void Run(benchmark::State& state, Call call) {
     benchmark::DoNotOptimize(rc);
     benchmark::ClobberMemory();
   }
+}
+
+template <typename Call>
+void Run(benchmark::State& state, Call call) {
+  bench::OnPlacedFrame([&] { RunPlaced(state, call); });
 }
 
 // The C library's bounded copy: measure, then copy with the terminator if it fits.
@@ -88,7 +101,7 @@ void BM_libc_strcat_strlen_memcpy(benchmark::State& s) {
 }
 
 void Lengths(benchmark::internal::Benchmark* b) {
-  for (int64_t length : {8, 16, 31, 32, 64, 128, 256}) {
+  for (int64_t length : {8, 16, 31, 32, 64, 128, static_cast<int>(kLongest)}) {
     b->Arg(length);
   }
 }

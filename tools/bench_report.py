@@ -99,6 +99,7 @@ class Row:
     case: str      # after the first /, or ""
     time: float    # the median over every file
     spread: float  # (slowest - fastest) / median of the per-file times (0 for one file)
+    per_file: dict = field(default_factory=dict)  # file index -> that file's time
 
 
 def parse(name):
@@ -129,22 +130,32 @@ def split_peer(head):
 
 def load(paths):
     samples = {}
-    for path in paths:
+    for index, path in enumerate(paths):
         with open(path) as f:
             data = json.load(f)
         for b in data["benchmarks"]:
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
             name = b.get("run_name", b["name"])
-            samples.setdefault(name, []).append(b["cpu_time"])
+            samples.setdefault(name, {})[index] = b["cpu_time"]
     rows = []
-    for name, times in samples.items():
+    for name, per_file in samples.items():
         if not name.startswith("BM_"):
             continue
         head, case = parse(name)
+        times = list(per_file.values())
         median = statistics.median(times)
-        rows.append(Row(name, head, case, median, (max(times) - min(times)) / median if median else 0.0))
+        rows.append(Row(name, head, case, median, (max(times) - min(times)) / median if median else 0.0, per_file))
     return rows
+
+
+def ratio_spread(ours, peer):
+    """(slowest - fastest) / median of the same-process ratios ours / peer, or None."""
+    ratios = [t / peer.per_file[i] for i, t in ours.per_file.items() if peer.per_file.get(i)]
+    if len(ratios) < 2:
+        return None
+    median = statistics.median(ratios)
+    return (max(ratios) - min(ratios)) / median if median else None
 
 
 def evaluate(rows):
@@ -167,10 +178,10 @@ def evaluate(rows):
                      if p.case == case and var == variant and re.fullmatch(goal.who, who)
                      and re.fullmatch(goal.peers, fn)]
             if not found:
-                lines.append((r.name, "(peer not measured)", None, goal))
+                lines.append((r.name, "(peer not measured)", None, goal, None))
                 continue
             fastest = min(found, key=lambda p: p.time)
-            lines.append((r.name, fastest.name, r.time / fastest.time, goal))
+            lines.append((r.name, fastest.name, r.time / fastest.time, goal, ratio_spread(r, fastest)))
     return lines
 
 
@@ -194,20 +205,24 @@ def main():
         return
     width = max(len(l[0]) for l in lines)
     pwidth = max(len(l[1]) for l in lines)
-    print(f"{'ours':<{width}}  {'fastest peer':<{pwidth}}  ratio  limit  verdict  goal")
+    several = len(paths) > 1
+    # With several files, the spread of the same-process ratio from file to file.
+    print(f"{'ours':<{width}}  {'fastest peer':<{pwidth}}  ratio  {'spread  ' if several else ''}limit  verdict  goal")
     met = missed = absent = 0
-    for ours, peer, ratio, goal in lines:
+    for ours, peer, ratio, goal, spread in lines:
         if ratio is None:
             absent += 1
-            print(f"{ours:<{width}}  {peer:<{pwidth}}      -  {goal.limit:5.2f}  no peer  {goal.text}")
+            print(f"{ours:<{width}}  {peer:<{pwidth}}      -  {'     -  ' if several else ''}{goal.limit:5.2f}  no peer  "
+                  f"{goal.text}")
             continue
         ok = ratio <= goal.limit
         met += ok
         missed += not ok
-        print(f"{ours:<{width}}  {peer:<{pwidth}}  {ratio:5.2f}  {goal.limit:5.2f}  {'met' if ok else 'MISSED':<7}  "
-              f"{goal.text}")
+        spread_text = (f"{spread:6.0%}  " if spread is not None else "     -  ") if several else ""
+        print(f"{ours:<{width}}  {peer:<{pwidth}}  {ratio:5.2f}  {spread_text}{goal.limit:5.2f}  "
+              f"{'met' if ok else 'MISSED':<7}  {goal.text}")
     print(f"\n{met} of {met + missed} goals met" + (f"; {absent} without a measured peer" if absent else ""))
-    if len(paths) > 1:
+    if several:
         print_spread(rows, len(paths))
 
 

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build --preset bench -j "${JOBS:-8}"  # the machine is shared: at most 8 jobs unless asked
 runs=${RUNS:-1}
 outs=()
 for ((i = 1; i <= runs; i++)); do

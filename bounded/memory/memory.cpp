@@ -13,6 +13,9 @@
 namespace bounded {
 namespace {
 
+// The entry of a hot body on a cache-line boundary (see BOUNDED_MEMORY_BODIES).
+#define BOUNDED_HOT_ENTRY __attribute__((aligned(64)))
+
 // The failure classification of the whole copy family, in the documented order; for
 // memmove_s (kOverlapFails false) overlapping ranges are no failure. EOK means there
 // is nothing to copy (count 0, or dest == src) or, for memmove_s, that it may move.
@@ -152,18 +155,21 @@ using CopyFn = errno_t (*)(void*, size_t, const void*, size_t);
 using FillFn = errno_t (*)(void*, size_t, int, size_t);
 
 // Each body is compiled once per build of the vector units; on x86-64 the exported
-// symbol is bound to the widest the CPU runs when the library loads.
-#define BOUNDED_MEMORY_BODIES(Suffix, Target, CopyVectors, FillVectors)                     \
-  template <bool kSizeLimit>                                                                \
-  Target errno_t Copy##Suffix(void* dest, size_t destSize, const void* src, size_t count) { \
-    return CopyBody<kSizeLimit, CopyVectors>(dest, destSize, src, count);                   \
-  }                                                                                         \
-  template <bool kSizeLimit>                                                                \
-  Target errno_t Fill##Suffix(void* dest, size_t destSize, int fill, size_t count) {        \
-    return FillBody<kSizeLimit, FillVectors>(dest, destSize, fill, count);                  \
-  }                                                                                         \
-  Target errno_t Move##Suffix(void* dest, size_t destSize, const void* src, size_t count) { \
-    return MoveBody<CopyVectors>(dest, destSize, src, count);                               \
+// symbol is bound to the widest the CPU runs when the library loads. Each starts on a
+// cache line (BOUNDED_HOT_ENTRY): how its few branches fall into the core's fetch
+// blocks then no longer depends on what the linker placed before it (a 64-byte copy
+// took 1.2x memcpy at one placement and 1.0x at another).
+#define BOUNDED_MEMORY_BODIES(Suffix, Target, CopyVectors, FillVectors)                                       \
+  template <bool kSizeLimit>                                                                                  \
+  Target BOUNDED_HOT_ENTRY errno_t Copy##Suffix(void* dest, size_t destSize, const void* src, size_t count) { \
+    return CopyBody<kSizeLimit, CopyVectors>(dest, destSize, src, count);                                     \
+  }                                                                                                           \
+  template <bool kSizeLimit>                                                                                  \
+  Target BOUNDED_HOT_ENTRY errno_t Fill##Suffix(void* dest, size_t destSize, int fill, size_t count) {        \
+    return FillBody<kSizeLimit, FillVectors>(dest, destSize, fill, count);                                    \
+  }                                                                                                           \
+  Target BOUNDED_HOT_ENTRY errno_t Move##Suffix(void* dest, size_t destSize, const void* src, size_t count) { \
+    return MoveBody<CopyVectors>(dest, destSize, src, count);                                                 \
   }
 
 BOUNDED_MEMORY_BODIES(Baseline, , block::BaselineUnits, block::BaselineUnits)

@@ -1,19 +1,21 @@
-// Inline moves for small blocks, the one primitive behind every short copy and fill of
-// the bounded library: memcpy_s, memmove_s and memset_s with their variants, every
-// copy of the string functions and the format writer. Head and tail accesses of one
-// width, which may overlap in the middle, cover every count of a size class, so a copy
-// or fill of up to kInlineBlockMax bytes needs no library call: at these sizes a
-// nested call costs more than the move itself. Unaligned fixed-size accesses are cheap
-// on x86-64, so aligned and unaligned blocks take the same path; the resulting memory
-// contents are exactly those of memcpy/memset, and no byte outside the block is read
-// or written. Every block is loaded before the first store, so a copy between
-// overlapping ranges is a correct memmove too.
+// Inline moves for small blocks: the primitive behind the short copies and fills of
+// memcpy_s, memmove_s and memset_s with their variants, of the string copies and
+// appends (strcpy_s, strncpy_s, strcat_s, strncat_s and their wide forms) and of the
+// format writer. Head and tail accesses of one width, which may overlap in the
+// middle, cover every count of a size class, so a copy or fill of up to
+// kInlineBlockMax bytes needs no library call: at these sizes a nested call costs more
+// than the move itself. Unaligned fixed-size accesses are cheap on x86-64, so aligned
+// and unaligned blocks take the same path; the resulting memory contents are exactly
+// those of memcpy/memset, and no byte outside the block is read or written. Every
+// block is loaded before the first store, so a copy between overlapping ranges is a
+// correct memmove too.
 //
 // The vector units are template parameters. The 32-byte unit is Avx32 (one AVX
 // register) in code built for AVX2, Pair<V16> (two SSE registers) otherwise; the
 // 64-byte unit of the copies is Avx64 in code built for AVX-512, else a pair of 32-byte
 // units; fills keep 32-byte units (a 64-byte pattern, built here without AVX-512, would
-// be assembled on the stack). The AVX-512 builds move blocks below 32 bytes by one
+// be assembled on the stack, and on the AMD cores measured two 64-byte stores of a fill
+// took longer than four 32-byte ones). The AVX-512 builds move blocks below 32 bytes by one
 // masked move. A vector type wider than the build's registers would be
 // moved through the stack.
 #pragma once

@@ -57,7 +57,7 @@ __attribute__((target("avx2"))) inline uint32_t Avx2Zeros(const char* p) {
   Target inline size_t Name(const char* s, size_t bound) {                  \
     const uintptr_t start = reinterpret_cast<uintptr_t>(s);                 \
     const uintptr_t skipped = start & ((kWidth)-1);                         \
-    const char* p = reinterpret_cast<const char*>(start - skipped);         \
+    const char* p = s - skipped; /* the aligned block that holds s[0] */    \
     uint32_t zeros = Zeros(p) >> skipped;                                   \
     size_t scanned = 0; /* bytes of s before the block at p */              \
     if (zeros == 0) {                                                       \

@@ -85,6 +85,23 @@ inline int CheckArguments(Char* dest, size_t destSize, const Char* src) {
   return -1;
 }
 
+// Above the inline block sizes: n characters by the platform copy. Out of line, so
+// that the inline paths need no stack frame.
+template <typename Char>
+BOUNDED_NOINLINE errno_t CopyLong(Char* dest, const Char* src, size_t n) {
+  memcpy(dest, src, Span<Char>(n));
+  return BOUNDED_EOK;
+}
+
+// Above the inline block sizes: n characters by the platform copy and the terminator
+// after them. Out of line, so that the inline paths need no stack frame.
+template <typename Char>
+BOUNDED_NOINLINE errno_t CopyLongAndEnd(Char* dest, const Char* src, size_t n) {
+  memcpy(dest, src, Span<Char>(n));
+  dest[n] = Char(0);
+  return BOUNDED_EOK;
+}
+
 // strcpy_s: the argument checks, then one bounded scan, the room test, the overlap
 // test (which also finds dest == src) and one copy of the string with its terminator.
 template <typename Build, typename Char>
@@ -130,23 +147,32 @@ BOUNDED_ALWAYS_INLINE errno_t CopyStringN(Char* dest, size_t destSize, const Cha
     }
     return BOUNDED_EOK;
   }
-  CopyBlock<typename Build::Vectors>(dest, src, Span<Char>(n));
+  if (!TryCopyInline<typename Build::Vectors>(dest, src, Span<Char>(n))) {
+    return CopyLongAndEnd(dest, src, n);
+  }
   dest[n] = Char(0);
   return BOUNDED_EOK;
 }
 
-// Steps shared by strcat_s and strncat_s once m and k are known: the overlap and
-// room tests with their codes. Returns -1 when the append may go ahead.
+// strcat_s and strncat_s once m and k are known, when the append may not go ahead:
+// the overlap test, then the room test, with their codes. Out of line: the appends
+// that go ahead only test that the joined string fits and that the ranges are apart.
 template <typename Char>
-inline int ConcatVerdict(Char* dest, size_t destSize, const Char* src, size_t m, size_t k) {
+BOUNDED_NOINLINE errno_t RefuseConcat(Char* dest, size_t destSize, const Char* src, size_t m, size_t k) {
   if (Overlap(dest, Span<Char>(m + k + 1), src, Span<Char>(k + 1))) {
     const bool unterminatedBelowSrc = Addr(dest) + Span<Char>(m) <= Addr(src) && m == destSize;
     return Reset(dest, unterminatedBelowSrc ? BOUNDED_EINVAL_DEST_RESET : BOUNDED_EOVERLAP_DEST_RESET);
   }
-  if (dest == src || m + k >= destSize) {
-    return Reset(dest, m == destSize ? BOUNDED_EINVAL_DEST_RESET : BOUNDED_ERANGE_DEST_RESET);
-  }
-  return -1;
+  // dest == src, or m + k >= destSize
+  return Reset(dest, m == destSize ? BOUNDED_EINVAL_DEST_RESET : BOUNDED_ERANGE_DEST_RESET);
+}
+
+// Whether the append of k characters to a string of m goes ahead: the joined string
+// and its terminator fit (so m < destSize too), and the ranges share no character
+// and start apart (so dest != src), which is neither overlap nor dest == src.
+template <typename Char>
+BOUNDED_ALWAYS_INLINE bool ConcatFits(Char* dest, size_t destSize, const Char* src, size_t m, size_t k) {
+  return m + k < destSize && Apart(dest, Span<Char>(m + k + 1), src, Span<Char>(k + 1));
 }
 
 template <typename Build, typename Char>
@@ -155,12 +181,16 @@ BOUNDED_ALWAYS_INLINE errno_t ConcatString(Char* dest, size_t destSize, const Ch
     return CheckArguments(dest, destSize, src);
   }
   const size_t m = Build::Scan::Length(dest, destSize);
-  const size_t k = m == destSize ? 0 : Build::Scan::Length(src, destSize - m);
-  const int verdict = ConcatVerdict(dest, destSize, src, m, k);
-  if (verdict >= 0) {
-    return verdict;
+  if (__builtin_expect(m == destSize, 0)) {  // no terminated string: k is 0, src is not read
+    return RefuseConcat(dest, destSize, src, m, 0);
   }
-  CopyBlock<typename Build::Vectors>(dest + m, src, Span<Char>(k + 1));
+  const size_t k = Build::Scan::Length(src, destSize - m);
+  if (__builtin_expect(!ConcatFits(dest, destSize, src, m, k), 0)) {
+    return RefuseConcat(dest, destSize, src, m, k);
+  }
+  if (!TryCopyInline<typename Build::Vectors>(dest + m, src, Span<Char>(k + 1))) {
+    return CopyLong(dest + m, src, k + 1);
+  }
   return BOUNDED_EOK;
 }
 
@@ -175,11 +205,12 @@ BOUNDED_ALWAYS_INLINE errno_t ConcatStringN(Char* dest, size_t destSize, const C
   const size_t m = Build::Scan::Length(dest, destSize);
   // A count of 0 appends nothing, and strnlen(src, 0) is 0 without a read.
   const size_t k = count == 0 ? 0 : Build::Scan::Length(src, count);
-  const int verdict = ConcatVerdict(dest, destSize, src, m, k);
-  if (verdict >= 0) {
-    return verdict;
+  if (__builtin_expect(!ConcatFits(dest, destSize, src, m, k), 0)) {
+    return RefuseConcat(dest, destSize, src, m, k);
   }
-  CopyBlock<typename Build::Vectors>(dest + m, src, Span<Char>(k));
+  if (!TryCopyInline<typename Build::Vectors>(dest + m, src, Span<Char>(k))) {
+    return CopyLongAndEnd(dest + m, src, k);
+  }
   dest[m + k] = Char(0);
   return BOUNDED_EOK;
 }
