@@ -117,8 +117,17 @@ BOUNDED_ALWAYS_INLINE errno_t CopyString(Char* dest, size_t destSize, const Char
   if (__builtin_expect(!Apart(dest, bytes, src, bytes), 0)) {
     return dest == src ? BOUNDED_EOK : Reset(dest, BOUNDED_EOVERLAP_DEST_RESET);
   }
-  CopyBlock<typename Build::Vectors>(dest, src, bytes);
-  return BOUNDED_EOK;
+  if (TryCopyInline<typename Build::Vectors>(dest, src, bytes)) {
+    return BOUNDED_EOK;
+  }
+  // A string whose terminator alone takes it past the inline sizes (256 narrow
+  // characters): its characters inline and the terminator after them, as strncpy_s
+  // copies, not the platform copy with its call and its next size class.
+  if (TryCopyInline<typename Build::Vectors>(dest, src, Span<Char>(n))) {
+    dest[n] = Char(0);
+    return BOUNDED_EOK;
+  }
+  return CopyLongAndEnd(dest, src, n);
 }
 
 // strncpy_s: as strcpy_s, with the scan bounded by the smaller of count and destSize
