@@ -159,23 +159,23 @@ using FillFn = errno_t (*)(void*, size_t, int, size_t);
 // cache line (BOUNDED_HOT_ENTRY): how its few branches fall into the core's fetch
 // blocks then no longer depends on what the linker placed before it (a 64-byte copy
 // took 1.2x memcpy at one placement and 1.0x at another).
-#define BOUNDED_MEMORY_BODIES(Suffix, Target, CopyVectors, FillVectors)                                       \
+#define BOUNDED_MEMORY_BODIES(Suffix, Target, Vectors)                                                        \
   template <bool kSizeLimit>                                                                                  \
   Target BOUNDED_HOT_ENTRY errno_t Copy##Suffix(void* dest, size_t destSize, const void* src, size_t count) { \
-    return CopyBody<kSizeLimit, CopyVectors>(dest, destSize, src, count);                                     \
+    return CopyBody<kSizeLimit, Vectors>(dest, destSize, src, count);                                         \
   }                                                                                                           \
   template <bool kSizeLimit>                                                                                  \
   Target BOUNDED_HOT_ENTRY errno_t Fill##Suffix(void* dest, size_t destSize, int fill, size_t count) {        \
-    return FillBody<kSizeLimit, FillVectors>(dest, destSize, fill, count);                                    \
+    return FillBody<kSizeLimit, Vectors>(dest, destSize, fill, count);                                        \
   }                                                                                                           \
   Target BOUNDED_HOT_ENTRY errno_t Move##Suffix(void* dest, size_t destSize, const void* src, size_t count) { \
-    return MoveBody<CopyVectors>(dest, destSize, src, count);                                                 \
+    return MoveBody<Vectors>(dest, destSize, src, count);                                                     \
   }
 
-BOUNDED_MEMORY_BODIES(Baseline, , block::BaselineUnits, block::BaselineUnits)
+BOUNDED_MEMORY_BODIES(Baseline, , block::BaselineUnits)
 #if defined(__x86_64__)
-BOUNDED_MEMORY_BODIES(Avx2, __attribute__((target("avx2"))), block::Avx2Units, block::Avx2Units)
-BOUNDED_MEMORY_BODIES(Avx512, BOUNDED_MASKED_TARGET, block::Avx512Units, block::Avx512FillUnits)
+BOUNDED_MEMORY_BODIES(Avx2, __attribute__((target("avx2"))), block::Avx2Units)
+BOUNDED_MEMORY_BODIES(Avx512, BOUNDED_MASKED_TARGET, block::Avx512Units)
 #endif
 
 }  // namespace

@@ -12,11 +12,9 @@
 //
 // The vector units are template parameters. The 32-byte unit is Avx32 (one AVX
 // register) in code built for AVX2, Pair<V16> (two SSE registers) otherwise; the
-// 64-byte unit of the copies is Avx64 in code built for AVX-512, else a pair of 32-byte
-// units; fills keep 32-byte units (a 64-byte pattern, built here without AVX-512, would
-// be assembled on the stack, and on the AMD cores measured two 64-byte stores of a fill
-// took longer than four 32-byte ones). The AVX-512 builds move blocks below 32 bytes by one
-// masked move. A vector type wider than the build's registers would be
+// 64-byte unit is Avx64 in code built for AVX-512, else a pair of 32-byte units; its
+// fill pattern is one broadcast of 32-bit lanes there too. The AVX-512 builds move
+// blocks below 32 bytes by one masked move. A vector type wider than the build's registers would be
 // moved through the stack.
 #pragma once
 
@@ -91,6 +89,12 @@ BOUNDED_ALWAYS_INLINE void Splat(Avx32& v, unsigned char byte) {
   typedef uint32_t Lanes __attribute__((vector_size(32)));
   const uint32_t p = 0x01010101u * byte;
   const Lanes lanes = {p, p, p, p, p, p, p, p};
+  __builtin_memcpy(&v, &lanes, sizeof v);
+}
+BOUNDED_ALWAYS_INLINE void Splat(Avx64& v, unsigned char byte) {
+  typedef uint32_t Lanes __attribute__((vector_size(64)));
+  const uint32_t p = 0x01010101u * byte;
+  const Lanes lanes = {p, p, p, p, p, p, p, p, p, p, p, p, p, p, p, p};
   __builtin_memcpy(&v, &lanes, sizeof v);
 }
 template <typename T>
@@ -213,7 +217,6 @@ struct Units {
 using BaselineUnits = Units<Sse32, Sse32>;
 using Avx2Units = Units<Avx32, Avx32>;
 using Avx512Units = Units<Avx32, Avx64, kMaskedMoves>;
-using Avx512FillUnits = Units<Avx32, Avx32, kMaskedMoves>;
 
 // A build may also be named by its 32-byte unit alone (Sse32 or Avx32).
 template <typename T>

@@ -45,7 +45,7 @@ BOUNDED_MASKED_TARGET bool CopyAvx512(void* d, const void* s, size_t n) {
   return bounded::TryCopyInline<Avx512Units>(d, s, n);
 }
 BOUNDED_MASKED_TARGET bool FillAvx512(void* d, int fill, size_t n) {
-  return bounded::TryFillInline<bounded::block::Avx512FillUnits>(d, fill, n);
+  return bounded::TryFillInline<Avx512Units>(d, fill, n);
 }
 bool HasAvx2() {
   return __builtin_cpu_supports("avx2");
