@@ -14,8 +14,8 @@
 // register) in code built for AVX2, Pair<V16> (two SSE registers) otherwise; the
 // 64-byte unit is Avx64 in code built for AVX-512, else a pair of 32-byte units; its
 // fill pattern is one broadcast of 32-bit lanes there too. The AVX-512 builds move
-// blocks below 32 bytes by one masked move. A vector type wider than the build's registers would be
-// moved through the stack.
+// blocks up to 32 bytes by one masked move. A vector type wider than the build's
+// registers would be moved through the stack.
 #pragma once
 
 #include <stddef.h>
@@ -160,7 +160,7 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
 }
 
 #if defined(__x86_64__)
-// Below 32 bytes, in code built for AVX-512 (BW, VL) and BMI2: one masked load and
+// Up to 32 bytes, in code built for AVX-512 (BW, VL) and BMI2: one masked load and
 // store of exactly count bytes, with no branch on the size. Masked-off bytes are
 // neither read nor written, and cannot fault. Not forced inline: the templates that
 // call them are built without AVX-512 and only inlined into the AVX-512 bodies.
@@ -206,7 +206,7 @@ struct FillMove {
 // The vector units of one build: Unit32 moves 32 bytes, Wide (32 or 64 bytes) the
 // blocks above 64. Pairs of 32-byte units are spelled as twice the units, not as one
 // Pair<Unit32>, so that every access keeps the (address + count + offset) form.
-// kMasked: below 32 bytes by one masked move (AVX-512 builds only).
+// kMasked: up to 32 bytes by one masked move (AVX-512 builds only).
 template <typename Unit32, typename WideUnit, bool kMaskedShort = false>
 struct Units {
   using U32 = Unit32;
@@ -235,10 +235,25 @@ template <typename Build, typename Move>
 BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
   using Vectors = typename UnitsOf<Build>::Type;
   if constexpr (Vectors::kMasked) {
-    if (count < 32) {
+    // Built for AVX-512: one 64-byte unit a side from 64 to 128 bytes, and that class,
+    // like the C library's, on the path that takes no branch; the others leave it by one.
+    if (count <= 32) {
       move.Masked(count);
       return true;
     }
+    if (count < 64) {
+      move.template Ends<typename Vectors::U32, 1>(count);
+      return true;
+    }
+    if (__builtin_expect(count > 128, 0)) {
+      if (count > kInlineBlockMax) {
+        return false;
+      }
+      move.template Ends<typename Vectors::Wide, 2 * Vectors::kPer64>(count);
+      return true;
+    }
+    move.template Ends<typename Vectors::Wide, Vectors::kPer64>(count);
+    return true;
   }
   if (count >= 32) {
     if (count <= 64) {
