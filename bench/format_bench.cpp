@@ -53,10 +53,15 @@ __attribute__((noinline)) void RunPlaced(benchmark::State& state, const CharT* f
 
 // The buffer and the formatter's own frames lie on the stack, the one mapping placed at
 // a random offset within its page: on a frame fixed within its page (stack_place.h) they
-// meet the same 4K aliasing in every process.
+// meet the same 4K aliasing in every process. Not at the memory rows' place: with the
+// frame at 0x800 (and only within about 0x80 of it) the wide rows met aliasing, ours
+// and the C library's swprintf 40 % and 20 % slower; 0xc00 is amid places where no
+// row of this file is slower.
+constexpr uintptr_t kFormatFramePlace = 0xc00;
+
 template <typename CharT, typename Format>
 void Run(benchmark::State& state, const CharT* formatText, Format format) {
-  bench::OnPlacedFrame([&] { RunPlaced(state, formatText, format); });
+  bench::OnPlacedFrame<kFormatFramePlace>([&] { RunPlaced(state, formatText, format); });
 }
 
 int g_number = -1234567;
