@@ -54,9 +54,9 @@ __attribute__((noinline)) void RunPlaced(benchmark::State& state, const CharT* f
 // The buffer and the formatter's own frames lie on the stack, the one mapping placed at
 // a random offset within its page: on a frame fixed within its page (stack_place.h) they
 // meet the same 4K aliasing in every process. Not at the memory rows' place: with the
-// frame at 0x800 (and only within about 0x80 of it) the wide rows met aliasing, ours
-// and the C library's swprintf 40 % and 20 % slower; 0xc00 is amid places where no
-// row of this file is slower.
+// frame at 0x800 the wide rows met aliasing, ours and the C library's swprintf 40 % and
+// 20 % slower. Such places are single 16-byte steps (0x7c0 and 0x840 are not slow;
+// 0xbc0 is, for ours); at 0xc00 no row of this file is slower than around it.
 constexpr uintptr_t kFormatFramePlace = 0xc00;
 
 template <typename CharT, typename Format>
