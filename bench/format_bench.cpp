@@ -13,6 +13,7 @@
 
 #include <charconv>
 
+#include "bench/stack_place.h"
 #include "bounded_api/format.h"
 
 #ifdef CAM_BENCH_HAVE_STB
@@ -39,7 +40,7 @@ struct LogLine {
 // The format reaches every function as an opaque pointer, so that the compiler cannot
 // turn the C library call into a string copy (which it does for a literal "%s").
 template <typename CharT, typename Format>
-void Run(benchmark::State& state, const CharT* formatText, Format format) {
+__attribute__((noinline)) void RunPlaced(benchmark::State& state, const CharT* formatText, Format format) {
   CharT buffer[kSize];
   for (auto _ : state) {
     const CharT* f = formatText;
@@ -48,6 +49,19 @@ void Run(benchmark::State& state, const CharT* formatText, Format format) {
     benchmark::DoNotOptimize(format(buffer, f));
     benchmark::ClobberMemory();
   }
+}
+
+// The buffer and the formatter's own frames lie on the stack, the one mapping placed at
+// a random offset within its page: on a frame fixed within its page (stack_place.h) they
+// meet the same 4K aliasing in every process. Not at the memory rows' place: with the
+// frame at 0x800 the wide rows met aliasing, ours and the C library's swprintf 40 % and
+// 20 % slower. Such places are single 16-byte steps (0x7c0 and 0x840 are not slow;
+// 0xbc0 is, for ours); at 0xc00 no row of this file is slower than around it.
+constexpr uintptr_t kFormatFramePlace = 0xc00;
+
+template <typename CharT, typename Format>
+void Run(benchmark::State& state, const CharT* formatText, Format format) {
+  bench::OnPlacedFrame<kFormatFramePlace>([&] { RunPlaced(state, formatText, format); });
 }
 
 int g_number = -1234567;

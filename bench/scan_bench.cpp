@@ -13,36 +13,45 @@
 
 #include <charconv>
 
+#include "bench/stack_place.h"
 #include "bounded_api/scan.h"
 
 namespace {
 
-void ScanInt(benchmark::State& state, bool ours, const char* fmt, const char* input) {
+// Each loop runs out of line on a frame fixed within its page (stack_place.h): the
+// values stored and the scanner's own frames lie on the stack, the one mapping placed
+// at a random offset within its page, so without it they met 4K aliasing in some
+// processes only. Whose function a loop calls is a template argument, so that the
+// loop tests nothing for it.
+template <bool kOurs>
+__attribute__((noinline)) void ScanInt(benchmark::State& state, const char* fmt, const char* input) {
   int v = 0;
   for (auto _ : state) {
-    const int r = ours ? sscanf_s(input, fmt, &v) : sscanf(input, fmt, &v);
+    const int r = kOurs ? sscanf_s(input, fmt, &v) : sscanf(input, fmt, &v);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(v);
   }
 }
 
-void ScanString(benchmark::State& state, bool ours) {
+template <bool kOurs>
+__attribute__((noinline)) void ScanString(benchmark::State& state) {
   char s[32];
   const char* input = "camera_module_token";
   for (auto _ : state) {
     // The same safety on both sides: ours is bounded by the capacity, sscanf by the
     // width (31 characters and the terminator).
-    const int r = ours ? sscanf_s(input, "%s", s, static_cast<unsigned>(sizeof s)) : sscanf(input, "%31s", s);
+    const int r = kOurs ? sscanf_s(input, "%s", s, static_cast<unsigned>(sizeof s)) : sscanf(input, "%31s", s);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(s);
   }
 }
 
-void ScanThree(benchmark::State& state, bool ours) {
+template <bool kOurs>
+__attribute__((noinline)) void ScanThree(benchmark::State& state) {
   int a = 0, b = 0, c = 0;
   const char* input = "12 345 6789";
   for (auto _ : state) {
-    const int r = ours ? sscanf_s(input, "%d %d %d", &a, &b, &c) : sscanf(input, "%d %d %d", &a, &b, &c);
+    const int r = kOurs ? sscanf_s(input, "%d %d %d", &a, &b, &c) : sscanf(input, "%d %d %d", &a, &b, &c);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
@@ -50,17 +59,18 @@ void ScanThree(benchmark::State& state, bool ours) {
   }
 }
 
-void ScanFloat(benchmark::State& state, bool ours) {
+template <bool kOurs>
+__attribute__((noinline)) void ScanFloat(benchmark::State& state) {
   float f = 0;
   const char* input = "3.14159";
   for (auto _ : state) {
-    const int r = ours ? sscanf_s(input, "%f", &f) : sscanf(input, "%f", &f);
+    const int r = kOurs ? sscanf_s(input, "%f", &f) : sscanf(input, "%f", &f);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(f);
   }
 }
 
-void StrtolOne(benchmark::State& state, const char* input, int base) {
+__attribute__((noinline)) void StrtolOne(benchmark::State& state, const char* input, int base) {
   int v = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(input);
@@ -69,7 +79,7 @@ void StrtolOne(benchmark::State& state, const char* input, int base) {
   }
 }
 
-void StrtolThree(benchmark::State& state) {
+__attribute__((noinline)) void StrtolThree(benchmark::State& state) {
   int a = 0, b = 0, c = 0;
   const char* input = "12 345 6789";
   for (auto _ : state) {
@@ -85,7 +95,7 @@ void StrtolThree(benchmark::State& state) {
 }
 
 // from_chars takes a range: the length is measured in the loop, as sscanf_s does.
-void FromCharsOne(benchmark::State& state, const char* input, int base) {
+__attribute__((noinline)) void FromCharsOne(benchmark::State& state, const char* input, int base) {
   int v = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(input);
@@ -96,7 +106,7 @@ void FromCharsOne(benchmark::State& state, const char* input, int base) {
   }
 }
 
-void FromCharsThree(benchmark::State& state) {
+__attribute__((noinline)) void FromCharsThree(benchmark::State& state) {
   int a = 0, b = 0, c = 0;
   const char* input = "12 345 6789";
   for (auto _ : state) {
@@ -112,7 +122,7 @@ void FromCharsThree(benchmark::State& state) {
   }
 }
 
-void FromCharsFloat(benchmark::State& state) {
+__attribute__((noinline)) void FromCharsFloat(benchmark::State& state) {
   float f = 0;
   const char* input = "3.14159";
   for (auto _ : state) {
@@ -127,56 +137,56 @@ void FromCharsFloat(benchmark::State& state) {
 }
 
 void BM_sscanf_s_d(benchmark::State& s) {
-  ScanInt(s, true, "%d", "1234567");
+  bench::OnPlacedFrame([&] { ScanInt<true>(s, "%d", "1234567"); });
 }
 void BM_libc_sscanf_d(benchmark::State& s) {
-  ScanInt(s, false, "%d", "1234567");
+  bench::OnPlacedFrame([&] { ScanInt<false>(s, "%d", "1234567"); });
 }
 void BM_sscanf_s_x(benchmark::State& s) {
-  ScanInt(s, true, "%x", "7fabcd12");
+  bench::OnPlacedFrame([&] { ScanInt<true>(s, "%x", "7fabcd12"); });
 }
 void BM_libc_sscanf_x(benchmark::State& s) {
-  ScanInt(s, false, "%x", "7fabcd12");
+  bench::OnPlacedFrame([&] { ScanInt<false>(s, "%x", "7fabcd12"); });
 }
 void BM_sscanf_s_s(benchmark::State& s) {
-  ScanString(s, true);
+  bench::OnPlacedFrame([&] { ScanString<true>(s); });
 }
 void BM_libc_sscanf_s(benchmark::State& s) {
-  ScanString(s, false);
+  bench::OnPlacedFrame([&] { ScanString<false>(s); });
 }
 void BM_sscanf_s_ddd(benchmark::State& s) {
-  ScanThree(s, true);
+  bench::OnPlacedFrame([&] { ScanThree<true>(s); });
 }
 void BM_libc_sscanf_ddd(benchmark::State& s) {
-  ScanThree(s, false);
+  bench::OnPlacedFrame([&] { ScanThree<false>(s); });
 }
 void BM_sscanf_s_f(benchmark::State& s) {
-  ScanFloat(s, true);
+  bench::OnPlacedFrame([&] { ScanFloat<true>(s); });
 }
 void BM_libc_sscanf_f(benchmark::State& s) {
-  ScanFloat(s, false);
+  bench::OnPlacedFrame([&] { ScanFloat<false>(s); });
 }
 
 void BM_strtol_d(benchmark::State& s) {
-  StrtolOne(s, "1234567", 10);
+  bench::OnPlacedFrame([&] { StrtolOne(s, "1234567", 10); });
 }
 void BM_strtol_x(benchmark::State& s) {
-  StrtolOne(s, "7fabcd12", 16);
+  bench::OnPlacedFrame([&] { StrtolOne(s, "7fabcd12", 16); });
 }
 void BM_strtol_ddd(benchmark::State& s) {
-  StrtolThree(s);
+  bench::OnPlacedFrame([&] { StrtolThree(s); });
 }
 void BM_from_chars_d(benchmark::State& s) {
-  FromCharsOne(s, "1234567", 10);
+  bench::OnPlacedFrame([&] { FromCharsOne(s, "1234567", 10); });
 }
 void BM_from_chars_x(benchmark::State& s) {
-  FromCharsOne(s, "7fabcd12", 16);
+  bench::OnPlacedFrame([&] { FromCharsOne(s, "7fabcd12", 16); });
 }
 void BM_from_chars_ddd(benchmark::State& s) {
-  FromCharsThree(s);
+  bench::OnPlacedFrame([&] { FromCharsThree(s); });
 }
 void BM_from_chars_f(benchmark::State& s) {
-  FromCharsFloat(s);
+  bench::OnPlacedFrame([&] { FromCharsFloat(s); });
 }
 
 BENCHMARK(BM_sscanf_s_d)->Name("BM_sscanf_s/%d");

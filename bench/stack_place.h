@@ -20,13 +20,15 @@ constexpr uintptr_t kStackPage = 4096;
 constexpr uintptr_t kFramePlace = 0x800;
 static_assert(kFramePlace % 16 == 0 && kFramePlace < kStackPage, "a 16-byte boundary within a page");
 
-// Calls body() after moving the stack down to kFramePlace within its page. Only frames
+// Calls body() after moving the stack down to kPlace within its page. Only frames
 // below this one are placed: body must call the function that runs the loop, kept out
-// of line, not run the loop itself.
-template <typename Body>
+// of line, not run the loop itself. A file whose rows meet aliasing at kFramePlace
+// (the place is one of the layouts a process may get, not a neutral one) gives its own.
+template <uintptr_t kPlace = kFramePlace, typename Body>
 __attribute__((noinline)) void OnPlacedFrame(Body&& body) {
+  static_assert(kPlace % 16 == 0 && kPlace < kStackPage, "a 16-byte boundary within a page");
   const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  const size_t shift = (frame - kFramePlace) & (kStackPage - 1);
+  const size_t shift = (frame - kPlace) & (kStackPage - 1);
   // At least one byte, so the allocation is real; alloca keeps the 16-byte alignment.
   volatile char* pad = static_cast<char*>(alloca(shift + kStackPage));
   pad[0] = 0;
