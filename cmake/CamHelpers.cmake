@@ -4,7 +4,8 @@
 
 # Processes each unit test program runs as, each one shard of its tests, where runs are
 # slow (under emulation or a sanitizer): the few long tests of a program then run beside
-# each other instead of one after the other. Still one test per program for ctest.
+# each other instead of one after the other. Still one test per program for ctest. The
+# host test programs and the inspector's end-to-end test are sharded the same way.
 set(CAM_TEST_SHARDS 1 CACHE STRING "Processes each unit test program runs as (1: one)")
 
 # cam_unit_test(NAME name SOURCES a.cpp ... COMPONENTS bounded_memory ...)
@@ -35,7 +36,13 @@ function(cam_host_test)
   target_compile_definitions(${T_NAME} PRIVATE CAM_PLUGIN_PATH="$<TARGET_FILE:cam_plugin>")
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(${T_NAME} cam_plugin)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(CAM_TEST_SHARDS GREATER 1)
+    add_test(NAME ${T_NAME}
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/run_shards.sh ${CAM_TEST_SHARDS} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
 endfunction()
 
 # Seconds of every fuzz smoke run instead of each target's own (FUZZ_SECONDS of

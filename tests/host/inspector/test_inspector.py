@@ -1312,4 +1312,18 @@ if __name__ == "__main__":
     if len(sys.argv) < 5:
         sys.exit(__doc__)
     INSPECTOR, PLUGIN, PLATFORM, CRASHING_PLUGIN = (os.path.abspath(p) for p in sys.argv[1:5])
+    shards = int(os.environ.get("GTEST_TOTAL_SHARDS", "1"))
+    if shards > 1:
+        # One shard of the tests, as a GoogleTest program runs one (cmake/run_shards.sh):
+        # every shard-th test in name order, so the slow builds run them side by side.
+        index = int(os.environ["GTEST_SHARD_INDEX"])
+        everything = []
+        pending = [unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])]
+        while pending:
+            for test in pending.pop():
+                (pending.append if isinstance(test, unittest.TestSuite) else everything.append)(test)
+        everything.sort(key=lambda test: test.id())
+        mine = unittest.TestSuite(everything[index::shards])
+        result = unittest.TextTestRunner(verbosity=2).run(mine)
+        sys.exit(0 if result.wasSuccessful() else 1)
     unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
