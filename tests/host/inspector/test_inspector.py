@@ -723,18 +723,30 @@ class Csv(BatchCase):
 class Jobs(BatchCase):
     """Any number of jobs gives the same bytes as one job, in the input order."""
 
-    def test_output_is_the_same_for_any_number_of_jobs(self):
+    # One test per output form: the slow builds run them side by side (in shards).
+    def same_for_any_number_of_jobs(self, form):
+        args = dict(FORMS)[form]
         files = self.write_images(varied_images(240))
         golden = self.write("golden.bin", sample.build_image())
-        for form, args in FORMS:
-            for extra in ([], ["--golden", golden]):
-                with self.subTest(form=form, golden=bool(extra)):
-                    one = self.run_ok(*args, *extra, "--jobs", "1", *files)
-                    for jobs in (["--jobs=7"], ["-j", "64"], []):
-                        many = self.run_ok(*args, *extra, *jobs, *files)
-                        self.assertEqual(many.stdout, one.stdout, jobs)
-                        self.assertEqual(problems(many.stderr), [])
-        # The order is the input order, and each image met a fresh module.
+        for extra in ([], ["--golden", golden]):
+            with self.subTest(form=form, golden=bool(extra)):
+                one = self.run_ok(*args, *extra, "--jobs", "1", *files)
+                for jobs in (["--jobs=7"], ["-j", "64"], []):
+                    many = self.run_ok(*args, *extra, *jobs, *files)
+                    self.assertEqual(many.stdout, one.stdout, jobs)
+                    self.assertEqual(problems(many.stderr), [])
+
+    def test_text_is_the_same_for_any_number_of_jobs(self):
+        self.same_for_any_number_of_jobs("text")
+
+    def test_json_is_the_same_for_any_number_of_jobs(self):
+        self.same_for_any_number_of_jobs("json")
+
+    def test_csv_is_the_same_for_any_number_of_jobs(self):
+        self.same_for_any_number_of_jobs("csv")
+
+    def test_reports_are_in_input_order_and_each_image_meets_a_fresh_module(self):
+        files = self.write_images(varied_images(240))
         reports, summary = self.inspect_json("--jobs", "5", *files)
         self.assertEqual([r["file"] for r in reports], files)
         failed = [i for i, r in enumerate(reports) if r["checksum"]["verdict"] == "fail"]

@@ -181,9 +181,13 @@ void CompareWithLibc(uint64_t seed, int cases, int wideEvery) {
   }
 }
 
-TEST(FloatDifferential, RandomDoublesAndDirectivesGiveTheCLibraryText) {
-  CompareWithLibc(0xF10A7, 2000000, 16);
+// Two million cases in four parts of their own seeds, which the slow builds run side by
+// side (in shards).
+class FloatDifferentialPart : public ::testing::TestWithParam<uint64_t> {};
+TEST_P(FloatDifferentialPart, RandomDoublesAndDirectivesGiveTheCLibraryText) {
+  CompareWithLibc(0xF10A7 + (GetParam() << 32), 500000, 16);
 }
+INSTANTIATE_TEST_SUITE_P(FloatDifferential, FloatDifferentialPart, ::testing::Range(uint64_t{0}, uint64_t{4}));
 
 // The rounding mode is the caller's: the C library follows it, so the engine must too.
 TEST(FloatDifferential, EveryRoundingModeGivesTheCLibraryText) {

@@ -137,9 +137,13 @@ int CompareWithStrtod(uint32_t seed, int count) {
   return bad;
 }
 
-TEST(ScanFloatText, MillionsOfRandomTextsAsStrtodReadsThem) {
-  EXPECT_EQ(0, CompareWithStrtod(20261225, 2000000));
+// Two million texts in four parts of their own seeds, which the slow builds run side by
+// side (in shards).
+class ScanFloatTextPart : public ::testing::TestWithParam<uint32_t> {};
+TEST_P(ScanFloatTextPart, MillionsOfRandomTextsAsStrtodReadsThem) {
+  EXPECT_EQ(0, CompareWithStrtod(20261225 + GetParam(), 500000));
 }
+INSTANTIATE_TEST_SUITE_P(ScanFloatText, ScanFloatTextPart, ::testing::Range(0u, 4u));
 
 // The cases where from_chars would differ, each left to strtod: out of range both
 // ways, the denormals, the end of the range, an empty exponent and a lone sign.
