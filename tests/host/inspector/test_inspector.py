@@ -841,23 +841,35 @@ class FileLists(BatchCase):
 
 
     def test_file_spoiled_after_its_check_is_named_when_its_turn_comes(self):
-        # The FIFO after it holds the run between the check of the file and its reading.
+        # Two jobs, two tasks in flight each: the two hanging images (from FIFOs) hold
+        # both workers while the spoiled file is checked and queued behind the first of
+        # them, and the parent opening the last FIFO shows the check is done. The file is
+        # spoiled then; its worker reads it only when its hanging image has timed out.
+        hang = b"\xCE" + bytes(0xE057)
+        holds = [self.path("hold%d.fifo" % i) for i in range(2)]
         spoiled = self.write("spoiled.bin", sample.build_image())
-        fifo = self.path("later.fifo")
-        os.mkfifo(fifo)
-        proc = subprocess.Popen([INSPECTOR, "--json", spoiled, fifo], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        later = self.path("later.fifo")
+        for fifo in holds + [later]:
+            os.mkfifo(fifo)
+        proc = subprocess.Popen([INSPECTOR, "--json", "--jobs", "2", "--timeout", "3", "--plugin", CRASHING_PLUGIN,
+                                 *holds, spoiled, later], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            with open(fifo, "wb") as f:  # opens once the inspector reads the FIFO: the file is checked
+            for fifo in holds:
+                with open(fifo, "wb") as f:
+                    f.write(hang)
+            with open(later, "wb") as f:  # opens once the inspector reads it: the file is checked
                 os.truncate(spoiled, 0)
                 f.write(sample.build_image())
             out, err = proc.communicate(timeout=120)
         finally:
             proc.kill()
         self.assertEqual(proc.returncode, 2, err)
-        self.assertEqual(problems(err.decode()), ["k418qmz-inspect: %s: empty file, not an OTP image" % spoiled])
         objects = [json.loads(line) for line in lines(out.decode())]
-        self.assertEqual([(o["file"], o["status"]) for o in objects[:-1]], [(spoiled, "unusable"), (fifo, "ok")])
-        self.assertEqual((objects[-1]["summary"]["images"], objects[-1]["summary"]["aborted"]), (2, 1))
+        self.assertEqual([(o["file"], o["status"]) for o in objects[:-1]],
+                         [(holds[0], "timed-out"), (holds[1], "timed-out"), (spoiled, "unusable"), (later, "ok")])
+        self.assertEqual(problems(err.decode()), ["k418qmz-inspect: %s: %s" % (o["file"], o["error"]) for o in objects[:3]])
+        self.assertEqual(objects[2]["error"], "empty file, not an OTP image")
+        self.assertEqual((objects[-1]["summary"]["images"], objects[-1]["summary"]["aborted"]), (4, 3))
 
 
 class GoldenComparison(BatchCase):
