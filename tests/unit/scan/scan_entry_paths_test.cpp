@@ -143,40 +143,29 @@ TEST(SscanfEntryPaths, OwnStringAgreesWithAMemorySource) {
 // The length limit at its edge, tested where the entry point meets it: before the
 // first value is stored (nothing is stored), when nothing was stored at all, and on a
 // string measured first. The string is "12" and blanks: the limit plus one character.
-// Two tests, so that the slow builds run the two long scans side by side.
-class SscanfLengthLimit : public ::testing::Test {
- protected:
-  SscanfLengthLimit() : text_(BOUNDED_MAX_DEST_LEN + 2, ' ') {
-    text_[0] = '1';
-    text_[1] = '2';
-    text_[BOUNDED_MAX_DEST_LEN + 1] = 0;
-  }
-  const char* TooLong() const { return text_.data(); }
-  const char* AtLimit() const { return text_.data() + 1; }  // "2" and blanks: exactly the limit
-
- private:
-  std::vector<char> text_;
-};
-
-TEST_F(SscanfLengthLimit, OneCharacterPastItStoresNothing) {
+// One test, not two: under ThreadSanitizer its 2 GiB text takes 10 GiB, so two at once
+// in side-by-side shards could exhaust the machine.
+TEST(SscanfEntryPaths, LengthLimitAtItsEdge) {
+  const size_t len = BOUNDED_MAX_DEST_LEN + 1;
+  std::vector<char> text(len + 1, ' ');
+  text[0] = '1';
+  text[1] = '2';
+  text[len] = 0;
+  const char* const tooLong = text.data();
+  const char* const atLimit = text.data() + 1;  // "2" and blanks: exactly the limit
   int a = 5;
   int b = 6;
-  EXPECT_EQ(-1, sscanf_s(TooLong(), "%d %d", &a, &b));
+  EXPECT_EQ(-1, sscanf_s(tooLong, "%d %d", &a, &b));
   EXPECT_EQ(5, a);
-  EXPECT_EQ(-1, sscanf_s(TooLong(), "x%d", &a));
+  EXPECT_EQ(-1, sscanf_s(tooLong, "x%d", &a));
   EXPECT_EQ(5, a);
   char s[8] = "zzzzzzz";
-  EXPECT_EQ(-1, sscanf_s(TooLong(), "%s", s, 8u));
+  EXPECT_EQ(-1, sscanf_s(tooLong, "%s", s, 8u));
   EXPECT_EQ(0, s[0]);
-  EXPECT_EQ(-1, sscanf_s(TooLong(), "%d%s", &a, s, 8u));
+  EXPECT_EQ(-1, sscanf_s(tooLong, "%d%s", &a, s, 8u));
   EXPECT_EQ(5, a);
-}
-
-// At the limit the scan runs: the first value is stored, the blanks run to the end.
-TEST_F(SscanfLengthLimit, AtItTheScanRuns) {
-  int a = 5;
-  int b = 6;
-  EXPECT_EQ(1, sscanf_s(AtLimit(), "%d %d", &a, &b));
+  // At the limit the scan runs: the first value is stored, the blanks run to the end.
+  EXPECT_EQ(1, sscanf_s(atLimit, "%d %d", &a, &b));
   EXPECT_EQ(2, a);
   EXPECT_EQ(6, b);
 }
