@@ -143,9 +143,30 @@ TEST(SscanfEntryPaths, OwnStringAgreesWithAMemorySource) {
 // The length limit at its edge, tested where the entry point meets it: before the
 // first value is stored (nothing is stored), when nothing was stored at all, and on a
 // string measured first. The string is "12" and blanks: the limit plus one character.
-// One test, not two: under ThreadSanitizer its 2 GiB text takes 10 GiB, so two at once
-// in side-by-side shards could exhaust the machine.
+// ThreadSanitizer has nothing to find in this one thread's scans; the shadow of their
+// 2 GiB text took it 10 GiB and 90 s. It looks away for this test alone.
+#if defined(__SANITIZE_THREAD__)
+#define SCAN_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SCAN_TEST_UNDER_TSAN 1
+#endif
+#endif
+#if defined(SCAN_TEST_UNDER_TSAN)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+struct IgnoredByThreadSanitizer {
+  IgnoredByThreadSanitizer() { __tsan_ignore_thread_begin(); }
+  ~IgnoredByThreadSanitizer() { __tsan_ignore_thread_end(); }
+  IgnoredByThreadSanitizer(const IgnoredByThreadSanitizer&) = delete;
+  IgnoredByThreadSanitizer& operator=(const IgnoredByThreadSanitizer&) = delete;
+};
+#else
+struct IgnoredByThreadSanitizer {};
+#endif
+
 TEST(SscanfEntryPaths, LengthLimitAtItsEdge) {
+  [[maybe_unused]] const IgnoredByThreadSanitizer ignored;
   const size_t len = BOUNDED_MAX_DEST_LEN + 1;
   std::vector<char> text(len + 1, ' ');
   text[0] = '1';
