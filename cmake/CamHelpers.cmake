@@ -8,6 +8,17 @@
 # host test programs and the inspector's end-to-end test are sharded the same way.
 set(CAM_TEST_SHARDS 1 CACHE STRING "Processes each unit test program runs as (1: one)")
 
+# The test that runs GoogleTest program `target`, in CAM_TEST_SHARDS shards.
+function(cam_program_test target)
+  if(CAM_TEST_SHARDS GREATER 1)
+    add_test(NAME ${target}
+             COMMAND ${PROJECT_SOURCE_DIR}/cmake/run_shards.sh ${CAM_TEST_SHARDS} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:${target}>)
+  else()
+    add_test(NAME ${target} COMMAND ${target})
+  endif()
+endfunction()
+
 # cam_unit_test(NAME name SOURCES a.cpp ... COMPONENTS bounded_memory ...)
 # A GoogleTest program that links the library's objects statically. The HiLog and
 # FFRT functions come from the capture in tests/support, so log lines can be checked.
@@ -16,13 +27,7 @@ function(cam_unit_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_COMPONENTS} cam_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_link_options(${T_NAME} PRIVATE -Wl,--build-id=sha1)
-  if(CAM_TEST_SHARDS GREATER 1)
-    add_test(NAME ${T_NAME}
-             COMMAND ${PROJECT_SOURCE_DIR}/cmake/run_shards.sh ${CAM_TEST_SHARDS} ${CMAKE_CROSSCOMPILING_EMULATOR}
-                     $<TARGET_FILE:${T_NAME}>)
-  else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  endif()
+  cam_program_test(${T_NAME})
 endfunction()
 
 # cam_host_test(NAME name SOURCES a.cpp ...)
@@ -36,13 +41,7 @@ function(cam_host_test)
   target_compile_definitions(${T_NAME} PRIVATE CAM_PLUGIN_PATH="$<TARGET_FILE:cam_plugin>")
   set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(${T_NAME} cam_plugin)
-  if(CAM_TEST_SHARDS GREATER 1)
-    add_test(NAME ${T_NAME}
-             COMMAND ${PROJECT_SOURCE_DIR}/cmake/run_shards.sh ${CAM_TEST_SHARDS} ${CMAKE_CROSSCOMPILING_EMULATOR}
-                     $<TARGET_FILE:${T_NAME}>)
-  else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  endif()
+  cam_program_test(${T_NAME})
 endfunction()
 
 # Seconds of every fuzz smoke run instead of each target's own (FUZZ_SECONDS of
