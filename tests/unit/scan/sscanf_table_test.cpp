@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ constexpr uint64_t kMaxS64 = 0x7FFFFFFFFFFFFFFFULL;
 constexpr uint64_t kMinS64 = 0x8000000000000000ULL;
 const std::string k20 = "99999999999999999999";  // above 2^64
 
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+// The table in parts, each a function of its own: as one initializer it took the
+// compiler 30 s (its cost grows faster than the number of rows).
+__attribute__((noinline)) std::vector<Case> CasesPart1() {
+  return {
       // basic outcomes
       {"12", "%d", 1, {P(I32(12))}},
       {"abc", "%d", 0, {P(kNone)}},
@@ -81,6 +84,11 @@ const std::vector<Case>& Cases() {
       {"ab", "%lc%C", 2, {S(1, Bytes(L'a')), S(1, Bytes(L'b'))}},
       {"abc", "%ls", 0, {S(3, WStr(L"").substr(0, 4) + Bytes(L'b'))}},
       {"a b", "%*s %s", 1, {S(4, Str("b"))}},
+  };
+}
+
+__attribute__((noinline)) std::vector<Case> CasesPart2() {
+  return {
       // scan sets
       {"abcd", "%[a-c]", 1, {S(10, Str("abc"))}},
       {"x,y", "%[^,]", 1, {S(10, Str("x"))}},
@@ -120,6 +128,11 @@ const std::vector<Case>& Cases() {
       {"x5", "%%%d", -1, {P(kNone)}},
       {"5", "%1234567890d", -1, {P(kNone)}},
       {"5", "%123456789d", 1, {P(I32(5))}},
+  };
+}
+
+__attribute__((noinline)) std::vector<Case> CasesPart3() {
+  return {
       // the width limit at its edge: one more digit is allowed up to 21474836
       {"5", "%214748360d", 1, {P(I32(5))}},
       {"5", "%214748369d", 1, {P(I32(5))}},
@@ -164,6 +177,11 @@ const std::vector<Case>& Cases() {
       {"12", "%2d%n", -1, {P(I32(12)), Null()}},
       {"12 ", "%d%n", -1, {P(I32(12)), Null()}},
       {"ab ", "%s %n", 1, {S(8, Str("ab")), Null()}},
+  };
+}
+
+__attribute__((noinline)) std::vector<Case> CasesPart4() {
+  return {
       // floating point
       {"-1.5e3x", "%f%s", 2, {P(F32(-1.5e3f)), S(4, Str("x"))}},
       {"-1.5e3x", "%lf", 1, {P(F64(-1.5e3))}},
@@ -213,6 +231,11 @@ const std::vector<Case>& Cases() {
       {"1,2", "%d,%d", 2, {P(I32(1)), P(I32(2))}},
       {"1;2", "%d,%d", 1, {P(I32(1)), P(kNone)}},
       {"1", "%d,%d", 1, {P(I32(1)), P(kNone)}},
+  };
+}
+
+__attribute__((noinline)) std::vector<Case> CasesPart5() {
+  return {
       // where the plain conversions hand over to the general ones
       {" ", " %0d", -1, {P(kNone)}},
       {"12", "%d%0d", 1, {P(I32(12)), P(kNone)}},
@@ -259,6 +282,11 @@ const std::vector<Case>& Cases() {
       {"-9223372036854775809", "%I64d", 1, {P(I64(kMinS64))}},
       {"-" + k20, "%I64u", 1, {P(I64(kMax64))}},
       {"-7", "%I64u", 1, {P(I64(static_cast<uint64_t>(-7)))}},
+  };
+}
+
+__attribute__((noinline)) std::vector<Case> CasesPart6() {
+  return {
       // narrow-path finishing, number width 1 (int)
       {"2147483647", "%d", 1, {P(I32(2147483647))}},
       {"4294967297", "%d", 1, {P(I32(1))}},
@@ -315,6 +343,17 @@ const std::vector<Case>& Cases() {
       {"x:1 y:2", "x:%d,y:%d", 1, {P(I32(1)), P(kNone)}},
       {"\v\f\r7", "%d", 1, {P(I32(7))}},
   };
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = [] {
+    std::vector<Case> all;
+    for (std::vector<Case> (*part)() : {CasesPart1, CasesPart2, CasesPart3, CasesPart4, CasesPart5, CasesPart6}) {
+      std::vector<Case> rows = part();
+      all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+    return all;
+  }();
   return cases;
 }
 
