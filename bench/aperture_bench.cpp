@@ -33,18 +33,18 @@ void StoreBe16(std::vector<uint8_t>& image, size_t offset, uint16_t value) {
 
 void BM_GetOTP(benchmark::State& state) {
   QuietLog quiet;
-  std::shared_ptr<HalCamera::ISensorSpec> spec;
-  GetSpec(spec);
+  std::shared_ptr<HalCamera::ISensorSpec> sensor;
+  GetSpec(sensor);
   // Calibration words of a typical module: f/2.0 at 1000 and 1100, f/2.8 at 2000 and 2100.
   std::vector<uint8_t> image(kImageSize, 0);
   StoreBe16(image, 0x2B7F, 1000);
   StoreBe16(image, 0x2B81, 2000);
   StoreBe16(image, 0x2B87, 1100);
   StoreBe16(image, 0x2B89, 2100);
-  spec->SetOTP(image.data());
+  sensor->SetOTP(image.data());
   std::vector<uint8_t> out(kImageSize, 0);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(spec->GetOTP(out.data()));
+    benchmark::DoNotOptimize(sensor->GetOTP(out.data()));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kImageSize));

@@ -13,10 +13,10 @@
 namespace HalCamera {
 
 // Null when no buffer can be had; GetOTP's result is not looked at.
-inline std::unique_ptr<uint8_t[]> FetchOtpImage(ISensorSpec& spec) {
+inline std::unique_ptr<uint8_t[]> FetchOtpImage(ISensorSpec& sensor) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kOtpImageSize]);
   if (buffer) {
-    (void)spec.GetOTP(buffer.get());
+    (void)sensor.GetOTP(buffer.get());
   }
   return buffer;
 }

@@ -21,9 +21,9 @@ constexpr OtpValueKey kFuseIdKey = {"fuseid", offsetof(OtpImage, moduleSn), kMod
 constexpr OtpValueKey kAwbKey = {"awb", 7, 6};
 
 template <typename Byte>
-void CopyOtpValue(ISensorSpec& spec, std::vector<Byte>& value, const std::string& key, const OtpValueKey& wanted) {
+void CopyOtpValue(ISensorSpec& sensor, std::vector<Byte>& value, const std::string& key, const OtpValueKey& wanted) {
   value.clear();
-  std::unique_ptr<uint8_t[]> buffer = FetchOtpImage(spec);
+  std::unique_ptr<uint8_t[]> buffer = FetchOtpImage(sensor);
   if (!buffer || key != wanted.key) {
     return;
   }

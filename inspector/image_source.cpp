@@ -19,7 +19,7 @@ size_t CountFiles(const std::string& path, GatherOptions options) {
 
 }  // namespace
 
-bool ImageSource::Open(const std::vector<std::string>& arguments, const std::vector<NameListSpec>& lists,
+bool ImageSource::Open(const std::vector<std::string>& arguments, const std::vector<NameListOption>& lists,
                        const GatherOptions& options, std::string& error) {
   arguments_ = arguments;
   options_ = options;
@@ -27,11 +27,11 @@ bool ImageSource::Open(const std::vector<std::string>& arguments, const std::vec
   for (const std::string& path : arguments_) {
     total_ += CountFiles(path, options_);
   }
-  for (const NameListSpec& spec : lists) {
+  for (const NameListOption& option : lists) {
     auto list = std::make_unique<NameList>();
     std::string problem;
-    if (!list->Open(spec.path, spec.form, problem) || !list->MakeRewindable(problem)) {
-      error = spec.path + ": " + problem;
+    if (!list->Open(option.path, option.form, problem) || !list->MakeRewindable(problem)) {
+      error = option.path + ": " + problem;
       return false;
     }
     size_t names = 0;
@@ -41,15 +41,15 @@ bool ImageSource::Open(const std::vector<std::string>& arguments, const std::vec
       total_ += CountFiles(name, options_);
     }
     if (!problem.empty()) {
-      error = spec.path + ": " + problem;
+      error = option.path + ": " + problem;
       return false;
     }
     if (names == 0) {
-      error = spec.path + ": the list names no file";
+      error = option.path + ": the list names no file";
       return false;
     }
     if (!list->Rewind()) {
-      error = spec.path + ": cannot read the list again";
+      error = option.path + ": cannot read the list again";
       return false;
     }
     lists_.push_back(std::move(list));

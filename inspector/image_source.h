@@ -13,7 +13,7 @@
 
 namespace inspector {
 
-struct NameListSpec {
+struct NameListOption {
   std::string path;  // "-": standard input
   ListForm form = ListForm::kLines;
 };
@@ -24,7 +24,7 @@ class ImageSource {
   // sample. Every list is read through once here (a list that cannot be read or names
   // no file fails the run before it starts: false with a one-line `error` naming the
   // list) and the input files are counted.
-  bool Open(const std::vector<std::string>& arguments, const std::vector<NameListSpec>& lists,
+  bool Open(const std::vector<std::string>& arguments, const std::vector<NameListOption>& lists,
             const GatherOptions& options, std::string& error);
   // The number of input files, as counted by Open.
   size_t total() const { return total_; }

@@ -38,7 +38,7 @@ const char* VerdictName(ChecksumVerdict verdict) {
 }
 
 void Inspect(Plugin& plugin, const ImageInput& input, const std::string& sensorName, Inspection& out) {
-  HalCamera::ISensorSpec& spec = *plugin.spec;
+  HalCamera::ISensorSpec& sensor = *plugin.sensor;
   out.input = &input;
   out.pluginPath = plugin.path;
   const std::vector<uint8_t>& record = input.record;
@@ -47,12 +47,12 @@ void Inspect(Plugin& plugin, const ImageInput& input, const std::string& sensorN
   out.storedChecksum = HalCamera::ReadBe16(record.data(), kChecksumOffset);
   out.imageSum = ImageSum(record);
 
-  out.setOtpResult = spec.SetOTP(record.data());
-  out.otpFlag = spec.GetOtpFlag();
+  out.setOtpResult = sensor.SetOTP(record.data());
+  out.otpFlag = sensor.GetOtpFlag();
 
   // Validation first: a host trusts nothing else before it.
   for (int call = 0; call < kMaxTestCalls; ++call) {
-    const int answer = spec.GetOTPTestResult();
+    const int answer = sensor.GetOTPTestResult();
     out.testAnswers.push_back(answer);
     if (answer != -1) {
       break;
@@ -66,51 +66,51 @@ void Inspect(Plugin& plugin, const ImageInput& input, const std::string& sensorN
   } else {
     out.verdict = ChecksumVerdict::kPass;
   }
-  out.e2promStatus = spec.GetE2promStatus();
+  out.e2promStatus = sensor.GetE2promStatus();
 
   // Identification.
-  out.moduleInfoResult = spec.GetOtpInfo(HalCamera::SENSOR_OTP_MODULE_ID, &out.moduleInfo);
-  out.debugInfoResult = spec.GetOtpDebugInfo(out.debugInfo);
-  out.snResult = spec.GetSN(&out.sn);
-  out.vaSnResult = spec.GetVaSN(&out.vaSn);
-  out.fuseIdResult = spec.GetFuseidData(record.data(), out.fuseId);
-  spec.GetOtpValue(out.fuseidValue, std::string("fuseid"));
-  spec.GetOtpValue(out.awbValue, std::string("awb"));
+  out.moduleInfoResult = sensor.GetOtpInfo(HalCamera::SENSOR_OTP_MODULE_ID, &out.moduleInfo);
+  out.debugInfoResult = sensor.GetOtpDebugInfo(out.debugInfo);
+  out.snResult = sensor.GetSN(&out.sn);
+  out.vaSnResult = sensor.GetVaSN(&out.vaSn);
+  out.fuseIdResult = sensor.GetFuseidData(record.data(), out.fuseId);
+  sensor.GetOtpValue(out.fuseidValue, std::string("fuseid"));
+  sensor.GetOtpValue(out.awbValue, std::string("awb"));
 
   // Calibration records.
-  out.oisResult = spec.GetOtpInfo(HalCamera::SENSOR_OTP_OIS, &out.ois);
-  out.afResult = spec.GetOtpInfo(HalCamera::SENSOR_OTP_AF_CALIB, &out.af);
-  out.vcmResult = spec.GetVcmOtpInfo(&out.vcm, 0);
-  out.sunResult = spec.GetOtpMiscInfo(HalCamera::SENSOR_OTP_MISC_SUN_DETECT, &out.misc);
-  out.vaCalibResult = spec.GetOtpInfo(HalCamera::SENSOR_OTP_VA_CALIB, &out.vaCalib);
+  out.oisResult = sensor.GetOtpInfo(HalCamera::SENSOR_OTP_OIS, &out.ois);
+  out.afResult = sensor.GetOtpInfo(HalCamera::SENSOR_OTP_AF_CALIB, &out.af);
+  out.vcmResult = sensor.GetVcmOtpInfo(&out.vcm, 0);
+  out.sunResult = sensor.GetOtpMiscInfo(HalCamera::SENSOR_OTP_MISC_SUN_DETECT, &out.misc);
+  out.vaCalibResult = sensor.GetOtpInfo(HalCamera::SENSOR_OTP_VA_CALIB, &out.vaCalib);
 
   // The virtual apertures come back inside the record GetOTP hands out.
   std::vector<uint8_t> back(HalCamera::kOtpImageSize, 0);
-  out.getOtpResult = spec.GetOTP(back.data());
+  out.getOtpResult = sensor.GetOTP(back.data());
   memcpy(out.virtualVa, back.data() + offsetof(HalCamera::OtpImage, virtualVa), sizeof out.virtualVa);
 
   if (!sensorName.empty()) {
-    spec.SetSensorName(sensorName);
+    sensor.SetSensorName(sensorName);
   }
-  spec.GetSensorName(out.sensorName);
-  out.sensorType = spec.GetSensorType();
+  sensor.GetSensorName(out.sensorName);
+  out.sensorType = sensor.GetSensorType();
 
-  out.otpLength = spec.GetOTPLength();
-  out.otpLengthMain = spec.GetOTPLength(0u);
-  out.otpLengthSecond = spec.GetOTPLength(4u);
-  out.designOtpSize = spec.GetDesignOtpSize();
-  out.snOffsetResult = spec.GetSnOffset(&out.snOffset);
-  out.fuseIdInfoResult = spec.GetFuseIdInfo(&out.fuseIdOffset, &out.fuseIdLength);
-  out.sharedGyroPos = spec.GetSharedGyroPos();
-  out.vendorCodeIndex = spec.VendorCodeIndex();
-  out.independentDevice = spec.IsIndependentDevice();
-  out.supportFreqAdapt = spec.IsSupportFreqAdapt();
-  out.oisSupport = spec.GetOisSupportFlag();
-  out.oisDownloadFw = spec.GetOisDownloadFwFlag();
-  out.oemOtpSupport = spec.OemOtpSupport();
-  out.sensorIndex = spec.GetSensorIndex();
-  spec.GetGoldenOtpPath(out.goldenOtpPath);
-  out.sharedGyroVendor = static_cast<int>(spec.GetSharedGyroVendor());
+  out.otpLength = sensor.GetOTPLength();
+  out.otpLengthMain = sensor.GetOTPLength(0u);
+  out.otpLengthSecond = sensor.GetOTPLength(4u);
+  out.designOtpSize = sensor.GetDesignOtpSize();
+  out.snOffsetResult = sensor.GetSnOffset(&out.snOffset);
+  out.fuseIdInfoResult = sensor.GetFuseIdInfo(&out.fuseIdOffset, &out.fuseIdLength);
+  out.sharedGyroPos = sensor.GetSharedGyroPos();
+  out.vendorCodeIndex = sensor.VendorCodeIndex();
+  out.independentDevice = sensor.IsIndependentDevice();
+  out.supportFreqAdapt = sensor.IsSupportFreqAdapt();
+  out.oisSupport = sensor.GetOisSupportFlag();
+  out.oisDownloadFw = sensor.GetOisDownloadFwFlag();
+  out.oemOtpSupport = sensor.OemOtpSupport();
+  out.sensorIndex = sensor.GetSensorIndex();
+  sensor.GetGoldenOtpPath(out.goldenOtpPath);
+  out.sharedGyroVendor = static_cast<int>(sensor.GetSharedGyroVendor());
 
   HalCamera::IImagingParam& param = *plugin.param;
   out.hasPqSetting = param.HasPQSetting();

@@ -219,7 +219,7 @@ void Lot::StartWorkers() {
 }
 
 int Lot::GatherImages() {
-  std::vector<NameListSpec> lists;
+  std::vector<NameListOption> lists;
   if (!options_.filesFrom.empty()) {
     lists.push_back({options_.filesFrom, ListForm::kLines});
   }

@@ -130,11 +130,11 @@ bool LoadHere(const std::string& path, int logLevel, Plugin& plugin, std::string
   plugin.logLevel = static_cast<int*>(symbols[2]);
   __atomic_store_n(plugin.logLevel, logLevel, __ATOMIC_RELEASE);
   step(Step::kGetSpec, context);
-  reinterpret_cast<GetSpecFn>(symbols[0])(plugin.spec);
+  reinterpret_cast<GetSpecFn>(symbols[0])(plugin.sensor);
   step(Step::kGetParam, context);
   reinterpret_cast<GetParamFn>(symbols[1])(plugin.param);
   step(Step::kDone, context);
-  if (!plugin.spec || !plugin.param) {
+  if (!plugin.sensor || !plugin.param) {
     error = "GetSpec or GetParam handed out no object";
     return false;
   }

@@ -14,7 +14,7 @@ struct Plugin {
   void* handle = nullptr;
   int* logLevel = nullptr;  // the plug-in's gHalLogLevel
   std::string buildId;      // its GNU build-id in hex, empty if it has none
-  std::shared_ptr<HalCamera::ISensorSpec> spec;
+  std::shared_ptr<HalCamera::ISensorSpec> sensor;
   std::shared_ptr<HalCamera::IImagingParam> param;
 };
 

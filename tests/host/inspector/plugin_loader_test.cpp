@@ -65,7 +65,7 @@ TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
   std::string error;
   ASSERT_TRUE(LoadPlugin(CAM_PLUGIN_PATH, 0, plugin, error)) << error;
   EXPECT_NE(plugin.handle, nullptr);
-  EXPECT_TRUE(plugin.spec);
+  EXPECT_TRUE(plugin.sensor);
   EXPECT_TRUE(plugin.param);
   EXPECT_NE(plugin.logLevel, nullptr);
 }
