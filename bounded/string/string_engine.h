@@ -85,14 +85,6 @@ inline int CheckArguments(Char* dest, size_t destSize, const Char* src) {
   return -1;
 }
 
-// Above the inline block sizes: n characters by the platform copy. Out of line, so
-// that the inline paths need no stack frame.
-template <typename Char>
-BOUNDED_NOINLINE errno_t CopyLong(Char* dest, const Char* src, size_t n) {
-  memcpy(dest, src, Span<Char>(n));
-  return BOUNDED_EOK;
-}
-
 // Above the inline block sizes: n characters by the platform copy and the terminator
 // after them. Out of line, so that the inline paths need no stack frame.
 template <typename Char>
@@ -198,7 +190,7 @@ BOUNDED_ALWAYS_INLINE errno_t ConcatString(Char* dest, size_t destSize, const Ch
     return RefuseConcat(dest, destSize, src, m, k);
   }
   if (!TryCopyInline<typename Build::Vectors>(dest + m, src, Span<Char>(k + 1))) {
-    return CopyLong(dest + m, src, k + 1);
+    return CopyLongAndEnd(dest + m, src, k);
   }
   return BOUNDED_EOK;
 }
