@@ -24,6 +24,8 @@ if [ "$scope" != build ]; then
   want binutils have nm
   want python3 have python3
   want librsvg2-bin have rsvg-convert  # the inspector's plot tests render SVG
+  # localedef and the locale sources and charmaps the charset tests build locales from.
+  want locales exists /usr/share/i18n/charmaps/BIG5-HKSCS.gz
   want libgtest-dev exists /usr/include/gtest/gtest.h
   want libgmock-dev exists /usr/include/gmock/gmock.h
   want libbenchmark-dev exists /usr/include/benchmark/benchmark.h

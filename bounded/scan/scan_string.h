@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <wchar.h>
 
 #include "bounded_api/common.h"
 #include "bounded/scan/scan_dest.h"
@@ -28,6 +29,7 @@ template <class Char, bool kString>
 BOUNDED_NOINLINE Taken CharLoop(ScanState<Char, kString>& s, ScanDirective& d, StringDest& out) {
   using T = ScanTraits<Char>;
   Taken taken = Taken::kNothing;
+  mbstate_t state{};  // the field's own conversion, flushed at its end
   for (;;) {
     const Int ch = s.in.Get();
     if (ch == kEnd || ch == kStop) break;
@@ -36,8 +38,9 @@ BOUNDED_NOINLINE Taken CharLoop(ScanState<Char, kString>& s, ScanDirective& d, S
       break;
     }
     taken = Taken::kSome;
-    if (!d.suppress && T::Put(s.in, out, ch) == PutResult::kFull) return Taken::kFull;
+    if (!d.suppress && T::Put(s.in, out, ch, state) == PutResult::kFull) return Taken::kFull;
   }
+  if (taken != Taken::kNothing && !d.suppress && T::Finish(out, state) == PutResult::kFull) return Taken::kFull;
   return taken;
 }
 
