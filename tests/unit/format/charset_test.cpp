@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <locale.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
 
 #include <random>
 #include <string>
 
+#include "tests/support/built_locale.h"
 #include "tests/support/isolation.h"
 #include "tests/unit/format/format_test_util.h"
 
@@ -119,6 +121,49 @@ TEST(FormatCharset, TextBetweenTheWidthsIsTheConversionOfEachCharacter) {
       CompareInLocale(name);
     }));
   }
+}
+
+// A charset that is not ASCII below 0x80: in Shift_JIS 0x5C is YEN SIGN and 0x7E
+// OVERLINE, so no character below 0x80 may skip the conversion there.
+TEST(FormatCharset, ShiftJisConvertsEvenBelow0x80) {
+  EXPECT_CHILD_PASSES(testsupport::RunInChild([] {
+    testsupport::UseBuiltLocale("ja_JP", "SHIFT_JIS", "ja_JP.SJIS");
+    wchar_t yen = 0;
+    mbstate_t state{};
+    if (mbrtowc(&yen, "\\", 1, &state) != 1 || yen != 0xA5) testsupport::SkipChild("no Shift_JIS converter");
+    wchar_t w[32];
+    EXPECT_EQ(4, swprintf_s(w, 32, L"%hs", "a\\b~"));
+    EXPECT_STREQ(L"a\u00a5b\u203e", w);
+    EXPECT_EQ(3, swprintf_s(w, 32, L"%hc%c%hc", '\\', L'\\', '~'));  // the wide one is written as it is
+    EXPECT_STREQ(L"\u00a5\\\u203e", w);
+    char b[32];
+    EXPECT_EQ(4, sprintf_s(b, 32, "%ls", L"a\u00a5b\u203e"));
+    EXPECT_STREQ("a\\b~", b);
+    CompareInLocale("ja_JP.SJIS");
+  }));
+}
+
+// In a locale whose decimal point is ',' every floating-point text has it, on the
+// engine's own path as on the C library's.
+TEST(FormatCharset, DecimalPointOfTheLocale) {
+  EXPECT_CHILD_PASSES(testsupport::RunInChild([] {
+    testsupport::UseBuiltLocale("de_DE", "UTF-8", "de_DE.UTF-8");
+    ASSERT_STREQ(",", localeconv()->decimal_point);
+    char b[512];
+    EXPECT_EQ(22, sprintf_s(b, 512, "%f %.2e %g", 1.5, 2.5, 0.25));
+    EXPECT_STREQ("1,500000 2,50e+00 0,25", b);
+    wchar_t w[64];
+    EXPECT_EQ(22, swprintf_s(w, 64, L"%f %.2e %g", 1.5, 2.5, 0.25));
+    EXPECT_STREQ(L"1,500000 2,50e+00 0,25", w);
+    for (const char* format : {"%f", "%.0f", "%.3e", "%E", "%g", "%G", "%.17g", "%12.4f", "%-9.1e|", "%+.2f"}) {
+      for (const double v : {1.5, 0.25, -1234.5678, 1e300, 5e-324, 1.0 / 3.0, 0.0}) {
+        char libc[512];
+        const int n = snprintf(libc, sizeof libc, format, v);
+        EXPECT_EQ(n, sprintf_s(b, sizeof b, format, v)) << format << " " << v;
+        EXPECT_STREQ(libc, b) << format << " " << v;
+      }
+    }
+  }));
 }
 
 }  // namespace

@@ -286,6 +286,24 @@ TEST(FormatEngine, WidthAtTheLimitIsAcceptedAndTruncated) {
   EXPECT_EQ(std::string(buffer), std::string(15, ' '));
 }
 
+// The largest precision a floating-point conversion takes is written (and so does not
+// fit a small buffer); one more skips the conversion, as its rows above show. Each
+// row at the limit makes a text of 214 MB.
+TEST(FormatEngine, FloatPrecisionAtTheLimitIsWrittenAndTruncated) {
+  char buffer[16 + formattest::kGuard];
+  memset(buffer, 'G', sizeof buffer);
+  EXPECT_EQ(Narrow(buffer, 16, "%.214748011f|%d", 1.0, 7), -2);
+  EXPECT_EQ(std::string(buffer), "1." + std::string(13, '0'));
+  EXPECT_EQ(buffer[16], 'G');
+  memset(buffer, 'G', sizeof buffer);
+  EXPECT_EQ(Narrow(buffer, 16, "%.214743388Lf|%d", 1.0L, 7), -2);
+  EXPECT_EQ(std::string(buffer), "1." + std::string(13, '0'));
+  // The public form: does not fit, an empty destination.
+  memset(buffer, 'G', sizeof buffer);
+  EXPECT_EQ(sprintf_s(buffer, 16, "%.*f|%d", 214748011, 1.0, 7), -1);
+  EXPECT_STREQ(buffer, "");
+}
+
 TEST(FormatEngine, MalformedFormatAfterAnOverrunReportsTheTruncation) {
   char buffer[8];
   EXPECT_EQ(Narrow(buffer, 4, "abcdef%n", nullptr), -2);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bounded_api/scan.h"
+#include "tests/support/built_locale.h"
 #include "tests/support/isolation.h"
 
 namespace {
@@ -34,20 +35,8 @@ void PrintTo(const Charset& c, std::ostream* os) {
   *os << c.source << "." << c.charmap;
 }
 
-// Builds the locale into a scratch folder and makes it the current one (it stays
-// loaded when the folder is gone); ends the child as skipped where it cannot be built
-// or where the C library has no converter for the charset.
 void UseBuiltLocale(const Charset& c) {
-  char dir[] = "/tmp/scan_charset_XXXXXX";
-  if (mkdtemp(dir) == nullptr) testsupport::SkipChild("no temporary directory");
-  const std::string name = std::string(c.source) + "." + c.charmap;
-  const std::string cmd =
-      std::string("localedef -c -i ") + c.source + " -f " + c.charmap + " " + dir + "/" + name + " >/dev/null 2>&1";
-  const int built = system(cmd.c_str());
-  setenv("LOCPATH", dir, 1);
-  const bool loaded = built != -1 && setlocale(LC_ALL, name.c_str()) != nullptr;
-  system((std::string("rm -rf ") + dir).c_str());
-  if (!loaded) testsupport::SkipChild("cannot build the locale " + name + " with localedef");
+  testsupport::UseBuiltLocale(c.source, c.charmap, std::string(c.source) + "." + c.charmap);
 }
 
 std::wstring Decode(const std::string& bytes) {
