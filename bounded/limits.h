@@ -1,5 +1,5 @@
 // Limits shared by the formatted output and input engines (the destination size
-// limits are in include/bounded/common.h).
+// limits are in include/bounded_api/common.h).
 #pragma once
 
 namespace bounded {

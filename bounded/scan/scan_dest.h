@@ -1,5 +1,8 @@
-// Destinations. StringDest is the one place that enforces a string destination's
-// capacity: every character and terminator of %s, %c and %[ is stored through it.
+// Destinations. StringDest enforces a string destination's capacity: every character
+// and terminator that the general engine (and the clearing of a rejected input) stores
+// for %s, %c and %[ goes through it. The one other writer of a string destination is
+// the fronts' plain narrow %s (FastString, scan_fast.h), which checks the capacity and
+// writes its run itself.
 #pragma once
 
 #include <stdint.h>

@@ -40,7 +40,7 @@ inline bool IsBasicSpaceByte(unsigned char c) {
 // literal '{' is told apart by the character as written).
 inline constexpr uint32_t kScanSetConversion = '[' | 0x20;
 static_assert(kScanSetConversion == '{');
-inline uint32_t ConversionOf(Int written) {
+constexpr uint32_t ConversionOf(Int written) {
   return static_cast<uint32_t>(written | 0x20);
 }
 

@@ -9,6 +9,7 @@
 
 #include "bounded/scan/scan_args.h"
 #include "bounded_api/common.h"
+#include "bounded/scan/scan_conversions.h"
 #include "bounded/scan/scan_dest.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_errno.h"
@@ -92,32 +93,24 @@ class Scanner {
       c = (d.conv == 'c' || d.conv == kScanSetConversion) ? s_.in.GetBeyondField() : s_.SkipSpace();
       if (c == kEnd) return false;
     }
-    switch (d.conv) {
-      case 'c':
-      case 's':
-      case kScanSetConversion:
+    switch (FamilyOf(d.conv)) {
+      case Family::kString:
         if (!StringInput(s_, d, c, raw, f)) return false;
         break;
-      case 'p':
-        d.numberWidth = kWidthInt;
-        d.value64 = 1;
-        [[fallthrough]];
-      case 'd':
-      case 'i':
-      case 'o':
-      case 'u':
-      case 'x':
+      case Family::kInteger:
+        if (d.conv == 'p') {
+          d.numberWidth = kWidthInt;
+          d.value64 = 1;
+        }
         if (!IntegerInput(s_, d, c)) return false;
         break;
-      case 'e':
-      case 'f':
-      case 'g':
+      case Family::kFloat:
         if (!FloatInput(s_, d, c)) return false;
         break;
-      case 'n':
+      case Family::kCount:
         if (!StoreCount(s_, d)) return false;
         break;
-      default:
+      case Family::kLiteral:
         // Matches itself (this is how %% reads a '%'); not a completed directive. A
         // format that ends after '%' matches nothing and is never stepped past.
         if (raw == 0 || c != raw) {

@@ -1,9 +1,9 @@
-// The fast front of a memory-string scan: format whitespace, literal characters,
-// plain %d %u %x %o (no flag, width or size) and, in the narrow engine, plain %s and
-// %e %f %g (where std::from_chars gives strtod's value, scan_to_double.h) are read in
-// place, with the position and the counts in locals, so that the hot loops
-// store nothing to memory but the values. At the first other element the general
-// engine takes over where the front stopped.
+// The fast front of a memory-string scan: format whitespace, literal characters and
+// the plain conversions of kFrontConversions (scan_conversions.h: no flag, width or
+// size): %d %u %x %o and, in the narrow engine, %s and %e %f %g (where
+// std::from_chars gives strtod's value, scan_to_double.h) are read in place, with the position and the counts in
+// locals, so that the hot loops store nothing to memory but the values. At the first other element the general engine
+// takes over where the front stopped.
 #pragma once
 
 #include <stddef.h>
@@ -12,6 +12,7 @@
 
 #include "bounded_api/common.h"
 #include "bounded/scan/scan_args.h"
+#include "bounded/scan/scan_conversions.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_number.h"
 #include "bounded/scan/scan_run.h"
@@ -20,16 +21,17 @@
 
 namespace bounded::scan {
 
-// The conversions that the front reads: the integers, and %s and the floats where a
-// character is a byte of the destination and of strtod's text.
+// The conversions that the front reads (scan_conversions.h): the integers, and %s and
+// the floats where a character is a byte of the destination and of strtod's text.
 template <class Char>
-inline bool FastConversion(Int c) {
-  return c == 'd' || c == 'u' || c == 'x' || c == 'o' || (sizeof(Char) == 1 && c == 's');
+BOUNDED_ALWAYS_INLINE bool FastConversion(Int c) {
+  const FrontRead r = FrontReadOf(c);
+  return r == FrontRead::kInteger || (sizeof(Char) == 1 && r == FrontRead::kString);
 }
 // The floats, read beside the loop (FastFloat).
 template <class Char>
-inline bool FastFloatConversion(Int c) {
-  return sizeof(Char) == 1 && (c == 'e' || c == 'f' || c == 'g');
+BOUNDED_ALWAYS_INLINE bool FastFloatConversion(Int c) {
+  return sizeof(Char) == 1 && FrontReadOf(c) == FrontRead::kFloat;
 }
 
 // Whether the front reads the format element at `f` (not the end of the format).

@@ -1,5 +1,5 @@
-// String input: %c, %s and %[. Every character and terminator reaches the destination
-// through StringDest, which alone enforces its capacity.
+// String input of the general engine: %c, %s and %[. Every character and terminator
+// reaches the destination through StringDest, which enforces its capacity.
 #pragma once
 
 #include <stdint.h>

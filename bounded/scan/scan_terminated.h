@@ -1,9 +1,8 @@
-// The narrow string entry points' front: whitespace, literals and plain %d %u %x %o
-// read in place up to the string's terminator, with no length measured first. The
-// terminator is neither whitespace, a digit nor a literal, so it ends every loop by
-// itself. The length limit is tested once, before the first value is stored or the
-// scan is handed over, so that an input that is too long stores nothing, as when it
-// was measured first.
+// The narrow string entry points' front: whitespace, literals and the fronts' plain
+// integers (%d %u %x %o, scan_conversions.h) read in place up to the string's terminator, with no length measured
+// first. The terminator is neither whitespace, a digit nor a literal, so it ends every loop by itself. The length limit
+// is tested once, before the first value is stored or the scan is handed over, so that an input that is too long stores
+// nothing, as when it was measured first.
 #pragma once
 
 #include <stdarg.h>
@@ -13,6 +12,7 @@
 
 #include "bounded_api/common.h"
 #include "bounded/scan/scan_args.h"
+#include "bounded/scan/scan_conversions.h"
 #include "bounded/scan/scan_directive.h"
 #include "bounded/scan/scan_entry.h"
 #include "bounded/scan/scan_fast.h"
@@ -23,22 +23,28 @@ namespace bounded::scan {
 static_assert(!kBasicSpace.space[0], "the terminator is not whitespace");
 
 // Who reads the first element of a format over an entry point's own string: the
-// terminated front (literals, whitespace, plain %d %u %x %o), the front of a measured
-// string (plain %s %e %f %g), or the general engine (everything else, and the end of
-// the format). One table lookup for the character after a leading '%'.
+// terminated front (literals, whitespace, the fronts' integers), the front of a
+// measured string (the fronts' %s and floats), or the general engine (everything else,
+// and the end of the format); the conversions are those of kFrontConversions. One
+// table lookup for the character after a leading '%'.
 enum class FormatStart : uint8_t { kGeneral, kMeasuredFront, kTerminatedFront };
 
 struct FormatStartTable {
   FormatStart after[256] = {};
   constexpr FormatStartTable() {
-    for (const char c : {'d', 'u', 'x', 'o'}) after[static_cast<unsigned char>(c)] = FormatStart::kTerminatedFront;
-    for (const char c : {'s', 'e', 'f', 'g'}) after[static_cast<unsigned char>(c)] = FormatStart::kMeasuredFront;
+    for (int c = 0; c < 256; ++c) {
+      const FrontRead r = kFrontConversions.read[c];
+      after[c] = r == FrontRead::kInteger ? FormatStart::kTerminatedFront
+                 : r == FrontRead::kNone  ? FormatStart::kGeneral
+                                          : FormatStart::kMeasuredFront;
+    }
   }
 };
 inline constexpr FormatStartTable kFormatStart;
 
-inline bool TerminatedConversion(unsigned char c) {
-  return c == 'd' || c == 'u' || c == 'x' || c == 'o';
+// The conversions the terminated front reads: the integers of the fronts.
+BOUNDED_ALWAYS_INLINE bool TerminatedConversion(unsigned char c) {
+  return kFrontConversions.read[c] == FrontRead::kInteger;
 }
 
 BOUNDED_ALWAYS_INLINE FormatStart StartOf(const char* format) {
@@ -78,10 +84,6 @@ BOUNDED_ALWAYS_INLINE uint64_t TerminatedDigits(const unsigned char*& p, int& ov
   }
   return a;
 }
-
-// The rest of a scan whose front stored a value: the length is known, the front of a
-// measured string (or the general engine) goes on from `o`.
-int ContinueNarrowString(const char* at, size_t bytes, const char* f, va_list* args, FastOutcome o, bool atEnd);
 
 // The whole scan of a narrow entry point's string `at` (not empty). Returns the engine
 // outcome, or -1 after emptying the first string destination when the string is longer
