@@ -57,14 +57,47 @@ BOUNDED_ALWAYS_INLINE FormatStart StartOf(const char* format) {
 // the character after them is the terminator. The run is read without the overflow
 // test, and read again with it when it is longer than the digits that cannot reach
 // the test.
+//
+// Four digits a step: each is tested before the next is read (a read past a non-digit
+// could pass the terminator), and the four join the accumulator at once, as a*r^4 +
+// ((v0*r + v1)*r^2 + (v2*r + v3)), which is the digit-by-digit value modulo 2^64. The
+// accumulator's dependency chain is then one multiply-add per four digits instead of
+// two instructions per digit; the digits' own products run beside it.
 template <class Base>
 BOUNDED_ALWAYS_INLINE uint64_t TerminatedDigits(const unsigned char*& p, int& over, bool& end) {
+  constexpr uint64_t r = Base::kRadix;
   const unsigned char* const first = p;
   uint64_t a = 0;
-  uint64_t v = 0;
-  while ((v = Base::Value(*p)) < Base::kRadix) {
-    a = a * Base::kRadix + v;
-    ++p;
+  uint64_t v = 0;  // the value of the character that ended the run
+  for (;;) {
+    const uint64_t v0 = Base::Value(p[0]);
+    if (v0 >= r) {
+      v = v0;
+      break;
+    }
+    const uint64_t v1 = Base::Value(p[1]);
+    if (v1 >= r) {
+      a = a * r + v0;
+      p += 1;
+      v = v1;
+      break;
+    }
+    const uint64_t v2 = Base::Value(p[2]);
+    if (v2 >= r) {
+      a = a * (r * r) + (v0 * r + v1);
+      p += 2;
+      v = v2;
+      break;
+    }
+    const uint64_t v3 = Base::Value(p[3]);
+    if (v3 >= r) {
+      a = a * (r * r * r) + ((v0 * r + v1) * r + v2);
+      p += 3;
+      v = v3;
+      break;
+    }
+    a = a * (r * r * r * r) + ((v0 * r + v1) * (r * r) + (v2 * r + v3));
+    p += 4;
   }
   // Where the terminator has a value of its own, the last one read tells.
   if constexpr (Base::kOwnTerminatorValue) {
