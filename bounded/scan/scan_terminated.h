@@ -42,9 +42,29 @@ struct FormatStartTable {
 };
 inline constexpr FormatStartTable kFormatStart;
 
-// The conversions the terminated front reads: the integers of the fronts.
+// The conversions the terminated front reads, the integers of the fronts, as a mask of
+// letters made from the table: one bit test on the hot path, where a load from the
+// table measured five instructions more per conversion.
+struct LetterMask {
+  uint32_t bits = 0;
+  bool complete = true;  // every integer of the fronts is a lower-case letter
+  constexpr LetterMask() {
+    for (int c = 0; c < 256; ++c) {
+      if (kFrontConversions.read[c] != FrontRead::kInteger) continue;
+      if (c < 'a' || c > 'z') {
+        complete = false;
+      } else {
+        bits |= uint32_t{1} << (c - 'a');
+      }
+    }
+  }
+};
+inline constexpr LetterMask kTerminatedLetters;
+static_assert(kTerminatedLetters.complete, "the mask holds every integer of the fronts");
+
 BOUNDED_ALWAYS_INLINE bool TerminatedConversion(unsigned char c) {
-  return kFrontConversions.read[c] == FrontRead::kInteger;
+  const unsigned k = static_cast<unsigned>(c) - 'a';
+  return k < 26 && ((kTerminatedLetters.bits >> k) & 1) != 0;
 }
 
 BOUNDED_ALWAYS_INLINE FormatStart StartOf(const char* format) {
