@@ -42,30 +42,21 @@ struct FormatStartTable {
 };
 inline constexpr FormatStartTable kFormatStart;
 
-// The conversions the terminated front reads, the integers of the fronts, as a mask of
-// letters made from the table: one bit test on the hot path, where a load from the
-// table measured five instructions more per conversion.
-struct LetterMask {
-  uint32_t bits = 0;
-  bool complete = true;  // every integer of the fronts is a lower-case letter
-  constexpr LetterMask() {
-    for (int c = 0; c < 256; ++c) {
-      if (kFrontConversions.read[c] != FrontRead::kInteger) continue;
-      if (c < 'a' || c > 'z') {
-        complete = false;
-      } else {
-        bits |= uint32_t{1} << (c - 'a');
-      }
-    }
-  }
-};
-inline constexpr LetterMask kTerminatedLetters;
-static_assert(kTerminatedLetters.complete, "the mask holds every integer of the fronts");
-
-BOUNDED_ALWAYS_INLINE bool TerminatedConversion(unsigned char c) {
-  const unsigned k = static_cast<unsigned>(c) - 'a';
-  return k < 26 && ((kTerminatedLetters.bits >> k) & 1) != 0;
+// The conversions the terminated front reads, the integers of the fronts, spelled as
+// compares on the hot path: the compiler merges them with the base dispatch that
+// follows, where a lookup in the table, or a bit test, measured 2 to 4 instructions
+// more per conversion (callgrind). Checked against the table for every character.
+constexpr bool TerminatedConversion(unsigned char c) {
+  return c == 'd' || c == 'u' || c == 'x' || c == 'o';
 }
+constexpr bool TerminatedConversionsAreTheTables() {
+  for (int c = 0; c < 256; ++c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (TerminatedConversion(u) != (kFrontConversions.read[u] == FrontRead::kInteger)) return false;
+  }
+  return true;
+}
+static_assert(TerminatedConversionsAreTheTables(), "the terminated front reads the integers of the fronts' table");
 
 BOUNDED_ALWAYS_INLINE FormatStart StartOf(const char* format) {
   const unsigned char fc = static_cast<unsigned char>(format[0]);
