@@ -1,7 +1,11 @@
 // The workbook over libxlsxwriter.
 #include "inspector/xlsx_book.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -19,6 +23,24 @@ namespace inspector {
 namespace {
 
 constexpr lxw_color_t kFailFill = 0xFFC7CE;  // the spreadsheet's own "bad" red
+
+// The library creates the file only when the book is closed, at the end of the run: a
+// path that cannot be created is found here instead, by creating it (and removing it
+// again if it was not there, so that a run that fails leaves no empty workbook behind).
+bool CheckCreatable(const std::string& path, std::string& error) {
+  struct stat before {};
+  const bool existed = stat(path.c_str(), &before) == 0;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    error = std::string("cannot create: ") + strerror(errno);
+    return false;
+  }
+  (void)close(fd);  // nothing was written
+  if (!existed) {
+    (void)unlink(path.c_str());  // created just now, empty: the close writes it again
+  }
+  return true;
+}
 
 std::string Problem(const char* what, lxw_error err) {
   return std::string(what) + ": " + lxw_strerror(err);
@@ -118,6 +140,9 @@ bool XlsxBook::Open(const std::string& path, const std::string& sheetName, const
   }
   if (header.empty() || header.size() > LXW_COL_MAX) {
     error = "a worksheet has 1 to " + std::to_string(LXW_COL_MAX) + " columns";
+    return false;
+  }
+  if (!CheckCreatable(path, error)) {
     return false;
   }
   lxw_workbook_options options{};

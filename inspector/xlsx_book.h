@@ -36,7 +36,8 @@ class XlsxBook {
   XlsxBook& operator=(const XlsxBook&) = delete;
 
   // Starts the book for `path` with the sheet `sheetName` (at most 31 characters, none
-  // of []:*?/\) and its header row, and a second sheet `summaryName`.
+  // of []:*?/\) and its header row, and a second sheet `summaryName`. A path that cannot
+  // be created fails here ("cannot create: No such file or directory"), not at Close.
   bool Open(const std::string& path, const std::string& sheetName, const std::vector<std::string>& header,
             const std::string& summaryName, std::string& error);
   // The next row; `highlight` fills it in colour (a failing image). Cells beyond the

@@ -1284,6 +1284,27 @@ print(json.dumps({"header": header, "row": [v if not isinstance(v, float) else r
                                  ["k418qmz-inspect: Summary: 2 images, checksum passed 2, failed 0, not checked 0"])
 
 
+class Hostile(BatchCase):
+    """The machine, the files or the plug-in misbehave: every file still gets a row with its
+    true status, nothing waits without bound, the exit status names the real cause and
+    every output is a valid file."""
+
+    def test_an_xlsx_path_that_cannot_be_created_is_refused_before_the_run(self):
+        good = self.write("good.bin", sample.build_image())
+        cases = [
+            ("no such folder", self.path("none/lot.xlsx"), "No such file or directory"),
+            ("a file where a folder should be", os.path.join(good, "lot.xlsx"), "Not a directory"),
+            ("a folder", self.empty_dir(), "Is a directory"),
+        ]
+        for name, book, reason in cases:
+            with self.subTest(name):
+                result = run("--csv", "--xlsx", book, good)
+                self.assertClean(result)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")  # not even the header: nothing ran
+                self.assertEqual(lines(result.stderr), ["k418qmz-inspect: %s: cannot create: %s" % (book, reason)])
+
+
 class OptionForms(BatchCase):
     """getopt_long: --name=value, abbreviations, options after images, '--'."""
 
