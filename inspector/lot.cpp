@@ -271,8 +271,11 @@ bool Lot::Take(size_t index, ImageOutcome& outcome) {
     EndByOutputFailure("standard output", errno);
   }
   if (xlsx_ != nullptr) {
-    std::string unused;
-    xlsx_->Image(record, unused);
+    std::string note;
+    xlsx_->Image(record, note);
+    if (!note.empty()) {
+      Say(options_.xlsx + ": " + note);
+    }
   }
   Plot(record);
   progress_.Update(index + 1);

@@ -51,7 +51,8 @@ std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden);
 std::unique_ptr<ReportWriter> MakeWriter(OutputForm form, const Record* golden);
 
 // The spreadsheet (--xlsx): opened at once, so that an unusable path is refused before
-// the run; Close writes the file. Null with a one-line `error` on failure.
+// the run; Close writes the file. Null with a one-line `error` on failure. Its Image
+// appends to `out` a note for stderr, when a text had to be cut to what a cell holds.
 std::unique_ptr<ReportWriter> OpenXlsxWriter(const std::string& path, const Record* golden, std::string& error);
 bool CloseXlsxWriter(ReportWriter& writer, std::string& error);
 

@@ -26,7 +26,8 @@ class XlsxWriter : public ReportWriter {
     return book_.Open(path_, "images", header, "summary", error);
   }
 
-  void Image(const Record& record, std::string&) override {
+  // `note`: what the row's writing has to tell (a text cut to what a cell holds).
+  void Image(const Record& record, std::string& note) override {
     const Schema& schema = TheSchema();
     cells_.clear();
     for (size_t i = 0; i < count_; ++i) {
@@ -47,7 +48,7 @@ class XlsxWriter : public ReportWriter {
     const bool failing = record.status() != Status::kOk || record["checksum.verdict"].text == "fail" ||
                          (golden_ && record["golden.identical"].number == 0);
     if (error_.empty()) {
-      book_.AddRow(cells_, failing, error_);
+      book_.AddRow(cells_, failing, error_, &note);
     }
   }
 

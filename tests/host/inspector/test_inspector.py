@@ -1304,6 +1304,41 @@ class Hostile(BatchCase):
                 self.assertEqual(result.stdout, "")  # not even the header: nothing ran
                 self.assertEqual(lines(result.stderr), ["k418qmz-inspect: %s: cannot create: %s" % (book, reason)])
 
+    def read_workbook(self, book):
+        """Every sheet of `book` as openpyxl reads it: {name: [[values of a row], ...]}."""
+        script = """
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps({ws.title: [[c.value for c in row] for row in ws.iter_rows()] for ws in wb.worksheets}))
+"""
+        result = subprocess.run(["/usr/bin/python3", "-c", script, book], capture_output=True, text=True, timeout=120)
+        if result.returncode != 0 and "No module named 'openpyxl'" in result.stderr:
+            self.skipTest("python3-openpyxl is missing: tools/install_deps.sh installs it")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout)
+
+    def test_a_name_longer_than_a_cell_holds_is_cut_in_the_workbook_only(self):
+        good = self.write("good.bin", sample.build_image())
+        long_name = self.path("x" * 40000 + ".bin")
+        listing = self.write("list.txt", (good + "\n" + long_name + "\n").encode())
+        book = self.path("lot.xlsx")
+        result = run("--csv", "--xlsx", book, "--files-from", listing)
+        self.assertClean(result)
+        self.assertEqual(result.returncode, 2, result.stderr[-300:])  # the long name is no file
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertEqual([(r["file"], r["status"]) for r in rows], [(good, "ok"), (long_name, "unusable")])
+        sheets = self.read_workbook(book)
+        self.assertEqual(list(sheets), ["images", "summary"])
+        header, *cells = sheets["images"]
+        self.assertEqual([c[header.index("status")] for c in cells], ["ok", "unusable"])
+        cut = cells[1][header.index("file")]
+        self.assertEqual(len(cut), 32767)
+        self.assertIn("[\u2026 %d characters cut \u2026]" % len(long_name), cut)
+        self.assertEqual((cut[:len(self.tmp)], cut[-8:]), (self.tmp, "xxxx.bin"))  # both ends kept
+        notes = [line for line in problems(result.stderr) if "characters, cut" in line]
+        self.assertEqual(notes, ["k418qmz-inspect: %s: the cell of column file in row 3 of sheet images holds %d "
+                                 "characters, cut to the 32767 a cell holds" % (book, len(long_name))])
+
 
 class OptionForms(BatchCase):
     """getopt_long: --name=value, abbreviations, options after images, '--'."""
