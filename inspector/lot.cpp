@@ -316,6 +316,16 @@ int Lot::Stopped() {
   if (fflush(stdout) != 0 && errno != EPIPE) {
     Say(std::string("standard output: cannot write: ") + strerror(errno));
   }
+  // The workbook holds the rows reported so far and the summary of those.
+  if (xlsx_ != nullptr) {
+    std::string text;
+    std::string error;
+    xlsx_->Summary(summary_, text);
+    if (!CloseXlsxWriter(*xlsx_, error)) {
+      Say(options_.xlsx + ": " + error);
+    }
+    xlsx_.reset();
+  }
   Say("stopped by " + std::string(strsignal(sig)) + " after " + SummaryLine(summary_));
   return 128 + sig;
 }

@@ -1160,8 +1160,9 @@ class ProductionLine(BatchCase):
             for form, args in (("csv", ["--csv"]), ("json", ["--json"])):
                 with self.subTest(signal=sig.name, form=form):
                     out = self.path("out-%s-%s" % (sig.name, form))
+                    book = self.path("out-%s-%s.xlsx" % (sig.name, form))
                     with open(out, "wb") as f:
-                        proc = subprocess.Popen([INSPECTOR, *args, "--jobs", "2", *files], stdout=f,
+                        proc = subprocess.Popen([INSPECTOR, *args, "--xlsx", book, "--jobs", "2", *files], stdout=f,
                                                 stderr=subprocess.PIPE)
                         deadline = time.monotonic() + 60
                         while os.path.getsize(out) < 20000 and time.monotonic() < deadline:
@@ -1181,6 +1182,12 @@ class ProductionLine(BatchCase):
                         for record in records:
                             json.loads(record)
                     self.assertIn("stopped by", err.decode())
+                    # The workbook too: a valid file of the rows reported, and the summary so far.
+                    sheets = Hostile.read_workbook(self, book)
+                    self.assertEqual(list(sheets), ["images", "summary"])
+                    reported = len(records) - 1 if form == "csv" else len(records)
+                    self.assertEqual(len(sheets["images"]) - 1, reported)
+                    self.assertEqual(dict(sheets["summary"])["images"], reported)
 
     def test_formula_looking_text_is_neutralised_in_csv_and_text_in_xlsx(self):
         serial = b"=HYPERLINK(\"x\")" + b"0" * 15
