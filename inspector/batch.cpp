@@ -238,6 +238,13 @@ bool ReceiveTask(int fd, size_t& index, std::string& task) {
   _exit(0);
 }
 
+// "10", "0.5", "0.001": a time limit as --timeout takes it.
+std::string SecondsText(int ms) {
+  char text[32];
+  snprintf(text, sizeof text, "%.10g", ms / 1000.0);
+  return text;
+}
+
 bool ReadFrame(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {
   FrameHeader header{};
   if (!ReadAll(fd, &header, sizeof header) || header.index != index) {
@@ -256,7 +263,7 @@ bool ReadFrame(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {
     outcome.problem = problem;
   } else if (header.timedOut != 0) {
     outcome.timedOut = true;
-    outcome.problem = "the inspection took longer than " + std::to_string(timeoutMs / 1000) + " s and was stopped";
+    outcome.problem = "the inspection took longer than " + SecondsText(timeoutMs) + " s and was stopped";
   } else {
     outcome.problem = ChildProblem(header.waitStatus, header.done != 0);
     outcome.finished = outcome.problem.empty();

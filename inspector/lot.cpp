@@ -153,7 +153,7 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   int status = -1;
   bool sent = false;
   Batch batch;
-  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr), 1);
+  batch.Start(BatchOptions{1, options.timeoutMs}, InspectEach(plugin, options, nullptr, nullptr), 1);
   batch.Run(
       [&](std::string& task) {
         task = TaskOf(ref);
@@ -214,8 +214,7 @@ int Lot::OpenOutputs() {
 
 void Lot::StartWorkers() {
   const int jobs = options_.jobs > 0 ? std::min(options_.jobs, kMaxJobs) : std::min(DefaultJobs(), kMaxJobs);
-  batch_.Start(BatchOptions{jobs, options_.timeoutSeconds * 1000},
-               InspectEach(plugin_, options_, writer_.get(), golden_));
+  batch_.Start(BatchOptions{jobs, options_.timeoutMs}, InspectEach(plugin_, options_, writer_.get(), golden_));
 }
 
 int Lot::GatherImages() {

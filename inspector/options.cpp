@@ -2,6 +2,7 @@
 #include "inspector/options.h"
 
 #include <errno.h>
+#include <ctype.h>
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@ namespace inspector {
 namespace {
 
 constexpr size_t kHelpColumn = 23;  // where the help text starts on each line
+constexpr int kMaxTimeoutSeconds = 24 * 3600;
 
 const char kUsageHead[] =
     "Usage: k418qmz-inspect [OPTION]... [IMAGE|DIRECTORY]...\n"
@@ -56,6 +58,34 @@ bool ParseInt(const std::string& text, int& value) {
     return false;
   }
   value = static_cast<int>(v);
+  return true;
+}
+
+// A number of seconds as timeout(1) takes it, with a fraction ("0.5", ".25", "2."), up
+// to `maxSeconds`, in milliseconds rounded up: a limit, however small, is never none.
+bool ParseSeconds(const std::string& text, int maxSeconds, int& ms) {
+  size_t at = 0;
+  while (at < text.size() && isspace(static_cast<unsigned char>(text[at]))) ++at;  // as strtol took it
+  if (at < text.size() && text[at] == '+') ++at;
+  long long whole = 0;
+  long long micros = 0;  // of the fraction
+  long long unit = 100000;
+  bool positive = false;
+  size_t digits = 0;
+  for (; at < text.size() && isdigit(static_cast<unsigned char>(text[at])); ++at, ++digits) {
+    whole = whole * 10 + (text[at] - '0');
+    if (whole > maxSeconds) return false;
+  }
+  if (at < text.size() && text[at] == '.') {
+    for (++at; at < text.size() && isdigit(static_cast<unsigned char>(text[at])); ++at, ++digits) {
+      micros += (text[at] - '0') * unit;
+      unit /= 10;
+      positive = positive || text[at] != '0';
+    }
+  }
+  if (digits == 0 || at != text.size() || (whole == maxSeconds && positive)) return false;
+  const long long total = whole * 1000 + (micros + 999) / 1000;
+  ms = static_cast<int>(positive && total == 0 ? 1 : total);
   return true;
 }
 
@@ -115,7 +145,8 @@ const std::vector<OptionSpec>& OptionTable() {
       {OptionId::kCheck, "check", 0, nullptr,
        "exit 3 when some image failed its checksum or differs\nfrom the golden image (a gate for line scripts)"},
       {OptionId::kTimeout, "timeout", 0, "SECONDS",
-       "stop an image's inspection after SECONDS (default 10,\n0: no limit); its report says timed-out"},
+       "stop an image's inspection after SECONDS (default 10,\n0: no limit; fractions too: 0.5); its report "
+       "says\ntimed-out"},
       {OptionId::kWriteSample, "write-sample", 0, "FILE", "write the built-in sample image (57432 bytes) and exit"},
       {OptionId::kHelp, "help", 'h', nullptr, "show this help and exit"},
   };
@@ -188,7 +219,7 @@ std::string* TextOf(OptionId id, Options& options) {
 int ApplyNumber(OptionId id, const std::string& arg, Options& options, Fail fail) {
   switch (id) {
     case OptionId::kTimeout:
-      if (!ParseInt(arg, options.timeoutSeconds) || options.timeoutSeconds < 0 || options.timeoutSeconds > 24 * 3600) {
+      if (!ParseSeconds(arg, kMaxTimeoutSeconds, options.timeoutMs)) {
         fail("--timeout: '" + arg + "' is not a number of seconds (0 to 86400)");
         return kExitBadInput;
       }

@@ -46,7 +46,7 @@ struct Options {
   std::string files0From;
   bool recursive = false;
   bool check = false;
-  int timeoutSeconds = 10;  // 0: no limit
+  int timeoutMs = 10000;  // per image, in milliseconds; 0: no limit
   std::string xlsx;
   std::string golden;
   std::string sensorName;

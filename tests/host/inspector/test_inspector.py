@@ -1128,6 +1128,30 @@ class ProductionLine(BatchCase):
         self.assertEqual(problems(result.stderr), ["k418qmz-inspect: %s: %s" % (hang, rows[1]["error"])])
         self.assertIn("longer than 1 s", rows[1]["error"])
 
+    def test_timeout_takes_fractions_of_a_second(self):
+        hang = self.write("hang.bin", b"\xCE" + bytes(0xE057))
+        good = self.write("good.bin", sample.build_image())
+        for seconds in ("0.5", "0.001", ".25", "2."):
+            with self.subTest(seconds=seconds):
+                started = time.monotonic()
+                result = run("--csv", "--timeout", seconds, "--plugin", CRASHING_PLUGIN, hang)
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                row = list(csv.DictReader(io.StringIO(result.stdout, newline="")))[0]
+                self.assertEqual(row["status"], "timed-out")
+                self.assertEqual(row["error"], "the inspection took longer than %s s and was stopped"
+                                 % ("%g" % float(seconds)))
+        for seconds in ("86400", "0", " +3", "86400.000"):
+            with self.subTest(accepted=seconds):
+                self.assertEqual(run("--timeout", seconds, good).returncode, 0)
+        for seconds in ("-1", "86400.001", "1e3", "0x10", "inf", "nan", ".", "", "1,5", "1s", "1 "):
+            with self.subTest(refused=seconds):
+                result = run("--timeout", seconds, good)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(lines(result.stderr),
+                                 ["k418qmz-inspect: --timeout: '%s' is not a number of seconds (0 to 86400)" % seconds])
+
     def test_plugin_stdout_goes_to_stderr_tagged(self):
         chatty = self.write("chatty.bin", b"\xCF" + bytes(0xE057))
         for form, args in FORMS:
