@@ -113,7 +113,8 @@ struct PanelGeometry {
   double scale;  // the deviation from the median at the top and the bottom
   double plotTop = kTop;
   double plotBottom = kHeight - kBottom;
-  size_t maxChars;  // of an outlier's label
+  size_t maxChars;    // of an outlier's label
+  SharedParts names;  // what every image's name shares: labels keep the rest
 
   double Y(double deviation) const {
     return (plotTop + plotBottom) / 2 - deviation / scale * (plotBottom - plotTop) / 2;
@@ -204,7 +205,7 @@ void DrawOutliers(SvgOut& out, const PanelGeometry& g, const Column& col, const 
     }
     std::string name = BaseName(label) + " " + ValueText(value);
     if (Utf8Length(name) > g.maxChars) {
-      name = FitLabel(BaseName(label), g.maxChars);
+      name = FitLabel(BaseName(label), g.maxChars, g.names);
     }
     out.Printf("<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
                placed[n] + 3.5, XmlEscape(name).c_str());
@@ -243,7 +244,7 @@ void DrawColumn(SvgOut& out, const PanelGeometry& g, const Column& col, const Sp
 }
 
 void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, double left, double right,
-           const std::vector<Column>& columns, const std::vector<SpreadPoint>& points) {
+           const std::vector<Column>& columns, const std::vector<SpreadPoint>& points, SharedParts names) {
   std::vector<SpreadStats> stats;
   stats.reserve(columns.size());
   for (const Column& c : columns) {
@@ -257,6 +258,7 @@ void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, d
   g.plotTop = kTop;
   g.plotBottom = kHeight - kBottom;
   g.maxChars = static_cast<size_t>((g.width - 6) / kCharWidth);
+  g.names = names;
 
   out.Printf("<g id=\"%s\">\n", id);
   out.Printf("<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\">%s</text>\n", left, kTop - 40, heading);
@@ -357,23 +359,87 @@ std::vector<double> PlaceLabels(const std::vector<double>& wanted, double height
   return placed;
 }
 
-std::string FitLabel(const std::string& text, size_t maxChars) {
-  if (Utf8Length(text) <= maxChars) {
+SharedParts SharedNameParts(const std::vector<std::string>& names) {
+  SharedParts shared;
+  if (names.empty()) {
+    return shared;
+  }
+  size_t shortest = names[0].size();
+  size_t prefix = names[0].size();
+  size_t suffix = names[0].size();
+  for (const std::string& name : names) {
+    shortest = std::min(shortest, name.size());
+    prefix = std::min(prefix, name.size());
+    suffix = std::min(suffix, name.size());
+    size_t p = 0;
+    while (p < prefix && name[p] == names[0][p]) ++p;
+    prefix = p;
+    size_t q = 0;
+    while (q < suffix && name[name.size() - 1 - q] == names[0][names[0].size() - 1 - q]) ++q;
+    suffix = q;
+  }
+  const std::string& first = names[0];
+  const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  // Whole characters only: a prefix ends, a suffix starts, at a character's first byte.
+  while (prefix > 0 && prefix < first.size() && continuation(first[prefix])) --prefix;
+  while (suffix > 0 && continuation(first[first.size() - suffix])) --suffix;
+  suffix = std::min(suffix, shortest - std::min(shortest, prefix));
+  while (suffix > 0 && continuation(first[first.size() - suffix])) --suffix;
+  shared.prefix = prefix;
+  shared.suffix = suffix;
+  return shared;
+}
+
+std::string FitLabel(const std::string& text, size_t maxChars, SharedParts shared) {
+  // The byte offset of each character, and of the end.
+  std::vector<size_t> at;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) at.push_back(i);
+  }
+  const size_t n = at.size();
+  at.push_back(text.size());
+  if (n <= maxChars) {
     return text;
   }
   if (maxChars == 0) {
     return std::string();
   }
-  // Keep the last maxChars - 1 characters behind the ellipsis.
-  size_t keep = maxChars - 1;
-  size_t at = text.size();
-  while (at > 0 && keep > 0) {
-    --at;
-    if ((text[at] & 0xC0) != 0x80) {
-      --keep;
-    }
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const auto chars = [&](size_t from, size_t to) { return text.substr(at[from], at[to] - at[from]); };
+  // The characters the shared prefix and suffix cover; the rest tells this name apart.
+  size_t begin = static_cast<size_t>(std::lower_bound(at.begin(), at.end() - 1, std::min(shared.prefix, text.size())) -
+                                     at.begin());
+  size_t end = static_cast<size_t>(
+      std::lower_bound(at.begin(), at.end() - 1, text.size() - std::min(shared.suffix, text.size())) - at.begin());
+  if (end <= begin) {
+    begin = 0;
+    end = n;
   }
-  return "\xE2\x80\xA6" + text.substr(at);
+  const auto width = [&](size_t from, size_t to) { return (to - from) + (from > 0) + (to < n); };
+  if (width(begin, end) <= maxChars) {
+    // Grow the window around the distinct part, a character to each side in turn.
+    for (bool grew = true; grew;) {
+      grew = false;
+      if (begin > 0 && width(begin - 1, end) <= maxChars) {
+        --begin;
+        grew = true;
+      }
+      if (end < n && width(begin, end + 1) <= maxChars) {
+        ++end;
+        grew = true;
+      }
+    }
+    return (begin > 0 ? ellipsis : "") + chars(begin, end) + (end < n ? ellipsis : "");
+  }
+  // Too long even alone: its start and its end, the middle dropped.
+  const size_t marks = (begin > 0) + (end < n);
+  if (maxChars < marks + 3) {
+    return chars(begin, begin + maxChars - 1) + ellipsis;
+  }
+  const size_t keep = maxChars - marks - 1;
+  const size_t head = keep / 2;
+  return (begin > 0 ? ellipsis : "") + chars(begin, begin + head) + ellipsis + chars(end - (keep - head), end) +
+         (end < n ? ellipsis : "");
 }
 
 std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& points) {
@@ -434,8 +500,14 @@ bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const S
       "the median and a gap as wide from the bulk (a step: %g for codes, %g for lens positions), named where there "
       "is room.</text>\n",
       kHeight - 4, kMadFactor, kFenceSteps, kCodeStep, kLensStep);
-  Panel(out, "virtual-aperture-codes", "Virtual-aperture codes (GetOTP)", "code", 80, 640, va, points);
-  Panel(out, "af-lens-positions", "Autofocus lens positions (GetOtpInfo(35))", "lens position", 730, 1080, af, points);
+  std::vector<std::string> names;
+  names.reserve(points.size());
+  for (const SpreadPoint& p : points) names.push_back(BaseName(Printable(p.label)));
+  const SharedParts shared = SharedNameParts(names);
+  names = std::vector<std::string>();
+  Panel(out, "virtual-aperture-codes", "Virtual-aperture codes (GetOTP)", "code", 80, 640, va, points, shared);
+  Panel(out, "af-lens-positions", "Autofocus lens positions (GetOtpInfo(35))", "lens position", 730, 1080, af, points,
+        shared);
   out.Printf("</svg>\n");
   if (!out.Finish()) {
     error = strerror(errno);
