@@ -20,8 +20,10 @@ class CsvWriter : public ReportWriter {
   void Begin(std::string& header) override {
     const Schema& schema = TheSchema();
     for (size_t i = 0; i < count_; ++i) {
-      if (i != 0) header += ',';
-      WriteCsvCell(header, schema.fields[i].path);
+      for (size_t k = 0; k < ColumnCount(schema.fields[i]); ++k) {
+        if (i + k != 0) header += ',';
+        WriteCsvCell(header, ColumnName(schema.fields[i], k));
+      }
     }
     header += '\n';
   }
@@ -31,6 +33,15 @@ class CsvWriter : public ReportWriter {
     for (size_t i = 0; i < count_; ++i) {
       if (i != 0) line_ += ',';
       const FieldValue& v = record.values[i];
+      if (schema.fields[i].kind == FieldKind::kInts) {
+        // Number cells: never a formula, so never the guard.
+        for (size_t k = 0; k < kIntsColumns; ++k) {
+          long long n = 0;
+          if (k != 0) line_ += ',';
+          if (IntsElement(v, k, n)) line_ += std::to_string(n);
+        }
+        continue;
+      }
       if (!v.present) {
         continue;
       }
@@ -40,9 +51,9 @@ class CsvWriter : public ReportWriter {
         case FieldKind::kFNumber:
           if (isfinite(v.real)) line_ += FloatText(v.real);  // JSON has null for the others
           break;
+        case FieldKind::kInts: break;  // above
         case FieldKind::kText:
         case FieldKind::kBytes:
-        case FieldKind::kInts:
         case FieldKind::kNames: WriteCsvCell(line_, SpreadsheetSafe(v.text)); break;
       }
     }

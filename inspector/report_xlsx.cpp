@@ -22,7 +22,9 @@ class XlsxWriter : public ReportWriter {
   bool Open(std::string& error) {
     const Schema& schema = TheSchema();
     std::vector<std::string> header;
-    for (size_t i = 0; i < count_; ++i) header.push_back(schema.fields[i].path);
+    for (size_t i = 0; i < count_; ++i) {
+      for (size_t k = 0; k < ColumnCount(schema.fields[i]); ++k) header.push_back(ColumnName(schema.fields[i], k));
+    }
     return book_.Open(path_, "images", header, "summary", error);
   }
 
@@ -32,6 +34,13 @@ class XlsxWriter : public ReportWriter {
     cells_.clear();
     for (size_t i = 0; i < count_; ++i) {
       const FieldValue& v = record.values[i];
+      if (schema.fields[i].kind == FieldKind::kInts) {
+        for (size_t k = 0; k < kIntsColumns; ++k) {
+          long long n = 0;
+          cells_.push_back(IntsElement(v, k, n) ? XlsxCell::Number(static_cast<double>(n)) : XlsxCell::Empty());
+        }
+        continue;
+      }
       if (!v.present) {
         cells_.push_back(XlsxCell::Empty());
         continue;

@@ -378,6 +378,30 @@ std::string FieldValue::Text() const {
   return text;  // kinds other than text are rendered by the writers, which know them
 }
 
+size_t ColumnCount(const FieldDesc& field) {
+  return field.kind == FieldKind::kInts ? kIntsColumns : 1;
+}
+
+std::string ColumnName(const FieldDesc& field, size_t column) {
+  return field.kind == FieldKind::kInts ? field.path + "." + std::to_string(column) : field.path;
+}
+
+bool IntsElement(const FieldValue& value, size_t column, long long& number) {
+  if (!value.present) {
+    return false;
+  }
+  size_t at = 0;
+  for (size_t k = 0; k < column && at != std::string::npos; ++k) {
+    at = value.text.find(' ', at);
+    at = at == std::string::npos ? at : at + 1;
+  }
+  if (at == std::string::npos || at >= value.text.size()) {
+    return false;
+  }
+  number = strtoll(value.text.c_str() + at, nullptr, 10);
+  return true;
+}
+
 size_t Schema::Index(std::string_view path) {
   const auto& index = IndexByPath();
   const auto it = index.find(path);

@@ -25,7 +25,7 @@ enum class FieldKind : uint8_t {
   kFNumber,  // a float, the shortest text that reads back as the same value
   kText,     // a string
   kBytes,    // a byte string as lowercase hex without separators
-  kInts,     // numbers of varying count: a JSON array, one CSV cell separated by spaces
+  kInts,     // up to kIntsColumns numbers: a JSON array, a number column each in CSV and XLSX
   kNames,    // field paths of varying count: the golden comparison's differing fields
 };
 
@@ -71,6 +71,15 @@ struct FieldDesc {
   FieldKind kind = FieldKind::kInt;
   const char* label = "";  // the text report's label
 };
+
+// The CSV and XLSX columns of a field: one, but a kInts field has one number column per
+// element it may hold (`checksum.answers.0`, `checksum.answers.1`: the first answer and
+// the one after a -1), empty where it holds fewer.
+inline constexpr size_t kIntsColumns = 2;
+size_t ColumnCount(const FieldDesc& field);
+std::string ColumnName(const FieldDesc& field, size_t column);
+// Element `column` of a kInts value; false when it holds fewer (or is not there).
+bool IntsElement(const FieldValue& value, size_t column, long long& number);
 
 // The fields in order. The golden comparison's four come last, from `goldenBegin`.
 struct Schema {

@@ -615,7 +615,7 @@ class Csv(BatchCase):
         lens = expected_lens_positions()
         expected = {
             "status": "ok", "error": "", "built_in": "false",
-            "form": "host-record", "file_size": "57432", "checksum.verdict": "pass", "checksum.answers": "0",
+            "form": "host-record", "file_size": "57432", "checksum.verdict": "pass", "checksum.answers.0": "0", "checksum.answers.1": "",
             "checksum.module_id": str(sample.MODULE_ID), "checksum.vendor_id": str(sample.VENDOR_ID),
             "checksum.stored": str(sample.checksum(image)), "checksum.image_sum": str(sample.checksum(image)),
             "eeprom.present": "true", "module_sn.text": sample.MODULE_SN.decode(),
@@ -643,8 +643,9 @@ class Csv(BatchCase):
                              "virtual_va.entries.%d.code" % i: str(code)})
         self.assertEqual({k: r[k] for k in expected}, expected)
         self.assertEqual(rows[1]["sun_detect.state"], "0")
-        # A text cell beginning with '-' is kept from being read as a formula.
-        self.assertEqual((rows[2]["checksum.verdict"], rows[2]["checksum.answers"]), ("fail", "'-1 4"))
+        # Both answers of a first failure, each a number cell (no formula guard for a number).
+        self.assertEqual((rows[2]["checksum.verdict"], rows[2]["checksum.answers.0"], rows[2]["checksum.answers.1"]),
+                         ("fail", "-1", "4"))
         self.assertNotIn("golden.differences", header)
 
     def test_raw_dump_leaves_no_cell_out(self):
@@ -676,7 +677,8 @@ class Csv(BatchCase):
         self.assertEqual(len(documented), len(set(documented)), "each column documented once")
 
     def test_json_flattened_by_the_documented_rule_is_the_csv(self):
-        """Keys joined by '.', list elements by index, the two varying lists one cell."""
+        """Keys joined by '.', list elements by index; the checksum answers two columns, an answer
+        not given an empty cell; the golden comparison's names one cell."""
         images = varied_images(40, seed=11) + [b"\x01", bytes(0xE058), b"\xFF" * 0xE000]
         files = self.write_images(images)
         golden = self.write("golden.bin", sample.build_image())
@@ -697,8 +699,9 @@ class Csv(BatchCase):
                     return "'" + text if text[:1] in ("=", "+", "-", "@", "\t", "\r") else text
 
                 def flatten(value, path, out):
-                    if path in ("checksum.answers",):
-                        out[path] = text_cell(" ".join(cell(v) for v in value))
+                    if path == "checksum.answers":
+                        for i in range(2):
+                            out["%s.%d" % (path, i)] = cell(value[i] if value is not None and i < len(value) else None)
                     elif path == "golden.fields":
                         out[path] = " ".join(f["name"] for f in value)
                     elif isinstance(value, str) and not re.fullmatch(r"-?\d+(\.\d*)?(e[-+]?\d+)?", value):
@@ -1248,6 +1251,8 @@ print(json.dumps({"header": header, "row": [v if not isinstance(v, float) else r
         self.assertEqual(kind["module_sn.text"], "s")  # a string, never a formula
         self.assertEqual((cell["module_sn.length"], kind["module_sn.length"]), (30, "n"))
         self.assertEqual(kind["module_sn.hex"], "s")
+        self.assertEqual((cell["checksum.answers.0"], kind["checksum.answers.0"]), (0, "n"))
+        self.assertIsNone(cell["checksum.answers.1"])
         self.assertEqual(cell["status"], "ok")
         self.assertEqual(got["freeze"], "A2")
         self.assertTrue(got["filter"])
