@@ -24,15 +24,21 @@ std::string ErrnoText(int err) {
   return strerror(err);
 }
 
-// A regular file of plausible size is checked by its size alone; anything else is
-// read now (standard input, FIFOs and devices can be read only once). Only stat looks
-// before: opening a FIFO just to look would let a writer's bytes go with that close.
+// A regular file of plausible size is checked by its size alone; standard input (it can
+// be read only once) and a regular file that shows no size are read now. A FIFO, a
+// device or a socket is never opened: an open can wait for a writer without end (or do
+// something to a device), and stat tells what it is without one.
 ImageRef CheckImage(const std::string& path) {
   ImageRef ref;
   ref.path = path;
   struct stat st {};
   bool ok;
-  if (path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+  const bool examined = path != "-" && stat(path.c_str(), &st) == 0;
+  if (const char* problem = examined ? NotRegularProblem(st.st_mode) : nullptr; problem != nullptr) {
+    ref.problem = problem;
+    return ref;
+  }
+  if (examined && S_ISREG(st.st_mode) && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) <= HalCamera::kOtpImageSize) {
     ok = LoadImageFile(path, ref.input, ref.problem, /*sizeOnly=*/true);
     ref.input = ImageInput();  // nothing but the name is kept
@@ -119,8 +125,12 @@ bool WalkEntry(const std::string& path, const GatherOptions& options, const std:
     ++found;
     return each(Examined(path, options));
   }
+  if (const char* problem = NotRegularProblem(st.st_mode); problem != nullptr) {
+    ++found;  // a FIFO, a device, a socket: a file of the lot, never opened
+    return each(Unusable(path, problem));
+  }
   // A link to a directory is not followed, so that no walk can loop.
-  if (!S_ISDIR(st.st_mode) || !options.recursive || IsSymbolicLink(path)) {
+  if (!options.recursive || IsSymbolicLink(path)) {
     return true;
   }
   std::string subError;

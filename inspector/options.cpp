@@ -27,8 +27,9 @@ const char kUsageHead[] =
     "An IMAGE is either a whole host record of 57432 bytes (0xE058), or a raw EEPROM\n"
     "dump of 1 to 57344 bytes (at most 0xE000), which is placed at offset 0 of an empty\n"
     "record with the EEPROM-present byte (0xE020) set to 1. IMAGE '-' is read from\n"
-    "standard input. A DIRECTORY stands for the regular files in it, in name order\n"
-    "(names starting with '.' are skipped).\n"
+    "standard input; a FIFO, a device or a socket is not read (its report says\n"
+    "unusable). A DIRECTORY stands for the files in it, in name order (names starting\n"
+    "with '.' are skipped).\n"
     "\n"
     "Options:\n";
 

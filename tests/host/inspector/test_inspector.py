@@ -15,6 +15,7 @@ import random
 import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -781,10 +782,9 @@ class FileLists(BatchCase):
     def test_directory_and_lists_equal_the_arguments(self):
         directory = os.path.join(self.tmp, "dumps")
         files = self.write_images(varied_images(30, seed=7), directory, pattern="dump-%02d.bin")
-        # Not inspected: a dot file, a subdirectory, a FIFO.
+        # Not inspected: a dot file, a subdirectory (a FIFO is a row: see Hostile).
         self.write("dumps/.hidden", b"not an image")
         os.makedirs(os.path.join(directory, "sub"))
-        os.mkfifo(os.path.join(directory, "fifo"))
         shuffled = list(files)
         random.Random(3).shuffle(shuffled)
         listing = self.write("list.txt", "".join(p + "\n" for p in shuffled).encode())
@@ -824,55 +824,51 @@ class FileLists(BatchCase):
                 for needle in needles:
                     self.assertIn(needle, result.stderr)
 
-    def test_fifo_is_read_like_a_file(self):
-        fifo = self.path("image.fifo")
-        os.mkfifo(fifo)
-
-        def feed():
-            with open(fifo, "wb") as f:
-                f.write(sample.build_image())
-
-        writer = threading.Thread(target=feed)
-        writer.start()
-        try:
-            reports, summary = self.inspect_json(fifo)
-        finally:
-            writer.join(timeout=60)
-        self.assertEqual((reports[0]["file"], reports[0]["form"]), (fifo, "host-record"))
-        self.assertEqual(reports[0]["checksum"]["verdict"], "pass")
-        self.assertEqual(summary["images"], 1)
-
-
     def test_file_spoiled_after_its_check_is_named_when_its_turn_comes(self):
-        # Two jobs, two tasks in flight each: the two hanging images (from FIFOs) hold
-        # both workers while the spoiled file is checked and queued behind the first of
-        # them, and the parent opening the last FIFO shows the check is done. The file is
-        # spoiled then; its worker reads it only when its hanging image has timed out.
+        # Two jobs, two tasks in flight each: the two hanging images hold both workers
+        # while the spoiled file is checked and queued behind the first of them, and the
+        # parent reading the last image from standard input shows the check is done. The
+        # file is spoiled then; its worker reads it only when its hanging image has timed out.
         hang = b"\xCE" + bytes(0xE057)
-        holds = [self.path("hold%d.fifo" % i) for i in range(2)]
+        holds = [self.write("hold%d.bin" % i, hang) for i in range(2)]
         spoiled = self.write("spoiled.bin", sample.build_image())
-        later = self.path("later.fifo")
-        for fifo in holds + [later]:
-            os.mkfifo(fifo)
         proc = subprocess.Popen([INSPECTOR, "--json", "--jobs", "2", "--timeout", "3", "--plugin", CRASHING_PLUGIN,
-                                 *holds, spoiled, later], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                 *holds, spoiled, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
         try:
-            for fifo in holds:
-                with open(fifo, "wb") as f:
-                    f.write(hang)
-            with open(later, "wb") as f:  # opens once the inspector reads it: the file is checked
-                os.truncate(spoiled, 0)
-                f.write(sample.build_image())
-            out, err = proc.communicate(timeout=120)
+            self.wait_reading_stdin(proc.pid)
+            os.truncate(spoiled, 0)
+            out, err = proc.communicate(input=sample.build_image(), timeout=120)
         finally:
             proc.kill()
         self.assertEqual(proc.returncode, 2, err)
         objects = [json.loads(line) for line in lines(out.decode())]
         self.assertEqual([(o["file"], o["status"]) for o in objects[:-1]],
-                         [(holds[0], "timed-out"), (holds[1], "timed-out"), (spoiled, "unusable"), (later, "ok")])
+                         [(holds[0], "timed-out"), (holds[1], "timed-out"), (spoiled, "unusable"),
+                          ("standard input", "ok")])
         self.assertEqual(problems(err.decode()), ["k418qmz-inspect: %s: %s" % (o["file"], o["error"]) for o in objects[:3]])
         self.assertEqual(objects[2]["error"], "empty file, not an OTP image")
         self.assertEqual((objects[-1]["summary"]["images"], objects[-1]["summary"]["aborted"]), (4, 3))
+
+    def wait_reading_stdin(self, pid):
+        """Until process `pid` waits in a read of its standard input (through any descriptor
+        of the same pipe; x86-64 and aarch64 system call numbers)."""
+        read = {"x86_64": 0, "aarch64": 63}.get(os.uname().machine)
+        if read is None:
+            self.skipTest("no read system call number known for %s" % os.uname().machine)
+        stdin = os.readlink("/proc/%d/fd/0" % pid)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            with open("/proc/%d/syscall" % pid) as f:
+                fields = f.read().split()
+            if len(fields) > 1 and fields[0] == str(read):
+                try:
+                    if os.readlink("/proc/%d/fd/%d" % (pid, int(fields[1], 16))) == stdin:
+                        return
+                except OSError:
+                    pass
+            time.sleep(0.01)
+        self.fail("the inspector never read its standard input")
 
 
 class GoldenComparison(BatchCase):
@@ -1339,6 +1335,44 @@ class Hostile(BatchCase):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertEqual(result.stdout, "")  # not even the header: nothing ran
                 self.assertEqual(lines(result.stderr), ["k418qmz-inspect: %s: cannot create: %s" % (book, reason)])
+
+    def special_files(self):
+        """Files that are not regular, each (path, the reason its row gives)."""
+        fifo = self.path("image.fifo")
+        os.mkfifo(fifo)  # nobody writes it: opening it to read would wait for ever
+        sock = self.path("image.sock")
+        listening = socket.socket(socket.AF_UNIX)
+        listening.bind(sock)
+        self.addCleanup(listening.close)
+        return [(fifo, "is a FIFO, not a regular file"), ("/dev/zero", "is a character device, not a regular file"),
+                ("/dev/null", "is a character device, not a regular file"), (sock, "is a socket, not a regular file")]
+
+    def test_files_that_are_not_regular_are_unusable_rows_without_a_wait(self):
+        good = self.write("good.bin", sample.build_image())
+        for path, reason in self.special_files():
+            # As an argument, in a list, and found in a directory (through a link there).
+            directory = self.empty_dir("dir-" + os.path.basename(path))
+            shutil.copy(good, os.path.join(directory, "a.bin"))
+            os.symlink(path, os.path.join(directory, "b.bin"))
+            listing = self.write("list-" + os.path.basename(path), (path + "\n" + good + "\n").encode())
+            for where, args, expected in (
+                    ("argument", [path, good], [(path, reason), (good, "")]),
+                    ("list", ["--files-from", listing], [(path, reason), (good, "")]),
+                    ("directory", [directory], [(os.path.join(directory, "a.bin"), ""),
+                                                (os.path.join(directory, "b.bin"), reason)])):
+                with self.subTest(file=path, where=where):
+                    result = subprocess.run([INSPECTOR, "--csv", "--timeout", "5", *args], capture_output=True,
+                                            text=True, timeout=30)
+                    self.assertClean(result)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                    self.assertEqual([(r["file"], r["error"]) for r in rows], expected)
+                    self.assertEqual([r["status"] for r in rows], ["unusable" if e else "ok" for _, e in expected])
+                    self.assertEqual(problems(result.stderr), ["k418qmz-inspect: %s: %s" % (p, e) for p, e in expected if e])
+        # Standard input is read whatever it is.
+        with open(good, "rb") as f:
+            result = subprocess.run([INSPECTOR, "--csv", "-"], stdin=f, capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
 
     def read_workbook(self, book):
         """Every sheet of `book` as openpyxl reads it: {name: [[values of a row], ...]}."""
