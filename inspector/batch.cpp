@@ -20,6 +20,8 @@
 #include <new>
 #include <vector>
 
+#include "inspector/format_util.h"
+
 namespace inspector {
 namespace {
 
@@ -240,9 +242,7 @@ bool ReceiveTask(int fd, size_t& index, std::string& task) {
 
 // "10", "0.5", "0.001": a time limit as --timeout takes it.
 std::string SecondsText(int ms) {
-  char text[32];
-  snprintf(text, sizeof text, "%.10g", ms / 1000.0);
-  return text;
+  return Sprintf("%.10g", ms / 1000.0);
 }
 
 bool ReadFrame(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {

@@ -10,6 +10,15 @@
 namespace inspector {
 namespace {
 
+// A kInts field's number columns: never a formula, so never the guard.
+void IntsCells(std::string& line, const FieldValue& v) {
+  for (size_t k = 0; k < kIntsColumns; ++k) {
+    long long n = 0;
+    if (k != 0) line += ',';
+    if (IntsElement(v, k, n)) line += std::to_string(n);
+  }
+}
+
 class CsvWriter : public ReportWriter {
  public:
   explicit CsvWriter(const Record* golden) {
@@ -34,12 +43,7 @@ class CsvWriter : public ReportWriter {
       if (i != 0) line_ += ',';
       const FieldValue& v = record.values[i];
       if (schema.fields[i].kind == FieldKind::kInts) {
-        // Number cells: never a formula, so never the guard.
-        for (size_t k = 0; k < kIntsColumns; ++k) {
-          long long n = 0;
-          if (k != 0) line_ += ',';
-          if (IntsElement(v, k, n)) line_ += std::to_string(n);
-        }
+        IntsCells(line_, v);
         continue;
       }
       if (!v.present) {
