@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "hal/otp_image.h"
-#include "inspector/image_task.h"
-#include "inspector/report.h"
-#include "inspector/schema.h"
+#include "inspector/lot/handover.h"
+#include "inspector/report/writer.h"
+#include "inspector/schema/description.h"
 #include "inspector_fixture.h"
 
 namespace inspector {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "inspector/batch.h"
-#include "inspector/image_list.h"
+#include "inspector/lot/batch.h"
+#include "inspector/inputs/image_list.h"
 #include "inspector/options.h"
-#include "inspector/report.h"
-#include "inspector/schema.h"
+#include "inspector/report/writer.h"
+#include "inspector/schema/description.h"
 #include "inspector_fixture.h"
 
 namespace inspector {
