@@ -52,6 +52,10 @@ bool ReadFully(int fd, std::vector<uint8_t>& bytes, size_t& got, std::string& er
 
 }  // namespace
 
+const char* ImageFormName(ImageForm form) {
+  return form == ImageForm::kHostRecord ? "host-record" : "raw-dump";
+}
+
 bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly) {
   // "-" reads the image from standard input, e.g. straight from a dump tool.
   const bool fromStdin = path == "-";

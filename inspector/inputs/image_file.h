@@ -11,6 +11,7 @@
 namespace inspector {
 
 enum class ImageForm { kHostRecord, kRawDump };
+const char* ImageFormName(ImageForm form);  // "host-record", "raw-dump"
 
 struct ImageInput {
   std::string label;  // the file name, or "built-in sample"

@@ -111,4 +111,54 @@ bool Unpack(const std::string& payload, std::string& rendered, Record& record) {
   return Deserialize(std::string_view(payload).substr(sizeof length + length), record);
 }
 
+// Per value: a present byte; if present, 8 bytes of number, 4 of float, 4 of text
+// length and the text. The schema on both sides gives the kinds and the count.
+std::string Serialize(const Record& record) {
+  std::string out;
+  out.reserve(4096);
+  for (const FieldValue& v : record.values) {
+    out.push_back(v.present ? 1 : 0);
+    if (!v.present) {
+      continue;
+    }
+    const uint32_t length = static_cast<uint32_t>(v.text.size());
+    out.append(reinterpret_cast<const char*>(&v.number), sizeof v.number);
+    out.append(reinterpret_cast<const char*>(&v.real), sizeof v.real);
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    out += v.text;
+  }
+  return out;
+}
+
+bool Deserialize(std::string_view bytes, Record& record) {
+  const size_t count = kFieldCount;
+  record.values.assign(count, FieldValue());
+  size_t at = 0;
+  for (FieldValue& v : record.values) {
+    if (at >= bytes.size()) {
+      return false;
+    }
+    v.present = bytes[at++] != 0;
+    if (!v.present) {
+      continue;
+    }
+    uint32_t length = 0;
+    if (bytes.size() - at < sizeof v.number + sizeof v.real + sizeof length) {
+      return false;
+    }
+    memcpy(&v.number, bytes.data() + at, sizeof v.number);
+    at += sizeof v.number;
+    memcpy(&v.real, bytes.data() + at, sizeof v.real);
+    at += sizeof v.real;
+    memcpy(&length, bytes.data() + at, sizeof length);
+    at += sizeof length;
+    if (bytes.size() - at < length) {
+      return false;
+    }
+    v.text.assign(bytes.data() + at, length);
+    at += length;
+  }
+  return at == bytes.size();
+}
+
 }  // namespace inspector

@@ -18,7 +18,10 @@
 #include "inspector/text/file_name.h"
 #include "inspector/lot/handover.h"
 #include "inspector/host/inspection.h"
+#include "inspector/plot/curve.h"
 #include "inspector/plot/spread.h"
+#include "inspector/report/xlsx.h"
+#include "inspector/schema/golden.h"
 
 namespace inspector {
 namespace {
@@ -164,7 +167,7 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
         std::string rendered;
         golden = RecordOf(ref, outcome, rendered);
         if (golden.status() != Status::kOk) {
-          Say(ref.input.label + ": " + golden["error"].text + " on the golden image");
+          Say(ref.input.label + ": " + golden[Field("error")].text + " on the golden image");
           status = kExitPluginFailed;
         }
         return true;
@@ -262,7 +265,7 @@ bool Lot::Take(size_t index, ImageOutcome& outcome) {
   PassOnChildOutput(name, outcome);
   summary_.Count(record);
   if (record.status() != Status::kOk) {
-    Say(name + ": " + record["error"].text);
+    Say(name + ": " + record[Field("error")].text);
     status_ = std::max(status_, record.status() == Status::kUnusable ? kExitBadInput : kExitPluginFailed);
     rendered.clear();
     writer_->Image(record, rendered);

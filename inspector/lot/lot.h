@@ -14,6 +14,7 @@
 #include "inspector/options.h"
 #include "inspector/host/plugin_loader.h"
 #include "inspector/lot/progress.h"
+#include "inspector/plot/spread.h"
 #include "inspector/report/writer.h"
 
 namespace inspector {

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <string>
 
+#include "inspector/plot/curve.h"
+#include "inspector/plot/svg.h"
+#include "inspector/schema/description.h"
+#include "inspector/text/format.h"
 #include "module/va_tables.h"
-#include "inspector/report/writer.h"
 
 namespace inspector {
 namespace {
@@ -25,6 +28,20 @@ constexpr double kBottom = 60;
 constexpr double kMaxCode = 4095;
 constexpr double kMinF = 1.2;  // the f-number axis of the plot without a curve
 constexpr double kMaxF = 4.2;
+
+// What the picture draws of a record: the calibration entries and the six virtual
+// apertures.
+constexpr FieldId kCalibResult = Field("va_calib.result");
+constexpr FieldId kCalibCount = Field("va_calib.count");
+constexpr FieldList kCalibFNumber = Fields("va_calib.entries.#.f_number");
+constexpr FieldList kCalibCodeA = Fields("va_calib.entries.#.code_a");
+constexpr FieldList kCalibCodeB = Fields("va_calib.entries.#.code_b");
+constexpr FieldList kVirtualFNumber = Fields("virtual_va.entries.#.f_number");
+constexpr FieldList kVirtualCode = Fields("virtual_va.entries.#.code");
+
+uint16_t Code(const Record& r, FieldId f) {
+  return static_cast<uint16_t>(r[f].number);
+}
 
 double CodeX(double code) {
   return kLeft + std::clamp(code, 0.0, kMaxCode) / kMaxCode * (kWidth - kLeft - kRight);
@@ -84,11 +101,12 @@ void CodeGrid(SvgOut& out, double (*x)(double)) {
 
 // Another build of the plug-in: its curve is not known here, so the picture shows only
 // its answers, the codes against their f-numbers.
-void WriteAnswersPlot(SvgOut& out, const Inspection& in, const std::string& pluginBuildId) {
+void WriteAnswersPlot(SvgOut& out, const Record& r, const std::string& pluginBuildId) {
+  const std::string& label = r[Field("file")].text;
   const auto y = [](double f) {
     return kHeight - kBottom - (std::clamp(f, kMinF, kMaxF) - kMinF) / (kMaxF - kMinF) * (kHeight - kTop - kBottom);
   };
-  Header(out, "K418QMZ aperture codes: " + in.input->label, "Aperture codes the plug-in produced: " + in.input->label);
+  Header(out, "K418QMZ aperture codes: " + label, "Aperture codes the plug-in produced: " + label);
   CodeGrid(out, CodeX);
   // f/1.4 to f/4.2 in steps of 0.4, counted in tenths so that no step drifts.
   for (int tenths = 14; tenths <= 42; tenths += 4) {
@@ -100,26 +118,31 @@ void WriteAnswersPlot(SvgOut& out, const Inspection& in, const std::string& plug
   out.Printf("<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">actuator code</text>\n", (kLeft + kWidth - kRight) / 2,
              kHeight - 16);
   out.Printf("<g id=\"calibration\">\n");
-  if (in.vaCalibResult == 0) {
-    for (uint32_t i = 0; i < std::min<uint32_t>(in.vaCalib.count, 4); ++i) {
-      const HalCamera::VaCalibOtpEntry& e = in.vaCalib.entry[i];
-      for (const auto& [set, code] : {std::pair{"A", e.codeA}, std::pair{"B", e.codeB}}) {
+  if (r[kCalibResult].number == 0) {
+    const uint32_t count =
+        std::min<uint32_t>(static_cast<uint32_t>(r[kCalibCount].number), static_cast<uint32_t>(kCalibFNumber.size()));
+    for (uint32_t i = 0; i < count; ++i) {
+      const float f = r[kCalibFNumber[i]].real;
+      for (const auto& [set, code] :
+           {std::pair{"A", Code(r, kCalibCodeA[i])}, std::pair{"B", Code(r, kCalibCodeB[i])}}) {
         out.Printf(
             "<circle class=\"calibration-point\" data-f-number=\"%s\" data-code=\"%u\" data-set=\"%s\" "
             "cx=\"%.2f\" cy=\"%.2f\" r=\"5\"/>\n",
-            FloatText(e.fNumber).c_str(), code, set, CodeX(code), y(e.fNumber));
+            FloatText(f).c_str(), code, set, CodeX(code), y(f));
       }
     }
   }
   out.Printf("</g>\n<g id=\"virtual-apertures\">\n");
-  for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
+  for (size_t i = 0; i < kVirtualCode.size(); ++i) {
+    const float f = r[kVirtualFNumber[i]].real;
+    const uint16_t code = Code(r, kVirtualCode[i]);
     out.Printf(
         "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
         "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
-        FloatText(v.fNumber).c_str(), v.code, CodeX(v.code), y(v.fNumber) - 6);
-    const bool leftSide = v.code > 3400;  // keep the label inside the picture
-    out.Printf("<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\"%s>%s: %u</text>\n", CodeX(v.code) + (leftSide ? -9 : 9),
-               y(v.fNumber) + 4, leftSide ? " text-anchor=\"end\"" : "", FNumberText(v.fNumber).c_str(), v.code);
+        FloatText(f).c_str(), code, CodeX(code), y(f) - 6);
+    const bool leftSide = code > 3400;  // keep the label inside the picture
+    out.Printf("<text x=\"%.2f\" y=\"%.2f\" fill=\"#2b8a3e\"%s>%s: %u</text>\n", CodeX(code) + (leftSide ? -9 : 9),
+               y(f) + 4, leftSide ? " text-anchor=\"end\"" : "", FNumberText(f).c_str(), code);
   }
   out.Printf("</g>\n");
   out.Printf(
@@ -134,18 +157,19 @@ void WriteAnswersPlot(SvgOut& out, const Inspection& in, const std::string& plug
   out.Printf("</svg>\n");
 }
 
-void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::string& pluginBuildId) {
+void CurvePlot(SvgOut& out, const Record& r, bool sameBuild, const std::string& pluginBuildId) {
   if (!sameBuild) {
-    WriteAnswersPlot(out, in, pluginBuildId);
+    WriteAnswersPlot(out, r, pluginBuildId);
     return;
   }
+  const std::string& label = r[Field("file")].text;
   Axes axes{vaSensitivityRatio[0], vaSensitivityRatio[kVaCurveRows - 1]};
   axes.minRatio = std::floor(axes.minRatio * 2) / 2;
   axes.maxRatio = std::ceil(axes.maxRatio * 2) / 2;
   if (axes.maxRatio <= axes.minRatio) {
     axes.maxRatio = axes.minRatio + 1;
   }
-  Header(out, "K418QMZ aperture sensitivity: " + in.input->label, "Aperture sensitivity curve: " + in.input->label);
+  Header(out, "K418QMZ aperture sensitivity: " + label, "Aperture sensitivity curve: " + label);
 
   // Grid and axes.
   CodeGrid(out, CodeX);
@@ -178,14 +202,16 @@ void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::str
   // f/1.4 and f/4.0 fixed at the ends of the code range.
   out.Printf("<g id=\"calibration\">\n");
   Point(out, axes, "end-point", "1.4", 0, " data-set=\"fixed\"");
-  if (in.vaCalibResult == 0 && in.vaCalib.count >= 3) {
-    for (int i = 1; i <= 2; ++i) {
-      const HalCamera::VaCalibOtpEntry& e = in.vaCalib.entry[i];
-      Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeA, " data-set=\"A\"");
-      Point(out, axes, "calibration-point", FloatText(e.fNumber), e.codeB, " data-set=\"B\"");
-      const unsigned high = std::max(e.codeA, e.codeB);
+  if (r[kCalibResult].number == 0 && static_cast<uint32_t>(r[kCalibCount].number) >= 3) {
+    for (size_t i = 1; i <= 2; ++i) {
+      const float f = r[kCalibFNumber[i]].real;
+      const uint16_t a = Code(r, kCalibCodeA[i]);
+      const uint16_t b = Code(r, kCalibCodeB[i]);
+      Point(out, axes, "calibration-point", FloatText(f), a, " data-set=\"A\"");
+      Point(out, axes, "calibration-point", FloatText(f), b, " data-set=\"B\"");
+      const unsigned high = std::max(a, b);
       out.Printf("<text x=\"%.2f\" y=\"%.2f\" fill=\"#d9480f\">%s OTP</text>\n", CodeX(high) + 8,
-                 axes.Y(RatioAt(high)) + 16, FNumberText(e.fNumber).c_str());
+                 axes.Y(RatioAt(high)) + 16, FNumberText(f).c_str());
     }
   }
   Point(out, axes, "end-point", "4", 4095, " data-set=\"fixed\"");
@@ -193,17 +219,19 @@ void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::str
 
   // The six virtual apertures GetOTP handed back.
   out.Printf("<g id=\"virtual-apertures\">\n");
-  for (const HalCamera::_VirtualVaInfo& v : in.virtualVa) {
-    const double x = CodeX(v.code);
-    const double y = axes.Y(RatioAt(v.code));
-    const std::string f = FloatText(v.fNumber);
+  for (size_t i = 0; i < kVirtualCode.size(); ++i) {
+    const uint16_t code = Code(r, kVirtualCode[i]);
+    const float fNumber = r[kVirtualFNumber[i]].real;
+    const double x = CodeX(code);
+    const double y = axes.Y(RatioAt(code));
+    const std::string f = FloatText(fNumber);
     out.Printf(
         "<path class=\"virtual-aperture\" data-f-number=\"%s\" data-code=\"%u\" "
         "d=\"M %.2f %.2f l 6 6 l -6 6 l -6 -6 z\"/>\n",
-        f.c_str(), v.code, x, y - 6);
+        f.c_str(), code, x, y - 6);
     // Upright labels above each marker: a rising curve never crosses them.
     out.Printf("<text transform=\"translate(%.2f %.2f) rotate(-90)\" fill=\"#2b8a3e\">%s: %u</text>\n", x + 4, y - 12,
-               FNumberText(v.fNumber).c_str(), v.code);
+               FNumberText(fNumber).c_str(), code);
   }
   out.Printf("</g>\n");
 
@@ -231,50 +259,10 @@ void CurvePlot(SvgOut& out, const Inspection& in, bool sameBuild, const std::str
 
 }  // namespace
 
-// The plot draws what the record holds: the calibration entries and the six virtual
-// apertures, put back where the drawing code reads them.
 bool WriteSvgPlot(FILE* file, const Record& record, bool sameBuild, const std::string& pluginBuildId) {
-  ImageInput input;
-  input.label = record["file"].text;
-  Inspection in;
-  in.input = &input;
-  in.vaCalibResult = static_cast<int>(record["va_calib.result"].number);
-  in.vaCalib.count = static_cast<uint32_t>(record["va_calib.count"].number);
-  for (size_t i = 0; i < 4; ++i) {
-    const std::string p = "va_calib.entries." + std::to_string(i) + ".";
-    in.vaCalib.entry[i].fNumber = record[p + "f_number"].real;
-    in.vaCalib.entry[i].codeA = static_cast<uint16_t>(record[p + "code_a"].number);
-    in.vaCalib.entry[i].codeB = static_cast<uint16_t>(record[p + "code_b"].number);
-  }
-  for (size_t i = 0; i < HalCamera::kVirtualVaCount; ++i) {
-    const std::string p = "virtual_va.entries." + std::to_string(i) + ".";
-    in.virtualVa[i].fNumber = record[p + "f_number"].real;
-    in.virtualVa[i].code = static_cast<uint16_t>(record[p + "code"].number);
-  }
   SvgOut out(file);
-  CurvePlot(out, in, sameBuild, pluginBuildId);
+  CurvePlot(out, record, sameBuild, pluginBuildId);
   return out.Finish();
-}
-
-SpreadPoint SpreadPointOf(const Record& record) {
-  SpreadPoint p;
-  p.label = record["file"].text;
-  for (size_t i = 0; i < HalCamera::kVirtualVaCount; ++i) {
-    const std::string e = "virtual_va.entries." + std::to_string(i) + ".";
-    p.vaCode[i] = static_cast<uint16_t>(record[e + "code"].number);
-    p.vaFNumber[i] = record[e + "f_number"].real;
-  }
-  if (record["af.result"].present && record["af.result"].number == 0) {
-    for (size_t i = 0; i < 4; ++i) {
-      const FieldValue& lens = record["af.points." + std::to_string(i) + ".lens_pos"];
-      if (!lens.present) {
-        break;
-      }
-      p.lensPos[i] = static_cast<int16_t>(lens.number);
-      p.afCount = static_cast<uint32_t>(i + 1);
-    }
-  }
-  return p;
 }
 
 }  // namespace inspector

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "inspector/plot/svg.h"
+#include "inspector/report/csv.h"
+#include "inspector/schema/description.h"
 #include "inspector/text/file_name.h"
 #include "inspector/text/format.h"
 
@@ -45,7 +48,8 @@ std::string Printable(const std::string& name) {
   return IsPrintableUtf8(name) ? name : EscapeFileName(name);
 }
 
-size_t Utf8Length(const std::string& s) {
+// The characters of a UTF-8 text (its bytes that start one).
+size_t CharCount(const std::string& s) {
   return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
@@ -67,7 +71,7 @@ struct Column {
 void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::vector<Column>& va,
                   std::vector<Column>& af) {
   va.assign(HalCamera::kVirtualVaCount, Column{});
-  af.assign(4, Column{});
+  af.assign(std::size(SpreadPoint{}.lensPos), Column{});
   const SpreadPoint* titles = golden != nullptr ? golden : (points.empty() ? nullptr : &points.front());
   for (size_t i = 0; i < va.size(); ++i) {
     va[i].title = titles != nullptr ? FNumberText(titles->vaFNumber[i]) : "entry " + std::to_string(i);
@@ -203,7 +207,7 @@ void DrawOutliers(SvgOut& out, const PanelGeometry& g, const Column& col, const 
       continue;
     }
     std::string name = BaseName(label) + " " + ValueText(value);
-    if (Utf8Length(name) > g.maxChars) {
+    if (CharCount(name) > g.maxChars) {
       name = FitLabel(BaseName(label), g.maxChars);
     }
     out.Printf("<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
@@ -276,6 +280,31 @@ void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, d
 }
 
 }  // namespace
+
+SpreadPoint SpreadPointOf(const Record& record) {
+  constexpr FieldList kCode = Fields("virtual_va.entries.#.code");
+  constexpr FieldList kFNumber = Fields("virtual_va.entries.#.f_number");
+  constexpr FieldList kLensPos = Fields("af.points.#.lens_pos");
+  constexpr FieldId kAfResult = Field("af.result");
+  static_assert(kCode.size() == std::size(SpreadPoint{}.vaCode) && kLensPos.size() == std::size(SpreadPoint{}.lensPos));
+  SpreadPoint p;
+  p.label = record[Field("file")].text;
+  for (size_t i = 0; i < kCode.size(); ++i) {
+    p.vaCode[i] = static_cast<uint16_t>(record[kCode[i]].number);
+    p.vaFNumber[i] = record[kFNumber[i]].real;
+  }
+  if (record[kAfResult].present && record[kAfResult].number == 0) {
+    for (size_t i = 0; i < kLensPos.size(); ++i) {
+      const FieldValue& lens = record[kLensPos[i]];
+      if (!lens.present) {
+        break;
+      }
+      p.lensPos[i] = static_cast<int16_t>(lens.number);
+      p.afCount = static_cast<uint32_t>(i + 1);
+    }
+  }
+  return p;
+}
 
 SpreadStats SpreadStatsOf(const std::vector<double>& values, double step) {
   SpreadStats s;
@@ -358,7 +387,7 @@ std::vector<double> PlaceLabels(const std::vector<double>& wanted, double height
 }
 
 std::string FitLabel(const std::string& text, size_t maxChars) {
-  if (Utf8Length(text) <= maxChars) {
+  if (CharCount(text) <= maxChars) {
     return text;
   }
   if (maxChars == 0) {

@@ -8,9 +8,22 @@
 #include <utility>
 #include <vector>
 
-#include "inspector/report/writer.h"
+#include "hal/otp_image.h"
+#include "module/k418qmz_facts.h"
+#include "inspector/schema/record.h"
 
 namespace inspector {
+
+// One image's values for the batch plot.
+struct SpreadPoint {
+  std::string label;
+  uint16_t vaCode[HalCamera::kVirtualVaCount] = {};
+  float vaFNumber[HalCamera::kVirtualVaCount] = {};
+  uint32_t afCount = 0;
+  int16_t lensPos[HalCamera::k418qmz::kAfPointCount] = {};
+};
+// The plot's values of an inspected image, from its record.
+SpreadPoint SpreadPointOf(const Record& record);
 
 // An outlier lies more than the fence, max(kMadFactor median absolute deviations,
 // kFenceSteps steps), from its column's median, and is cut off from the bulk of the
@@ -67,8 +80,11 @@ std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& po
 // only those it has room for.
 std::string OutlierList(const std::vector<SpreadPoint>& points);
 
-// WriteSpreadPlot (report.h) with the reason of a failed write, e.g. "No space left on
-// device" (the stream is flushed here; closing it stays with the caller).
+// Several images: the spread of the six virtual-aperture codes and of the autofocus
+// lens positions, outliers marked and named. `golden` (may be null) is drawn as a line.
+// A failed write gives its reason, e.g. "No space left on device" (the stream is
+// flushed here; closing it stays with the caller).
 bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error);
+bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden);
 
 }  // namespace inspector

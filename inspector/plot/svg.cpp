@@ -1,11 +1,9 @@
-// Small text helpers shared by the renderings.
+// The parts every picture shares.
+#include "inspector/plot/svg.h"
+
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
-#include <stdlib.h>
-
-#include "inspector/report/writer.h"
-#include "inspector/text/format.h"
 
 namespace inspector {
 
@@ -27,40 +25,6 @@ bool SvgOut::Finish() {
   }
   errno = error_;
   return error_ == 0;
-}
-
-std::string Sprintf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char small[128];
-  va_list again;
-  va_copy(again, args);
-  const int n = vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  std::string text;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-    text.assign(small, static_cast<size_t>(n));
-  } else if (n >= 0) {
-    text.resize(static_cast<size_t>(n) + 1);
-    if (vsnprintf(text.data(), text.size(), format, again) == n) {
-      text.resize(static_cast<size_t>(n));
-    } else {
-      text.clear();
-    }
-  }
-  va_end(again);
-  return text;
-}
-
-std::string HexBytes(const uint8_t* bytes, size_t count, const char* separator) {
-  std::string out;
-  for (size_t i = 0; i < count; ++i) {
-    if (i != 0) {
-      out += separator;
-    }
-    out += Sprintf("%02X", bytes[i]);
-  }
-  return out;
 }
 
 std::string XmlEscape(const std::string& text) {

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "inspector/report/csv.h"
 #include "inspector/report/writer.h"
+#include "inspector/text/format.h"
 
 namespace inspector {
 namespace {
@@ -81,45 +83,6 @@ void WriteCsvCell(std::string& line, std::string_view text) {
 
 std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden) {
   return std::make_unique<CsvWriter>(golden);
-}
-
-std::unique_ptr<ReportWriter> MakeWriter(OutputForm form, const Record* golden) {
-  switch (form) {
-    case OutputForm::kJson: return MakeJsonWriter(golden);
-    case OutputForm::kCsv: return MakeCsvWriter(golden);
-    case OutputForm::kText: break;
-  }
-  return MakeTextWriter(golden);
-}
-
-void Summary::Count(const Record& record) {
-  ++images;
-  switch (record.status()) {
-    case Status::kOk: break;
-    case Status::kUnusable:
-      ++unusable;
-      ++aborted;
-      return;
-    case Status::kCrashed:
-      ++crashed;
-      ++aborted;
-      return;
-    case Status::kTimedOut:
-      ++timedOut;
-      ++aborted;
-      return;
-  }
-  const std::string& verdict = record["checksum.verdict"].text;
-  if (verdict == "pass") {
-    ++passed;
-  } else if (verdict == "not-checked") {
-    ++notChecked;
-  } else {
-    ++failed;
-  }
-  if (golden) {
-    ++(record["golden.identical"].number != 0 ? goldenIdentical : goldenDifferent);
-  }
 }
 
 }  // namespace inspector

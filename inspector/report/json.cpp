@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "inspector/text/format.h"
+#include "inspector/report/json.h"
 #include "inspector/report/writer.h"
+#include "inspector/schema/golden.h"
+#include "inspector/text/file_name.h"
 
 namespace inspector {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "inspector/text/format.h"
 #include "inspector/report/writer.h"
+#include "inspector/schema/golden.h"
 #include "module/k418qmz_facts.h"
 
 namespace inspector {
@@ -20,6 +21,7 @@ namespace facts = HalCamera::k418qmz;
 
 constexpr int kLabelWidth = 20;
 constexpr int kValueWidth = 34;
+constexpr long long kNoMakerTag = 255;  // GetSensorType without a maker tag in the sensor name
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
@@ -30,18 +32,20 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
   return bytes;
 }
 
-// The record's values and labels by path.
+// The record's values and labels by field.
 class View {
  public:
   explicit View(const Record& record) : record_(record) {}
-  long long Int(std::string_view path) const { return record_[path].number; }
-  unsigned Uint(std::string_view path) const { return static_cast<unsigned>(record_[path].number); }
-  bool Flag(std::string_view path) const { return record_[path].number != 0; }
-  float Real(std::string_view path) const { return record_[path].real; }
-  bool Present(std::string_view path) const { return record_[path].present; }
-  const std::string& Text(std::string_view path) const { return record_[path].text; }
-  std::vector<uint8_t> Bytes(std::string_view path) const { return FromHex(record_[path].text); }
-  static const char* Label(std::string_view path) { return TheSchema().fields[Schema::Index(path)].label; }
+  long long Int(FieldId f) const { return record_[f].number; }
+  unsigned Uint(FieldId f) const { return static_cast<unsigned>(record_[f].number); }
+  bool Flag(FieldId f) const { return record_[f].number != 0; }
+  float Real(FieldId f) const { return record_[f].real; }
+  bool Present(FieldId f) const { return record_[f].present; }
+  const std::string& Text(FieldId f) const { return record_[f].text; }
+  std::vector<uint8_t> Bytes(FieldId f) const { return FromHex(record_[f].text); }
+  static const char* Label(FieldId f) { return TheSchema()[f].label; }
+  // The interface call that answers the field.
+  static const char* Call(FieldId f) { return *TheSchema()[f].call != '\0' ? TheSchema()[f].call : Label(f); }
 
  private:
   const Record& record_;
@@ -118,7 +122,7 @@ std::string Quoted(const std::string& text) {
 void Validation(Writer& w, const View& v) {
   w.Section("Validation");
   std::vector<std::string> answers;
-  const std::string& list = v.Text("checksum.answers");
+  const std::string& list = v.Text(Field("checksum.answers"));
   for (size_t at = 0; at < list.size();) {
     const size_t space = std::min(list.find(' ', at), list.size());
     answers.push_back(list.substr(at, space - at));
@@ -128,200 +132,235 @@ void Validation(Writer& w, const View& v) {
   for (size_t i = 0; i < answers.size(); ++i) {
     joined += (i == 0 ? "" : ", then ") + answers[i];
   }
-  std::string verdict = v.Text("checksum.verdict");
-  if (verdict == "not-checked") {
-    verdict += Sprintf(" (module id 0x%02X is not 0x%02X)", v.Uint("checksum.module_id"), facts::kChecksummedModuleId);
+  std::string verdict = v.Text(Field("checksum.verdict"));
+  if (verdict == VerdictName(ChecksumVerdict::kNotChecked)) {
+    verdict +=
+        Sprintf(" (module id 0x%02X is not 0x%02X)", v.Uint(Field("checksum.module_id")), facts::kChecksummedModuleId);
   }
-  w.Field(View::Label("checksum.verdict"), verdict, std::string(View::Label("checksum.answers")) + ": " + joined);
+  w.Field(View::Label(Field("checksum.verdict")), verdict,
+          std::string(View::Label(Field("checksum.answers"))) + ": " + joined);
   if (answers.size() > 1 && answers.front() == std::to_string(facts::kNoTestResult)) {
     w.Field("", "", Sprintf("(a first failure answers %d: test again)", facts::kNoTestResult));
   }
-  w.Field(View::Label("checksum.stored"), Hex16(v.Uint("checksum.stored")),
+  w.Field(View::Label(Field("checksum.stored")), Hex16(v.Uint(Field("checksum.stored"))),
           Sprintf("image 0x%04zX, big-endian", facts::kChecksumOffset));
-  w.Field(View::Label("checksum.image_sum"), Hex16(v.Uint("checksum.image_sum")),
+  w.Field(View::Label(Field("checksum.image_sum")), Hex16(v.Uint(Field("checksum.image_sum"))),
           Sprintf("bytes 0x0000..0x%04zX mod 0x%04X", facts::kChecksumRangeEnd - 1, facts::kChecksumModulus));
-  w.Field(View::Label("eeprom.present"), v.Flag("eeprom.present") ? "present" : "absent",
-          Answer(View::Label("eeprom.result"), v.Int("eeprom.result")));
+  w.Field(View::Label(Field("eeprom.present")), v.Flag(Field("eeprom.present")) ? "present" : "absent",
+          Answer(View::Call(Field("eeprom.result")), v.Int(Field("eeprom.result"))));
 }
 
 void Identification(Writer& w, const View& v) {
-  w.Section("Module identification", Answer("GetOtpDebugInfo", v.Int("debug_info.result")));
-  if (v.Int("debug_info.result") == 0) {
-    w.Field(View::Label("debug_info.module_id"), Hex8(v.Uint("debug_info.module_id")));
-    w.Field(View::Label("debug_info.vendor_id"), Hex8(v.Uint("debug_info.vendor_id")));
-    const std::vector<uint8_t> header = v.Bytes("debug_info.header");
-    w.Field(View::Label("debug_info.header"), HexBytes(header.data(), header.size(), " "),
+  constexpr FieldId kResult = Field("debug_info.result");
+  w.Section("Module identification", Answer(View::Call(kResult), v.Int(kResult)));
+  if (v.Int(kResult) == 0) {
+    w.Field(View::Label(Field("debug_info.module_id")), Hex8(v.Uint(Field("debug_info.module_id"))));
+    w.Field(View::Label(Field("debug_info.vendor_id")), Hex8(v.Uint(Field("debug_info.vendor_id"))));
+    const std::vector<uint8_t> header = v.Bytes(Field("debug_info.header"));
+    w.Field(View::Label(Field("debug_info.header")), HexBytes(header.data(), header.size(), " "),
             Sprintf("image 0x0000..0x%04zX", header.size() - 1));
+    constexpr FieldList kNumbers = Fields("debug_info.numbers.#");
     std::string numbers;
-    for (int i = 0; i < 4; ++i) {
-      numbers += (i == 0 ? "" : " ") + Hex16(v.Uint("debug_info.numbers." + std::to_string(i)));
+    for (size_t i = 0; i < kNumbers.size(); ++i) {
+      numbers += (i == 0 ? "" : " ") + Hex16(v.Uint(kNumbers[i]));
     }
-    w.Field(View::Label("debug_info.numbers.0"), numbers,
+    w.Field(View::Label(kNumbers[0]), numbers,
             Sprintf("image 0x%04zX/%zX/%zX/%zX", offsetof(HalCamera::_OtpDebugInfo, value0005),
                     offsetof(HalCamera::_OtpDebugInfo, value0007), offsetof(HalCamera::_OtpDebugInfo, value0009),
                     offsetof(HalCamera::_OtpDebugInfo, value000B)));
   }
-  const std::string call = Answer("GetOtpInfo(0)", v.Int("module_info.result"));
-  if (v.Int("module_info.result") == 0) {
-    w.Bytes(View::Label("module_info.hex"), v.Bytes("module_info.hex"), call);
+  constexpr FieldId kInfoResult = Field("module_info.result");
+  constexpr FieldId kInfo = Field("module_info.hex");
+  const std::string call = Answer(View::Call(kInfoResult), v.Int(kInfoResult));
+  if (v.Int(kInfoResult) == 0) {
+    w.Bytes(View::Label(kInfo), v.Bytes(kInfo), call);
   } else {
-    w.Field(View::Label("module_info.hex"), "-", call);
+    w.Field(View::Label(kInfo), "-", call);
   }
 }
 
-void Serial(Writer& w, const View& v, const std::string& key, const char* label, const char* call) {
-  const long long result = v.Int(key + ".result");
+void Serial(Writer& w, const View& v, FieldId resultField, FieldId hex, FieldId text) {
+  const long long result = v.Int(resultField);
+  const char* call = View::Call(resultField);
   if (result == 0) {
-    w.Field(label, Quoted(v.Text(key + ".text")), Sprintf("%s: 0, %zu bytes", call, v.Text(key + ".hex").size() / 2));
+    w.Field(View::Label(text), Quoted(v.Text(text)), Sprintf("%s: 0, %zu bytes", call, v.Text(hex).size() / 2));
   } else {
-    w.Field(label, "-", Answer(call, result));
+    w.Field(View::Label(text), "-", Answer(call, result));
   }
 }
 
 void Identity(Writer& w, const View& v) {
   w.Section("Serial numbers and fuse id");
-  Serial(w, v, "module_sn", "module SN", "GetSN");
-  Serial(w, v, "va_sn", "VA SN", "GetVaSN");
-  if (v.Int("fuse_id.result") == 0) {
-    w.Bytes(View::Label("fuse_id.hex"), v.Bytes("fuse_id.hex"), "GetFuseidData: 0");
+  Serial(w, v, Field("module_sn.result"), Field("module_sn.hex"), Field("module_sn.text"));
+  Serial(w, v, Field("va_sn.result"), Field("va_sn.hex"), Field("va_sn.text"));
+  constexpr FieldId kResult = Field("fuse_id.result");
+  constexpr FieldId kFuseId = Field("fuse_id.hex");
+  if (v.Int(kResult) == 0) {
+    w.Bytes(View::Label(kFuseId), v.Bytes(kFuseId), Answer(View::Call(kResult), 0));
   } else {
-    w.Field(View::Label("fuse_id.hex"), "-", Sprintf("GetFuseidData: 0x%08X", v.Uint("fuse_id.result")));
+    w.Field(View::Label(kFuseId), "-", Sprintf("%s: 0x%08X", View::Call(kResult), v.Uint(kResult)));
   }
-  w.Bytes(View::Label("otp_value.fuseid"), v.Bytes("otp_value.fuseid"), "GetOtpValue (module SN area)");
-  w.Bytes(View::Label("otp_value.awb"), v.Bytes("otp_value.awb"), "GetOtpValue");
+  constexpr FieldId kFuseidValue = Field("otp_value.fuseid");
+  constexpr FieldId kAwbValue = Field("otp_value.awb");
+  w.Bytes(View::Label(kFuseidValue), v.Bytes(kFuseidValue),
+          std::string(View::Call(kFuseidValue)) + " (module SN area)");
+  w.Bytes(View::Label(kAwbValue), v.Bytes(kAwbValue), View::Call(kAwbValue));
 }
 
 void Ois(Writer& w, const View& v) {
-  w.Section("Optical image stabilisation", Answer("GetOtpInfo(12)", v.Int("ois.result")));
-  if (v.Int("ois.result") != 0) {
+  constexpr FieldId kResult = Field("ois.result");
+  w.Section("Optical image stabilisation", Answer(View::Call(kResult), v.Int(kResult)));
+  if (v.Int(kResult) != 0) {
     return;
   }
-  for (const char* path : {"ois.byte_0046", "ois.byte_0044", "ois.byte_0038"}) {
-    w.Field(View::Label(path), Hex8(v.Uint(path)));
+  for (const FieldId f : {Field("ois.byte_0046"), Field("ois.byte_0044"), Field("ois.byte_0038")}) {
+    w.Field(View::Label(f), Hex8(v.Uint(f)));
   }
-  w.Field(View::Label("ois.module_vendor_id"), Hex16(v.Uint("ois.module_vendor_id")),
+  w.Field(View::Label(Field("ois.module_vendor_id")), Hex16(v.Uint(Field("ois.module_vendor_id"))),
           Sprintf("image 0x%04zX, big-endian", facts::kModuleIdOffset));
-  w.Field(View::Label("ois.value_0047"), Hex16(v.Uint("ois.value_0047")), "big-endian");
-  w.Field(View::Label("ois.use_case_flag"), std::to_string(v.Int("ois.use_case_flag")));
-  w.Bytes(View::Label("ois.calib"), v.Bytes("ois.calib"),
+  w.Field(View::Label(Field("ois.value_0047")), Hex16(v.Uint(Field("ois.value_0047"))), "big-endian");
+  w.Field(View::Label(Field("ois.use_case_flag")), std::to_string(v.Int(Field("ois.use_case_flag"))));
+  w.Bytes(View::Label(Field("ois.calib")), v.Bytes(Field("ois.calib")),
           Sprintf("image 0x%04zX..0x%04zX", facts::kOisCalibOffset, facts::kOisCalibOffset + facts::kOisCalibSize - 1));
 }
 
 void Autofocus(Writer& w, const View& v) {
-  w.Section("Autofocus calibration", Answer("GetOtpInfo(35)", v.Int("af.result")));
-  if (v.Int("af.result") != 0) {
+  constexpr FieldId kResult = Field("af.result");
+  w.Section("Autofocus calibration", Answer(View::Call(kResult), v.Int(kResult)));
+  if (v.Int(kResult) != 0) {
     return;
   }
-  w.Field("valid, reserved", Sprintf("%lld, %lld", v.Int("af.valid"), v.Int("af.reserved")));
-  w.Field(View::Label("af.driver_ic"), std::to_string(v.Int("af.driver_ic")), "0 when the type byte is 1 or 2");
-  w.Field(View::Label("af.point_count"), std::to_string(v.Uint("af.point_count")));
-  w.Line(Sprintf("%-6s %14s %14s %12s", "point", View::Label("af.points.0.target_distance"),
-                 View::Label("af.points.0.lens_pos"), View::Label("af.points.0.temperature")));
-  for (size_t i = 0; i < facts::kAfPointCount; ++i) {
-    const std::string p = "af.points." + std::to_string(i) + ".";
-    if (!v.Present(p + "lens_pos")) {
+  w.Field("valid, reserved", Sprintf("%lld, %lld", v.Int(Field("af.valid")), v.Int(Field("af.reserved"))));
+  w.Field(View::Label(Field("af.driver_ic")), std::to_string(v.Int(Field("af.driver_ic"))),
+          "0 when the type byte is 1 or 2");
+  w.Field(View::Label(Field("af.point_count")), std::to_string(v.Uint(Field("af.point_count"))));
+  constexpr FieldList kDistance = Fields("af.points.#.target_distance");
+  constexpr FieldList kLensPos = Fields("af.points.#.lens_pos");
+  constexpr FieldList kTemperature = Fields("af.points.#.temperature");
+  w.Line(Sprintf("%-6s %14s %14s %12s", "point", View::Label(kDistance[0]), View::Label(kLensPos[0]),
+                 View::Label(kTemperature[0])));
+  for (size_t i = 0; i < kLensPos.size(); ++i) {
+    if (!v.Present(kLensPos[i])) {
       break;
     }
-    w.Line(Sprintf("%-6zu %14lld %14lld %12lld", i, v.Int(p + "target_distance"), v.Int(p + "lens_pos"),
-                   v.Int(p + "temperature")));
+    w.Line(Sprintf("%-6zu %14lld %14lld %12lld", i, v.Int(kDistance[i]), v.Int(kLensPos[i]), v.Int(kTemperature[i])));
   }
 }
 
 void Vcm(Writer& w, const View& v) {
-  w.Section("Voice-coil motor", Answer("GetVcmOtpInfo", v.Int("vcm.result")));
-  if (v.Int("vcm.result") != 0) {
+  constexpr FieldId kResult = Field("vcm.result");
+  w.Section("Voice-coil motor", Answer(View::Call(kResult), v.Int(kResult)));
+  if (v.Int(kResult) != 0) {
     return;
   }
-  const unsigned start = v.Uint("vcm.range_start");
-  const unsigned end = v.Uint("vcm.range_end");
+  const unsigned start = v.Uint(Field("vcm.range_start"));
+  const unsigned end = v.Uint(Field("vcm.range_end"));
   w.Field("range", Sprintf("%u .. %u", start, end), Sprintf("0x%X .. 0x%X", start, end));
-  for (const char* path : {"vcm.byte_0035", "vcm.byte_0038", "vcm.byte_003a"}) {
-    w.Field(View::Label(path), Hex8(v.Uint(path)));
+  for (const FieldId f : {Field("vcm.byte_0035"), Field("vcm.byte_0038"), Field("vcm.byte_003a")}) {
+    w.Field(View::Label(f), Hex8(v.Uint(f)));
   }
 }
 
 void SunDetect(Writer& w, const View& v) {
-  w.Section("Sun detection", Answer("GetOtpMiscInfo(0)", v.Int("sun_detect.result")));
-  if (v.Int("sun_detect.result") == 0) {
-    w.Field(View::Label("sun_detect.state"), std::to_string(v.Int("sun_detect.state")));
+  constexpr FieldId kResult = Field("sun_detect.result");
+  w.Section("Sun detection", Answer(View::Call(kResult), v.Int(kResult)));
+  if (v.Int(kResult) == 0) {
+    w.Field(View::Label(Field("sun_detect.state")), std::to_string(v.Int(Field("sun_detect.state"))));
   }
 }
 
 void Aperture(Writer& w, const View& v) {
-  w.Section("Aperture calibration", Answer("GetOtpInfo(6)", v.Int("va_calib.result")));
-  if (v.Int("va_calib.result") == 0) {
-    w.Line(Sprintf("%-9s %12s %12s %9s", "f-number", "code A", "code B", "position"));
-    for (size_t i = 0; i < facts::kVaCalibPositions; ++i) {
-      const std::string p = "va_calib.entries." + std::to_string(i) + ".";
-      if (!v.Present(p + "code_a")) {
+  constexpr FieldId kCalibResult = Field("va_calib.result");
+  w.Section("Aperture calibration", Answer(View::Call(kCalibResult), v.Int(kCalibResult)));
+  if (v.Int(kCalibResult) == 0) {
+    constexpr FieldList kFNumber = Fields("va_calib.entries.#.f_number");
+    constexpr FieldList kCodeA = Fields("va_calib.entries.#.code_a");
+    constexpr FieldList kCodeB = Fields("va_calib.entries.#.code_b");
+    constexpr FieldList kPosition = Fields("va_calib.entries.#.position_byte");
+    w.Line(Sprintf("%-9s %12s %12s %9s", View::Label(kFNumber[0]), View::Label(kCodeA[0]), View::Label(kCodeB[0]),
+                   View::Label(kPosition[0])));
+    for (size_t i = 0; i < kCodeA.size(); ++i) {
+      if (!v.Present(kCodeA[i])) {
         break;
       }
-      const unsigned a = v.Uint(p + "code_a");
-      const unsigned b = v.Uint(p + "code_b");
-      w.Line(Sprintf("%-9s %5u 0x%04X %5u 0x%04X %9u", FNumberText(v.Real(p + "f_number")).c_str(), a, a, b, b,
-                     v.Uint(p + "position_byte")));
+      const unsigned a = v.Uint(kCodeA[i]);
+      const unsigned b = v.Uint(kCodeB[i]);
+      w.Line(Sprintf("%-9s %5u 0x%04X %5u 0x%04X %9u", FNumberText(v.Real(kFNumber[i])).c_str(), a, a, b, b,
+                     v.Uint(kPosition[i])));
     }
   }
-  w.Section("Virtual apertures", Answer("GetOTP", v.Int("virtual_va.result")) +
+  constexpr FieldId kResult = Field("virtual_va.result");
+  constexpr FieldList kFNumber = Fields("virtual_va.entries.#.f_number");
+  constexpr FieldList kCode = Fields("virtual_va.entries.#.code");
+  w.Section("Virtual apertures", Answer(View::Call(kResult), v.Int(kResult)) +
                                      Sprintf(", record 0x%04zX", offsetof(HalCamera::OtpImage, virtualVa)));
-  w.Line(Sprintf("%-9s %12s", "f-number", "code"));
-  for (size_t i = 0; i < HalCamera::kVirtualVaCount; ++i) {
-    const std::string p = "virtual_va.entries." + std::to_string(i) + ".";
-    const unsigned code = v.Uint(p + "code");
-    w.Line(Sprintf("%-9s %5u 0x%04X", FNumberText(v.Real(p + "f_number")).c_str(), code, code));
+  w.Line(Sprintf("%-9s %12s", View::Label(kFNumber[0]), View::Label(kCode[0])));
+  for (size_t i = 0; i < kCode.size(); ++i) {
+    const unsigned code = v.Uint(kCode[i]);
+    w.Line(Sprintf("%-9s %5u 0x%04X", FNumberText(v.Real(kFNumber[i])).c_str(), code, code));
   }
+}
+
+// A number with the call that answers it.
+void Number(Writer& w, const View& v, FieldId f) {
+  w.Field(View::Label(f), std::to_string(v.Int(f)), View::Call(f));
+}
+void YesNoField(Writer& w, const View& v, FieldId f) {
+  w.Field(View::Label(f), YesNo(v.Flag(f)), View::Call(f));
+}
+// A table the plug-in hands out, or none.
+void Table(Writer& w, const View& v, FieldId f) {
+  w.Field(View::Label(f), v.Flag(f) ? "present" : "none", View::Call(f));
 }
 
 void Constants(Writer& w, const View& v) {
   w.Section("Sensor");
-  w.Field(View::Label("sensor.name"), v.Text("sensor.name"));
-  const long long type = v.Int("sensor.type");
-  w.Field(View::Label("sensor.type"), type == 255 ? std::string("255 (no maker tag)") : std::to_string(type),
-          "GetSensorType");
+  w.Field(View::Label(Field("sensor.name")), v.Text(Field("sensor.name")));
+  constexpr FieldId kType = Field("sensor.type");
+  const long long type = v.Int(kType);
+  w.Field(View::Label(kType), type == kNoMakerTag ? Sprintf("%lld (no maker tag)", type) : std::to_string(type),
+          View::Call(kType));
 
   w.Section("Module constants");
-  w.Field(View::Label("constants.otp_length"), Sprintf("0x%X", v.Uint("constants.otp_length")),
-          Sprintf("GetOTPLength(0) 0x%X, (4) 0x%X", v.Uint("constants.otp_length_main"),
-                  v.Uint("constants.otp_length_second")));
-  w.Field(View::Label("constants.design_otp_size"), Sprintf("0x%X", v.Uint("constants.design_otp_size")),
-          "GetDesignOtpSize");
-  w.Field(View::Label("constants.sn_offset"), std::to_string(v.Int("constants.sn_offset")),
-          Sprintf("GetSnOffset: 0x%X", v.Uint("constants.sn_offset_result")));
-  w.Field(View::Label("constants.fuse_id_offset"),
-          Sprintf("0x%X, %u bytes", v.Uint("constants.fuse_id_offset"), v.Uint("constants.fuse_id_length")),
-          Sprintf("GetFuseIdInfo: 0x%X", v.Uint("constants.fuse_id_info_result")));
-  const struct {
-    const char* path;
-    const char* call;
-  } numbers[] = {{"constants.shared_gyro_pos", "GetSharedGyroPos"}, {"constants.vendor_code_index", "VendorCodeIndex"}},
-    flags[] = {{"constants.independent_device", "IsIndependentDevice"},
-               {"constants.support_freq_adapt", "IsSupportFreqAdapt"},
-               {"constants.ois_support", "GetOisSupportFlag"},
-               {"constants.ois_download_fw", "GetOisDownloadFwFlag"}},
-    more[] = {{"constants.oem_otp_support", "OemOtpSupport"}, {"constants.sensor_index", "GetSensorIndex"}};
-  for (const auto& n : numbers) w.Field(View::Label(n.path), std::to_string(v.Int(n.path)), n.call);
-  for (const auto& f : flags) w.Field(View::Label(f.path), YesNo(v.Flag(f.path)), f.call);
-  for (const auto& n : more) w.Field(View::Label(n.path), std::to_string(v.Int(n.path)), n.call);
-  w.Field(View::Label("constants.golden_otp_path"), v.Text("constants.golden_otp_path"));
-  const long long gyro = v.Int("constants.shared_gyro_vendor");
-  w.Field(View::Label("constants.shared_gyro_vendor"),
+  constexpr FieldId kMain = Field("constants.otp_length_main");
+  w.Field(View::Label(Field("constants.otp_length")), Sprintf("0x%X", v.Uint(Field("constants.otp_length"))),
+          Sprintf("%s 0x%X, (4) 0x%X", View::Call(kMain), v.Uint(kMain), v.Uint(Field("constants.otp_length_second"))));
+  constexpr FieldId kDesign = Field("constants.design_otp_size");
+  w.Field(View::Label(kDesign), Sprintf("0x%X", v.Uint(kDesign)), View::Call(kDesign));
+  constexpr FieldId kSnResult = Field("constants.sn_offset_result");
+  w.Field(View::Label(Field("constants.sn_offset")), std::to_string(v.Int(Field("constants.sn_offset"))),
+          Sprintf("%s: 0x%X", View::Call(kSnResult), v.Uint(kSnResult)));
+  constexpr FieldId kFuseResult = Field("constants.fuse_id_info_result");
+  w.Field(
+      View::Label(Field("constants.fuse_id_offset")),
+      Sprintf("0x%X, %u bytes", v.Uint(Field("constants.fuse_id_offset")), v.Uint(Field("constants.fuse_id_length"))),
+      Sprintf("%s: 0x%X", View::Call(kFuseResult), v.Uint(kFuseResult)));
+  Number(w, v, Field("constants.shared_gyro_pos"));
+  Number(w, v, Field("constants.vendor_code_index"));
+  YesNoField(w, v, Field("constants.independent_device"));
+  YesNoField(w, v, Field("constants.support_freq_adapt"));
+  YesNoField(w, v, Field("constants.ois_support"));
+  YesNoField(w, v, Field("constants.ois_download_fw"));
+  Number(w, v, Field("constants.oem_otp_support"));
+  Number(w, v, Field("constants.sensor_index"));
+  w.Field(View::Label(Field("constants.golden_otp_path")), v.Text(Field("constants.golden_otp_path")));
+  constexpr FieldId kGyro = Field("constants.shared_gyro_vendor");
+  const long long gyro = v.Int(kGyro);
+  w.Field(View::Label(kGyro),
           std::to_string(gyro) + (gyro == HalCamera::SHARED_GYRO_VENDOR_UNKNOWN ? " (unknown)" : ""),
           "from this machine's sensor driver");
 
   w.Section("Imaging parameters");
-  w.Field(View::Label("imaging_param.has_pq_setting"), YesNo(v.Flag("imaging_param.has_pq_setting")), "HasPQSetting");
-  if (v.Present("imaging_param.flash_table")) {
-    w.Bytes(View::Label("imaging_param.flash_table"), v.Bytes("imaging_param.flash_table"), "GetFlashSetting");
+  YesNoField(w, v, Field("imaging_param.has_pq_setting"));
+  constexpr FieldId kFlash = Field("imaging_param.flash_table");
+  if (v.Present(kFlash)) {
+    w.Bytes(View::Label(kFlash), v.Bytes(kFlash), View::Call(kFlash));
   } else {
-    w.Field(View::Label("imaging_param.flash_table"), "none", "GetFlashSetting");
+    w.Field(View::Label(kFlash), "none", View::Call(kFlash));
   }
-  const struct {
-    const char* path;
-    const char* call;
-  } tables[] = {{"imaging_param.lcd_table", "GetLcdSetting"},
-                {"imaging_param.soft_light_table", "GetFlashSoftLightSetting"},
-                {"imaging_param.ir_led_table", "GetFlashIRLedSetting"}};
-  for (const auto& t : tables) w.Field(View::Label(t.path), v.Flag(t.path) ? "present" : "none", t.call);
+  Table(w, v, Field("imaging_param.lcd_table"));
+  Table(w, v, Field("imaging_param.soft_light_table"));
+  Table(w, v, Field("imaging_param.ir_led_table"));
 }
 
 std::string ValueText(FieldKind kind, const FieldValue& v) {
@@ -337,14 +376,14 @@ std::string ValueText(FieldKind kind, const FieldValue& v) {
 }
 
 void Golden(Writer& w, const Record& record, const Record& golden) {
-  const std::string& label = record["golden.file"].text;
-  if (record["golden.identical"].number != 0) {
+  const std::string& label = record[Field("golden.file")].text;
+  if (record[Field("golden.identical")].number != 0) {
     w.Section("Golden comparison", "identical to " + label);
     return;
   }
   w.Section("Golden comparison", "golden " + label);
   const std::vector<Difference> diffs = Differences(record, golden);
-  w.Field("differing fields", std::to_string(diffs.size()));
+  w.Field(View::Label(Field("golden.differences")), std::to_string(diffs.size()));
   const Schema& schema = TheSchema();
   for (const Difference& d : diffs) {
     const FieldDesc& desc = schema.fields[d.index];
@@ -370,9 +409,9 @@ class TextWriter : public ReportWriter {
     if (record.status() == Status::kOk) {
       Report(record, text_);
     } else {
-      text_ += "K418QMZ OTP report: " + record["file"].text + "\n";
+      text_ += "K418QMZ OTP report: " + record[Field("file")].text + "\n";
       Writer w(text_);
-      w.Field("status", record["status"].text, record["error"].text);
+      w.Field(View::Label(Field("status")), record[Field("status")].text, record[Field("error")].text);
       text_ += '\n';
     }
   }
@@ -383,16 +422,17 @@ class TextWriter : public ReportWriter {
   void Report(const Record& record, std::string& text_) {
     const View v(record);
     Writer w(text_);
-    text_ += "K418QMZ OTP report: " + v.Text("file") + "\n";
-    const size_t size = static_cast<size_t>(v.Int("file_size"));
-    if (v.Text("form") == "host-record") {
+    text_ += "K418QMZ OTP report: " + v.Text(Field("file")) + "\n";
+    const size_t size = static_cast<size_t>(v.Int(Field("file_size")));
+    if (v.Text(Field("form")) == ImageFormName(ImageForm::kHostRecord)) {
       w.Field("image", Sprintf("host record, %zu bytes (0x%zX)", size, size));
     } else {
       w.Field("image", Sprintf("raw EEPROM dump, %zu bytes (0x%zX)", size, size),
               "placed at 0, EEPROM-present byte set");
     }
-    w.Field(View::Label("plugin"), v.Text("plugin"));
-    w.Field(View::Label("otp_flag"), YesNo(v.Flag("otp_flag")), Answer(View::Label("set_otp"), v.Int("set_otp")));
+    w.Field(View::Label(Field("plugin")), v.Text(Field("plugin")));
+    w.Field(View::Label(Field("otp_flag")), YesNo(v.Flag(Field("otp_flag"))),
+            Answer(View::Call(Field("set_otp")), v.Int(Field("set_otp"))));
     Validation(w, v);
     Identification(w, v);
     Identity(w, v);
@@ -412,18 +452,6 @@ class TextWriter : public ReportWriter {
 };
 
 }  // namespace
-
-std::string SummaryLine(const inspector::Summary& s) {
-  std::string line = Sprintf("Summary: %d image%s, checksum passed %d, failed %d, not checked %d", s.images,
-                             s.images == 1 ? "" : "s", s.passed, s.failed, s.notChecked);
-  if (s.aborted != 0) {
-    line += Sprintf(", inspection aborted %d", s.aborted);
-  }
-  if (s.golden) {
-    line += Sprintf("; golden: identical %d, different %d", s.goldenIdentical, s.goldenDifferent);
-  }
-  return line;
-}
 
 std::unique_ptr<ReportWriter> MakeTextWriter(const Record* golden) {
   return std::make_unique<TextWriter>(golden);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "inspector/report/xlsx.h"
 #include "inspector/report/writer.h"
+#include "inspector/text/format.h"
 #include "inspector/report/xlsx_book.h"
 
 namespace inspector {
@@ -44,8 +46,9 @@ class XlsxWriter : public ReportWriter {
         default: cells_.push_back(XlsxCell::Text(v.text)); break;
       }
     }
-    const bool failing = record.status() != Status::kOk || record["checksum.verdict"].text == "fail" ||
-                         (golden_ && record["golden.identical"].number == 0);
+    const bool failing = record.status() != Status::kOk ||
+                         record[Field("checksum.verdict")].text == VerdictName(ChecksumVerdict::kFail) ||
+                         (golden_ && record[Field("golden.identical")].number == 0);
     if (error_.empty()) {
       book_.AddRow(cells_, failing, error_);
     }

@@ -1,63 +1,211 @@
-// The report's schema: every field of an inspection described once, with its place
-// in the nested report, its kind and its label. The text, JSON Lines and CSV writers,
-// the golden comparison, the child-to-parent transfer and the spread plot all work
-// from the record this produces; none of them lists the fields again.
+// The report's schema, made from the one field list (schema/fields.h): every field's
+// path, kind and label in order, and a handle per field that the compiler checks.
 //
-// The shape is fixed: a record entry that is not there (fewer autofocus points, no
-// flash table, an image that could not be inspected) is a field without a value, so
-// every report has the same fields in the same order.
+// A field is read back by its handle, Field("checksum.verdict"), or by a list's
+// handles, Fields("af.points.#.lens_pos")[i]: both are worked out while compiling, and
+// a path the list does not hold is a build error, never a field read in its stead.
 #pragma once
 
 #include <stddef.h>
-#include <stdint.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "inspector/host/inspection.h"
+#include "inspector/schema/fields.h"
+#include "inspector/schema/terms.h"
 
 namespace inspector {
 
-enum class FieldKind : uint8_t {
-  kInt,      // a decimal number
-  kFlag,     // true / false
-  kFNumber,  // a float, the shortest text that reads back as the same value
-  kText,     // a string
-  kBytes,    // a byte string as lowercase hex without separators
-  kInts,     // numbers of varying count: a JSON array, one CSV cell separated by spaces
-  kNames,    // field paths of varying count: the golden comparison's differing fields
+// A field of every record: its place in the record's values.
+struct FieldId {
+  size_t index;
 };
 
-// What became of an input file.
-enum class Status : uint8_t { kOk, kUnusable, kCrashed, kTimedOut };
-const char* StatusName(Status status);
-
-struct FieldValue {
-  bool present = false;
-  long long number = 0;  // kInt, kFlag
-  float real = 0;        // kFNumber
-  std::string text;      // kText, kBytes, kInts, kNames
-
-  std::string Text() const;  // as the CSV shows it (kind from the schema)
+// The fields of one member of a list's items: the handle of item i, i < count.
+struct FieldList {
+  size_t first;
+  size_t stride;
+  size_t count;
+  constexpr FieldId operator[](size_t i) const { return FieldId{first + i * stride}; }
+  constexpr size_t size() const { return count; }
 };
 
-// Receives the fields in schema order. Groups and lists nest; inside a list, each
-// element is opened with Item (an object) or is a Leaf whose key is its index.
-class FieldSink {
+namespace schema_detail {
+
+inline constexpr size_t kMaxPath = 40;
+inline constexpr size_t kMaxDepth = 4;
+
+struct Name {
+  char path[kMaxPath] = {};
+  size_t size = 0;
+  FieldKind kind = FieldKind::kInt;
+  const char* label = "";
+  const char* call = "";
+  constexpr std::string_view view() const { return std::string_view(path, size); }
+};
+
+// Walks the field list while compiling: counts the leaves, or writes their paths.
+class Namer {
  public:
-  virtual ~FieldSink() = default;
-  virtual void Group(const char* key) = 0;
-  virtual void List(const char* key) = 0;
-  virtual void Item(size_t index) = 0;
-  virtual void End() = 0;
-  virtual void Leaf(const char* key, FieldKind kind, const char* label, FieldValue&& value) = 0;
+  constexpr explicit Namer(Name* out) : out_(out) {}
+  constexpr void Group(const char* key) { Push(key, 0); }
+  constexpr void List(const char* key) { Push(key, 0); }
+  constexpr void Item(size_t index) { Push(nullptr, index); }
+  constexpr void End() { --depth_; }
+  template <class Get, class There = fields::Always>
+  constexpr void Int(const char* key, fields::Label label, Get, There = {}) {
+    Leaf(key, FieldKind::kInt, label);
+  }
+  template <class Get, class There = fields::Always>
+  constexpr void Flag(const char* key, fields::Label label, Get, There = {}) {
+    Leaf(key, FieldKind::kFlag, label);
+  }
+  template <class Get, class There = fields::Always>
+  constexpr void FNumber(const char* key, fields::Label label, Get, There = {}) {
+    Leaf(key, FieldKind::kFNumber, label);
+  }
+  template <class Get, class There = fields::Always>
+  constexpr void Text(const char* key, fields::Label label, Get, There = {}) {
+    Leaf(key, FieldKind::kText, label);
+  }
+  template <class Get, class There = fields::Always>
+  constexpr void Bytes(const char* key, fields::Label label, Get, There = {}) {
+    Leaf(key, FieldKind::kBytes, label);
+  }
+  template <class Get>
+  constexpr void Ints(const char* key, fields::Label label, Get) {
+    Leaf(key, FieldKind::kInts, label);
+  }
+  template <class Get>
+  constexpr void Names(const char* key, fields::Label label, Get) {
+    Leaf(key, FieldKind::kNames, label);
+  }
+  constexpr size_t count() const { return count_; }
+
+ private:
+  struct Step {
+    const char* key;  // null: an item, named by its index
+    size_t index;
+  };
+  constexpr void Push(const char* key, size_t index) { steps_[depth_++] = Step{key, index}; }
+  constexpr void Leaf(const char* key, FieldKind kind, fields::Label label) {
+    if (out_ != nullptr) {
+      Name& n = out_[count_];
+      for (size_t d = 0; d < depth_; ++d) {
+        if (steps_[d].key != nullptr) {
+          Append(n, steps_[d].key);
+        } else {
+          AppendNumber(n, steps_[d].index);
+        }
+        Append(n, ".");
+      }
+      Append(n, key);
+      n.kind = kind;
+      n.label = label.text;
+      n.call = label.call;
+    }
+    ++count_;
+  }
+  static constexpr void Append(Name& n, const char* text) {
+    for (; *text != '\0'; ++text) n.path[n.size++] = *text;  // past kMaxPath: not a constant, a build error
+  }
+  static constexpr void AppendNumber(Name& n, size_t value) {
+    if (value >= 10) AppendNumber(n, value / 10);
+    n.path[n.size++] = static_cast<char>('0' + value % 10);
+  }
+
+  Name* out_;
+  size_t count_ = 0;
+  Step steps_[kMaxDepth] = {};
+  size_t depth_ = 0;
 };
 
-// Emits every field of `in`, `status` ok and no `error`. With `in == nullptr`, every
-// field without a value but `file`, `status` and `error`, given by the caller.
-void Describe(const Inspection* in, FieldSink& sink, const std::string& file = std::string(),
-              Status status = Status::kOk, const std::string& error = std::string());
+constexpr size_t CountFields() {
+  Namer counter(nullptr);
+  fields::Describe(counter);
+  return counter.count();
+}
+
+inline constexpr size_t kFieldCount = CountFields();
+
+constexpr std::array<Name, kFieldCount> NameFields() {
+  std::array<Name, kFieldCount> names{};
+  Namer namer(names.data());
+  fields::Describe(namer);
+  return names;
+}
+
+inline constexpr std::array<Name, kFieldCount> kNames = NameFields();
+
+// Called only where a path names no field: a call that cannot be made while compiling,
+// so that the handle's evaluation fails and the build with it.
+void NoSuchField();
+
+// Whether `path` is `pattern` with its '#' standing for `index`.
+constexpr bool Matches(std::string_view pattern, std::string_view path, size_t index) {
+  const size_t hash = pattern.find('#');
+  if (hash == std::string_view::npos) {
+    return pattern == path;
+  }
+  char digits[20] = {};  // the index, last digit first
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + index % 10);
+    index /= 10;
+  } while (index != 0);
+  if (path.size() != pattern.size() - 1 + n || path.substr(0, hash) != pattern.substr(0, hash) ||
+      path.substr(hash + n) != pattern.substr(hash + 1)) {
+    return false;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    if (path[hash + k] != digits[n - 1 - k]) return false;
+  }
+  return true;
+}
+
+constexpr size_t IndexOf(std::string_view pattern, size_t index) {
+  for (size_t i = 0; i < kFieldCount; ++i) {
+    if (Matches(pattern, kNames[i].view(), index)) return i;
+  }
+  return kFieldCount;
+}
+
+}  // namespace schema_detail
+
+inline constexpr size_t kFieldCount = schema_detail::kFieldCount;
+
+// The handle of the field at `path`, e.g. "checksum.verdict".
+consteval FieldId Field(std::string_view path) {
+  const size_t i = schema_detail::IndexOf(path, 0);
+  if (i == kFieldCount || path.find('#') != std::string_view::npos) {
+    schema_detail::NoSuchField();
+  }
+  return FieldId{i};
+}
+
+// The handles of one member of every item of a list, `pattern` with '#' for the item's
+// index, e.g. "virtual_va.entries.#.code".
+consteval FieldList Fields(std::string_view pattern) {
+  const size_t first = schema_detail::IndexOf(pattern, 0);
+  if (first == kFieldCount || pattern.find('#') == std::string_view::npos) {
+    schema_detail::NoSuchField();
+  }
+  size_t count = 1;
+  while (schema_detail::IndexOf(pattern, count) != kFieldCount) ++count;
+  const size_t stride = count > 1 ? schema_detail::IndexOf(pattern, 1) - first : 1;
+  for (size_t i = 0; i < count; ++i) {
+    if (schema_detail::IndexOf(pattern, i) != first + i * stride) schema_detail::NoSuchField();
+  }
+  return FieldList{first, stride, count};
+}
+
+// The fields that name the input and its fate, from `file` to `plugin`: never compared
+// with a golden.
+inline constexpr size_t kInputFieldCount = Field("plugin").index + 1;
+// The golden comparison's fields come last, from here.
+inline constexpr size_t kGoldenBegin = Field("golden.file").index;
 
 // One step of a field's path: a key of an object, or an index into a list.
 struct PathStep {
@@ -70,53 +218,15 @@ struct FieldDesc {
   std::vector<PathStep> steps;
   FieldKind kind = FieldKind::kInt;
   const char* label = "";  // the text report's label
+  const char* call = "";   // the interface call that answers it, where the label is not the call
 };
 
-// The fields in order. The golden comparison's four come last, from `goldenBegin`.
+// The fields in order; the golden comparison's come last, from `goldenBegin`.
 struct Schema {
   std::vector<FieldDesc> fields;
-  size_t goldenBegin = 0;
-  // Index of the field with `path`; asserts that there is one.
-  static size_t Index(std::string_view path);
+  size_t goldenBegin = kGoldenBegin;
+  const FieldDesc& operator[](FieldId id) const { return fields[id.index]; }
 };
 const Schema& TheSchema();
-
-// One report: a value per schema field, golden fields included (absent without one).
-struct Record {
-  std::vector<FieldValue> values;
-  const FieldValue& operator[](std::string_view path) const;
-  FieldValue& operator[](std::string_view path);
-  Status status() const;
-};
-
-// The record of an inspection, or of a file that could not be inspected.
-Record MakeRecord(const Inspection& in);
-Record FailedRecord(const std::string& file, Status status, const std::string& error);
-
-// A compact binary form, to bring a child's record to its parent.
-std::string Serialize(const Record& record);
-bool Deserialize(std::string_view bytes, Record& record);
-
-// Fields that name the input rather than decode it: never compared with a golden.
-bool DescribesInput(size_t index);
-
-// Fills the golden fields of `record` from its comparison with `golden`.
-void CompareWithGolden(Record& record, const Record& golden);
-
-// One differing field with both values, and their difference when both are numbers.
-struct Difference {
-  size_t index;
-  std::string DeltaText(const Record& value, const Record& golden) const;  // "+5", "-0.25", or ""
-};
-std::vector<Difference> Differences(const Record& record, const Record& golden);
-
-// Text helpers shared by the writers.
-std::string LowerHex(const uint8_t* bytes, size_t count);
-std::string PrintableText(const uint8_t* bytes, size_t count);  // unprintable bytes (and DEL) as '.'
-std::string FloatText(float value);                             // shortest text that reads back as the same float
-std::string FNumberText(float value);                           // "f/2.0", as engineers write it
-// Accepts a valid multi-byte UTF-8 sequence at `s` (Utf8SequenceAt's rule); returns
-// its length, or 0 (also for a single byte: an ASCII character is no sequence).
-size_t Utf8Length(const unsigned char* s, size_t left);
 
 }  // namespace inspector

@@ -136,6 +136,12 @@ bool AllCodePoints(std::string_view text, bool controlsAllowed) {
 
 }  // namespace
 
+size_t Utf8Length(const unsigned char* s, size_t left) {
+  uint32_t codePoint = 0;
+  const size_t n = Utf8SequenceAt(std::string_view(reinterpret_cast<const char*>(s), left), 0, codePoint);
+  return n >= 2 ? n : 0;
+}
+
 bool IsValidUtf8(std::string_view text) {
   return AllCodePoints(text, true);
 }

@@ -29,6 +29,10 @@ bool UnescapeFileName(std::string_view escaped, std::string& out);
 // U+10FFFF). `codePoint` receives its value. The one UTF-8 decoder of the inspector.
 size_t Utf8SequenceAt(std::string_view s, size_t at, uint32_t& codePoint);
 
+// The length of the well-formed multi-byte UTF-8 sequence at `s` (Utf8SequenceAt's
+// rule), or 0: also for a single byte, as an ASCII character is no sequence.
+size_t Utf8Length(const unsigned char* s, size_t left);
+
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "inspector/host/inspection.h"
-#include "inspector/schema/description.h"
+#include "inspector/schema/record.h"
 
 namespace inspector::test {
 
