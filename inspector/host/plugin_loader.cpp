@@ -7,17 +7,17 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <link.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "inspector/host/host_log.h"
+#include "inspector/process/child.h"
+#include "inspector/process/message.h"
 #include "logging/build_id_note.h"
 
 namespace inspector {
@@ -143,26 +143,11 @@ bool LoadHere(const std::string& path, int logLevel, Plugin& plugin, std::string
 
 void NoStep(Step, void*) {}
 
-// In the probe child: one byte per step down the pipe, then the result.
+// In the probe child: a frame per step, then one with the result.
 void SendStep(Step step, void* fd) {
-  const char byte = static_cast<char>('0' + static_cast<int>(step));
-  while (write(*static_cast<int*>(fd), &byte, 1) < 0 && errno == EINTR) {
-  }
-}
-
-void WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-std::string SignalText(int sig) {
-  const char* name = strsignal(sig);
-  return "signal " + std::to_string(sig) + (name != nullptr ? std::string(" (") + name + ")" : std::string());
+  MessageWriter m;
+  m.Put(step);
+  (void)SendFrame(*static_cast<int*>(fd), m.bytes());  // a lost step shows as an earlier one
 }
 
 }  // namespace
@@ -190,62 +175,57 @@ bool ProbePlugin(const std::string& path, std::string& error) {
   // Nothing buffered is written twice. A failed flush stays on its stream (ferror),
   // where the report's next write finds it.
   (void)fflush(nullptr);
-  const pid_t pid = fork();
+  const pid_t pid = ForkChild(
+      [&] {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+          dup2(null, STDOUT_FILENO);
+          dup2(null, STDERR_FILENO);
+        }
+        Plugin plugin;
+        std::string childError;
+        int fd = fds[1];
+        // Level 0: the trial's HiLog lines are dropped; the real load shows them.
+        const bool ok = LoadHere(path, 0, plugin, childError, SendStep, &fd);
+        MessageWriter m;
+        m.Put(Step::kDone).Put(ok).PutText(childError);
+        (void)SendFrame(fd, m.bytes());
+        _exit(0);  // no destructors, no atexit handlers of the plug-in
+      },
+      false);
   if (pid < 0) {
     error = std::string("cannot try the plug-in: ") + strerror(errno);
     close(fds[0]);
     close(fds[1]);
     return false;
   }
-  if (pid == 0) {
-    close(fds[0]);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    Plugin plugin;
-    std::string childError;
-    int fd = fds[1];
-    // Level 0: the trial's HiLog lines are dropped; the real load shows them.
-    const bool ok = LoadHere(path, 0, plugin, childError, SendStep, &fd);
-    WriteAll(fd, ok ? std::string("+") : "-" + childError);
-    _exit(0);  // no destructors, no atexit handlers of the plug-in
-  }
   close(fds[1]);
-  std::string reply;
-  char buf[512];
-  for (;;) {
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    reply.append(buf, static_cast<size_t>(n));
+  // The steps reached, then the result if the child got to the end.
+  Step reached = Step::kLoading;
+  bool answered = false;
+  bool ok = false;
+  std::string childError;
+  std::string message;
+  while (ReceiveFrame(fds[0], message)) {
+    MessageReader m(message);
+    Step step = Step::kLoading;
+    if (!m.Get(step)) {
+      break;
+    }
+    reached = step;
+    answered = m.Get(ok) && m.GetText(childError) && m.AtEnd();
   }
   close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  // The steps reached, then "+" or "-error" if the child got to the end.
-  Step reached = Step::kLoading;
-  size_t at = 0;
-  for (; at < reply.size() && reply[at] >= '0' && reply[at] <= '3'; ++at) {
-    reached = static_cast<Step>(reply[at] - '0');
-  }
-  const std::string result = reply.substr(at);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !result.empty()) {
-    if (result[0] == '+') {
-      return true;
+  const ChildEnd end = WaitChild(pid, 0);
+  if (!end.Signalled() && end.ExitStatus() == 0 && answered) {
+    if (!ok) {
+      error = childError;
     }
-    error = result.substr(1);
-    return false;
+    return ok;
   }
   const char* when = kStepText[static_cast<int>(reached)];
-  if (WIFSIGNALED(status)) {
-    error = std::string("the plug-in crashed ") + when + ": " + SignalText(WTERMSIG(status));
-  } else {
-    error = std::string("the plug-in ended the process ") + when + " (exit status " +
-            std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
-  }
+  error = end.Signalled() ? CrashedText(end.Signal(), when) : EndedProcessText(end.ExitStatus(), when);
   return false;
 }
 

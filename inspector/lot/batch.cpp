@@ -20,26 +20,24 @@
 #include <new>
 #include <vector>
 
+#include "inspector/process/child.h"
+#include "inspector/process/message.h"
+
 namespace inspector {
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
 
-struct TaskHeader {
-  uint64_t index;
-  uint32_t length;
-};
-
-struct FrameHeader {
-  uint64_t index;
-  int32_t started;     // 0: no child could be started, `problem` says why
-  int32_t waitStatus;  // of the child, as waitpid gives it
-  int32_t done;        // the child completed its work
-  int32_t timedOut;    // it was stopped after the time limit
-  uint32_t payloadLength;
-  uint32_t outLength;
-  uint32_t errLength;
-  uint32_t problemLength;
+// What a worker hands back for one image, as its frame says it.
+struct Frame {
+  uint64_t index = 0;
+  bool started = false;  // false: no child could be started, `problem` says why
+  ChildEnd end;
+  bool done = false;  // the child completed its work
+  std::string payload;
+  std::string out;
+  std::string err;
+  std::string problem;
 };
 
 // Set by the child, last, in memory shared with its worker.
@@ -47,12 +45,10 @@ struct ChildState {
   int done;
 };
 
-// Repeats `transfer(done)` (a read or a write of what is left) until `size` bytes moved.
-template <typename Transfer>
-bool Whole(size_t size, Transfer transfer) {
+bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
-  while (done < size) {
-    const ssize_t n = transfer(done);
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -64,21 +60,8 @@ bool Whole(size_t size, Transfer transfer) {
   return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  return Whole(size, [&](size_t done) { return write(fd, p + done, size - done); });
-}
-
-bool ReadAll(int fd, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  return Whole(size, [&](size_t done) {
-    const ssize_t n = read(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR && g_stop != 0) {
-      errno = 0;
-      return ssize_t{-1};  // a stop request ends the wait
-    }
-    return n;
-  });
+bool Stopping() {
+  return g_stop != 0;
 }
 
 // What the child wrote to `fd`, a memory file; then empties it for the next child.
@@ -106,38 +89,6 @@ std::string TakeContents(int fd) {
   return text;
 }
 
-// Ends this process when its parent ends, so that no orphan goes on working.
-void DieWithParent(pid_t parent) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) {
-    _exit(1);
-  }
-}
-
-// Waits for child `pid`, stopping it after `timeoutMs` (0: no limit); returns its
-// wait status.
-int WaitChild(pid_t pid, int timeoutMs, bool& timedOut) {
-  timedOut = false;
-  if (timeoutMs > 0) {
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-      pollfd p{fd, POLLIN, 0};
-      int n;
-      while ((n = poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
-      }
-      if (n == 0) {
-        kill(pid, SIGKILL);
-        timedOut = true;
-      }
-      close(fd);
-    }
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
 // A worker's means of capturing its children: memory files for their stdout, stderr
 // and payload, and the flag a child sets when its work is done.
 struct Capture {
@@ -148,25 +99,15 @@ struct Capture {
   bool ok() const { return outFd >= 0 && errFd >= 0 && payloadFd >= 0 && shared != MAP_FAILED; }
 };
 
-// What a worker hands back for one image.
-struct Frame {
-  FrameHeader header{};
-  std::string payload;
-  std::string out;
-  std::string err;
-  std::string problem;
-};
-
 [[noreturn]] void RunChild(const ChildWork& work, const std::string& task, const Capture& capture, ChildState* state,
-                           pid_t worker, int taskFd, int frameFd) {
-  DieWithParent(worker);
+                           int taskFd, int frameFd) {
   close(frameFd);
   close(taskFd);
   if (dup2(capture.outFd, STDOUT_FILENO) < 0 || dup2(capture.errFd, STDERR_FILENO) < 0) {
     _exit(1);
   }
   std::string bytes;
-  if (!work(task, bytes) || !WriteAll(capture.payloadFd, bytes.data(), bytes.size()) || fflush(stdout) != 0) {
+  if (!work(task, bytes) || !WriteAll(capture.payloadFd, bytes) || fflush(stdout) != 0) {
     exit(1);
   }
   state->done = 1;
@@ -182,55 +123,45 @@ void InspectInChild(const BatchOptions& options, const ChildWork& work, const st
     return;
   }
   auto* state = new (capture.shared) ChildState();
-  const pid_t worker = getpid();
-  const pid_t pid = fork();
+  const pid_t pid = ForkChild([&] { RunChild(work, task, capture, state, taskFd, frameFd); }, true);
   if (pid < 0) {
     frame.problem = std::string("cannot fork: ") + strerror(errno);
     return;
   }
-  if (pid == 0) {
-    RunChild(work, task, capture, state, worker, taskFd, frameFd);
-  }
-  frame.header.started = 1;
-  bool timedOut = false;
-  frame.header.waitStatus = WaitChild(pid, options.timeoutMs, timedOut);
-  frame.header.timedOut = timedOut ? 1 : 0;
-  frame.header.done = state->done;
+  frame.started = true;
+  frame.end = WaitChild(pid, options.timeoutMs);
+  frame.done = state->done != 0;
   frame.payload = TakeContents(capture.payloadFd);
   frame.out = TakeContents(capture.outFd);
   frame.err = TakeContents(capture.errFd);
 }
 
-bool SendFrame(int fd, Frame& frame) {
-  frame.header.payloadLength = static_cast<uint32_t>(frame.payload.size());
-  frame.header.outLength = static_cast<uint32_t>(frame.out.size());
-  frame.header.errLength = static_cast<uint32_t>(frame.err.size());
-  frame.header.problemLength = static_cast<uint32_t>(frame.problem.size());
-  return WriteAll(fd, &frame.header, sizeof frame.header) && WriteAll(fd, frame.payload.data(), frame.payload.size()) &&
-         WriteAll(fd, frame.out.data(), frame.out.size()) && WriteAll(fd, frame.err.data(), frame.err.size()) &&
-         WriteAll(fd, frame.problem.data(), frame.problem.size());
+bool SendResult(int fd, const Frame& frame) {
+  MessageWriter m;
+  m.Put(frame.index).Put(frame.started).Put(frame.end.waitStatus).Put(frame.end.timedOut).Put(frame.done);
+  m.PutText(frame.payload).PutText(frame.out).PutText(frame.err).PutText(frame.problem);
+  return SendFrame(fd, m.bytes());
 }
 
 // The next task from the parent; false when there is none.
-bool ReceiveTask(int fd, size_t& index, std::string& task) {
-  TaskHeader header{};
-  if (!ReadAll(fd, &header, sizeof header)) {
+bool ReceiveTask(int fd, uint64_t& index, std::string& task) {
+  std::string message;
+  if (!ReceiveFrame(fd, message)) {
     return false;
   }
-  index = header.index;
-  task.resize(header.length);
-  return ReadAll(fd, task.data(), task.size());
+  MessageReader m(message);
+  return m.Get(index) && m.GetText(task) && m.AtEnd();
 }
 
 [[noreturn]] void RunWorker(const BatchOptions& options, const ChildWork& work, int taskFd, int frameFd) {
   const Capture capture;
   std::string task;
-  size_t index = 0;
+  uint64_t index = 0;
   while (ReceiveTask(taskFd, index, task)) {
     Frame frame;
-    frame.header.index = index;
+    frame.index = index;
     InspectInChild(options, work, task, capture, taskFd, frameFd, frame);
-    if (!SendFrame(frameFd, frame)) {
+    if (!SendResult(frameFd, frame)) {
       _exit(1);  // the parent stopped reading
     }
   }
@@ -238,27 +169,25 @@ bool ReceiveTask(int fd, size_t& index, std::string& task) {
   _exit(0);
 }
 
-bool ReadFrame(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {
-  FrameHeader header{};
-  if (!ReadAll(fd, &header, sizeof header) || header.index != index) {
+bool ReceiveResult(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {
+  std::string message;
+  if (!ReceiveFrame(fd, message, Stopping)) {
     return false;
   }
-  outcome.payload.resize(header.payloadLength);
-  outcome.out.resize(header.outLength);
-  outcome.err.resize(header.errLength);
-  std::string problem(header.problemLength, '\0');
-  if (!ReadAll(fd, outcome.payload.data(), outcome.payload.size()) ||
-      !ReadAll(fd, outcome.out.data(), outcome.out.size()) || !ReadAll(fd, outcome.err.data(), outcome.err.size()) ||
-      !ReadAll(fd, problem.data(), problem.size())) {
+  MessageReader m(message);
+  Frame frame;
+  if (!m.Get(frame.index) || frame.index != index || !m.Get(frame.started) || !m.Get(frame.end.waitStatus) ||
+      !m.Get(frame.end.timedOut) || !m.Get(frame.done) || !m.GetText(outcome.payload) || !m.GetText(outcome.out) ||
+      !m.GetText(outcome.err) || !m.GetText(frame.problem) || !m.AtEnd()) {
     return false;
   }
-  if (header.started == 0) {
-    outcome.problem = problem;
-  } else if (header.timedOut != 0) {
+  if (!frame.started) {
+    outcome.problem = frame.problem;
+  } else if (frame.end.timedOut) {
     outcome.timedOut = true;
-    outcome.problem = "the inspection took longer than " + std::to_string(timeoutMs / 1000) + " s and was stopped";
+    outcome.problem = TimedOutText(timeoutMs);
   } else {
-    outcome.problem = ChildProblem(header.waitStatus, header.done != 0);
+    outcome.problem = ChildProblem(frame.end.waitStatus, frame.done);
     outcome.finished = outcome.problem.empty();
   }
   return true;
@@ -267,14 +196,15 @@ bool ReadFrame(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {
 }  // namespace
 
 std::string ChildProblem(int status, bool done) {
-  if (WIFSIGNALED(status)) {
-    return std::string("the plug-in crashed (") + strsignal(WTERMSIG(status)) + ")";
+  const ChildEnd end{status, false};
+  if (end.Signalled()) {
+    return CrashedText(end.Signal());
   }
   if (!done) {
-    return "the inspection ended early (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    return EndedEarlyText(end.ExitStatus());
   }
-  if (WEXITSTATUS(status) != 0) {
-    return "the inspection ended with exit status " + std::to_string(WEXITSTATUS(status));
+  if (end.ExitStatus() != 0) {
+    return EndedWithText(end.ExitStatus());
   }
   return std::string();
 }
@@ -313,7 +243,6 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
   tasks_.assign(workers, -1);
   pids_.assign(workers, -1);
   startProblems_.assign(workers, std::string());
-  const pid_t parent = getpid();
   // Nothing buffered is written twice. A failed flush stays on the stream (ferror),
   // where the next report write finds it and ends the run.
   (void)fflush(stdout);
@@ -335,16 +264,17 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
     // and for the tasks in flight (a kept image is a whole record).
     fcntl(frame[1], F_SETPIPE_SZ, 1 << 20);
     fcntl(task[1], F_SETPIPE_SZ, 1 << 20);
-    const pid_t pid = fork();
+    const pid_t pid = ForkChild(
+        [&] {
+          close(frame[0]);
+          close(task[1]);
+          BecomeWorker(w, work, task[0], frame[1]);
+        },
+        true);
     if (pid < 0) {
       startProblems_[w] = std::string("cannot fork: ") + strerror(errno);
       for (int fd : {frame[0], frame[1], task[0], task[1]}) close(fd);
       continue;
-    }
-    if (pid == 0) {
-      close(frame[0]);
-      close(task[1]);
-      BecomeWorker(parent, w, work, task[0], frame[1]);
     }
     close(frame[1]);
     close(task[0]);
@@ -354,8 +284,7 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
   }
 }
 
-void Batch::BecomeWorker(pid_t parent, size_t worker, const ChildWork& work, int taskFd, int frameFd) {
-  DieWithParent(parent);
+void Batch::BecomeWorker(size_t worker, const ChildWork& work, int taskFd, int frameFd) {
   for (const int sig : {SIGPIPE, SIGINT, SIGTERM}) {
     (void)signal(sig, SIG_DFL);  // fails only for a signal number that does not exist
   }
@@ -372,8 +301,9 @@ void Batch::Send(size_t index, const std::string& task) {
   if (tasks_[w] < 0) {
     return;
   }
-  const TaskHeader header{index, static_cast<uint32_t>(task.size())};
-  if (!WriteAll(tasks_[w], &header, sizeof header) || !WriteAll(tasks_[w], task.data(), task.size())) {
+  MessageWriter m;
+  m.Put(static_cast<uint64_t>(index)).PutText(task);
+  if (!SendFrame(tasks_[w], m.bytes())) {
     close(tasks_[w]);  // the worker is gone: its frames say so
     tasks_[w] = -1;
   }
@@ -384,9 +314,7 @@ void Batch::Stop() {
     if (tasks_[w] >= 0) close(tasks_[w]);
     if (frames_[w] >= 0) close(frames_[w]);
     if (pids_[w] > 0) {
-      kill(pids_[w], SIGKILL);
-      while (waitpid(pids_[w], nullptr, 0) < 0 && errno == EINTR) {
-      }
+      KillChild(pids_[w]);
     }
   }
   tasks_.clear();
@@ -418,13 +346,13 @@ bool Batch::Run(const NextTask& next, const Emit& emit) {
     ImageOutcome outcome;
     if (frames_[w] < 0) {
       outcome.problem = startProblems_[w];
-    } else if (!ReadFrame(frames_[w], index, options_.timeoutMs, outcome)) {
+    } else if (!ReceiveResult(frames_[w], index, options_.timeoutMs, outcome)) {
       if (g_stop != 0) {
         completed = false;
         break;
       }
       outcome = ImageOutcome();
-      outcome.problem = "the inspection ended early (its worker process ended)";
+      outcome.problem = WorkerEndedText();
       close(frames_[w]);
       frames_[w] = -1;
       startProblems_[w] = outcome.problem;

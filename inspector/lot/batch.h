@@ -58,7 +58,7 @@ class Batch {
   bool Run(const NextTask& next, const Emit& emit);
 
  private:
-  [[noreturn]] void BecomeWorker(pid_t parent, size_t worker, const ChildWork& work, int taskFd, int frameFd);
+  [[noreturn]] void BecomeWorker(size_t worker, const ChildWork& work, int taskFd, int frameFd);
   void Send(size_t index, const std::string& task);
   void Stop();
 

@@ -1,164 +1,89 @@
-// The task and result formats of one image: length-prefixed fields in the byte order
-// of this machine (both ends are the same program).
+// The task and the result of one image as messages (process/message.h).
 #include "inspector/lot/handover.h"
 
 #include <stdint.h>
-#include <string.h>
 
-#include <string_view>
+#include "inspector/process/message.h"
 
 namespace inspector {
 namespace {
 
-void PutString(std::string& out, const std::string& s) {
-  const auto n = static_cast<uint32_t>(s.size());
-  out.append(reinterpret_cast<const char*>(&n), sizeof n);
-  out += s;
+void PutRecord(MessageWriter& m, const Record& record) {
+  for (const FieldValue& v : record.values) {
+    m.Put(v.present);
+    if (v.present) {
+      m.Put(v.number).Put(v.real).PutText(v.text);
+    }
+  }
 }
 
-// Reads what PutString wrote, from `at` on.
-class Reader {
- public:
-  explicit Reader(const std::string& bytes) : bytes_(bytes) {}
-  bool String(std::string& s) {
-    uint32_t n = 0;
-    if (!Raw(&n, sizeof n) || bytes_.size() - at_ < n) {
+// The schema on both sides gives the kinds and the count.
+bool GetRecord(MessageReader& m, Record& record) {
+  record.values.assign(kFieldCount, FieldValue());
+  for (FieldValue& v : record.values) {
+    if (!m.Get(v.present)) {
       return false;
     }
-    s.assign(bytes_, at_, n);
-    at_ += n;
-    return true;
-  }
-  bool Raw(void* value, size_t size) {
-    if (bytes_.size() - at_ < size) {
+    if (v.present && !(m.Get(v.number) && m.Get(v.real) && m.GetText(v.text))) {
       return false;
     }
-    memcpy(value, bytes_.data() + at_, size);
-    at_ += size;
-    return true;
   }
-  bool Flag(bool& value) {
-    char c = 0;
-    if (!Raw(&c, 1)) {
-      return false;
-    }
-    value = c != 0;
-    return true;
-  }
-  bool AtEnd() const { return at_ == bytes_.size(); }
-
- private:
-  const std::string& bytes_;
-  size_t at_ = 0;
-};
+  return true;
+}
 
 }  // namespace
 
 std::string TaskOf(const ImageRef& ref) {
-  std::string task;
-  PutString(task, ref.path);
-  PutString(task, ref.problem);
-  task.push_back(ref.loaded ? 1 : 0);
+  MessageWriter m;
+  m.PutText(ref.path).PutText(ref.problem).Put(ref.loaded);
   if (ref.loaded) {
-    PutString(task, ref.input.label);
-    task.push_back(ref.input.builtIn ? 1 : 0);
-    task.push_back(ref.input.form == ImageForm::kRawDump ? 1 : 0);
-    const uint64_t size = ref.input.fileSize;
-    task.append(reinterpret_cast<const char*>(&size), sizeof size);
-    PutString(task, std::string(ref.input.record.begin(), ref.input.record.end()));
+    const ImageInput& input = ref.input;
+    m.PutText(input.label).Put(input.builtIn).Put(input.form).Put(static_cast<uint64_t>(input.fileSize));
+    m.PutText(std::string_view(reinterpret_cast<const char*>(input.record.data()), input.record.size()));
   }
-  return task;
+  return m.Take();
 }
 
 bool RefOf(const std::string& task, ImageRef& ref) {
-  Reader in(task);
-  if (!in.String(ref.path) || !in.String(ref.problem) || !in.Flag(ref.loaded)) {
+  MessageReader m(task);
+  if (!m.GetText(ref.path) || !m.GetText(ref.problem) || !m.Get(ref.loaded)) {
     return false;
   }
   if (!ref.loaded) {
-    return in.AtEnd();
+    return m.AtEnd();
   }
-  bool rawDump = false;
   uint64_t size = 0;
   std::string record;
-  if (!in.String(ref.input.label) || !in.Flag(ref.input.builtIn) || !in.Flag(rawDump) || !in.Raw(&size, sizeof size) ||
-      !in.String(record)) {
+  if (!m.GetText(ref.input.label) || !m.Get(ref.input.builtIn) || !m.Get(ref.input.form) || !m.Get(size) ||
+      !m.GetText(record)) {
     return false;
   }
-  ref.input.form = rawDump ? ImageForm::kRawDump : ImageForm::kHostRecord;
-  ref.input.fileSize = size;
+  ref.input.fileSize = static_cast<size_t>(size);
   ref.input.record.assign(record.begin(), record.end());
-  return in.AtEnd();
+  return m.AtEnd();
 }
 
 std::string Pack(const std::string& rendered, const Record& record) {
-  std::string payload;
-  PutString(payload, rendered);
-  payload += Serialize(record);
-  return payload;
+  MessageWriter m;
+  m.PutText(rendered);
+  PutRecord(m, record);
+  return m.Take();
 }
 
 bool Unpack(const std::string& payload, std::string& rendered, Record& record) {
-  uint32_t length = 0;
-  if (payload.size() < sizeof length) {
-    return false;
-  }
-  memcpy(&length, payload.data(), sizeof length);
-  if (payload.size() - sizeof length < length) {
-    return false;
-  }
-  rendered.assign(payload, sizeof length, length);
-  return Deserialize(std::string_view(payload).substr(sizeof length + length), record);
+  MessageReader m(payload);
+  return m.GetText(rendered) && GetRecord(m, record) && m.AtEnd();
 }
 
-// Per value: a present byte; if present, 8 bytes of number, 4 of float, 4 of text
-// length and the text. The schema on both sides gives the kinds and the count.
 std::string Serialize(const Record& record) {
-  std::string out;
-  out.reserve(4096);
-  for (const FieldValue& v : record.values) {
-    out.push_back(v.present ? 1 : 0);
-    if (!v.present) {
-      continue;
-    }
-    const uint32_t length = static_cast<uint32_t>(v.text.size());
-    out.append(reinterpret_cast<const char*>(&v.number), sizeof v.number);
-    out.append(reinterpret_cast<const char*>(&v.real), sizeof v.real);
-    out.append(reinterpret_cast<const char*>(&length), sizeof length);
-    out += v.text;
-  }
-  return out;
+  MessageWriter m;
+  PutRecord(m, record);
+  return m.Take();
 }
 
 bool Deserialize(std::string_view bytes, Record& record) {
-  const size_t count = kFieldCount;
-  record.values.assign(count, FieldValue());
-  size_t at = 0;
-  for (FieldValue& v : record.values) {
-    if (at >= bytes.size()) {
-      return false;
-    }
-    v.present = bytes[at++] != 0;
-    if (!v.present) {
-      continue;
-    }
-    uint32_t length = 0;
-    if (bytes.size() - at < sizeof v.number + sizeof v.real + sizeof length) {
-      return false;
-    }
-    memcpy(&v.number, bytes.data() + at, sizeof v.number);
-    at += sizeof v.number;
-    memcpy(&v.real, bytes.data() + at, sizeof v.real);
-    at += sizeof v.real;
-    memcpy(&length, bytes.data() + at, sizeof length);
-    at += sizeof length;
-    if (bytes.size() - at < length) {
-      return false;
-    }
-    v.text.assign(bytes.data() + at, length);
-    at += length;
-  }
-  return at == bytes.size();
+  MessageReader m(bytes);
+  return GetRecord(m, record) && m.AtEnd();
 }
 
 }  // namespace inspector

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "inspector/plot/svg.h"
@@ -71,7 +72,7 @@ struct Column {
 void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::vector<Column>& va,
                   std::vector<Column>& af) {
   va.assign(HalCamera::kVirtualVaCount, Column{});
-  af.assign(std::size(SpreadPoint{}.lensPos), Column{});
+  af.assign(std::extent_v<decltype(SpreadPoint::lensPos)>, Column{});
   const SpreadPoint* titles = golden != nullptr ? golden : (points.empty() ? nullptr : &points.front());
   for (size_t i = 0; i < va.size(); ++i) {
     va[i].title = titles != nullptr ? FNumberText(titles->vaFNumber[i]) : "entry " + std::to_string(i);
@@ -286,7 +287,8 @@ SpreadPoint SpreadPointOf(const Record& record) {
   constexpr FieldList kFNumber = Fields("virtual_va.entries.#.f_number");
   constexpr FieldList kLensPos = Fields("af.points.#.lens_pos");
   constexpr FieldId kAfResult = Field("af.result");
-  static_assert(kCode.size() == std::size(SpreadPoint{}.vaCode) && kLensPos.size() == std::size(SpreadPoint{}.lensPos));
+  static_assert(kCode.size() == std::extent_v<decltype(SpreadPoint::vaCode)> &&
+                kLensPos.size() == std::extent_v<decltype(SpreadPoint::lensPos)>);
   SpreadPoint p;
   p.label = record[Field("file")].text;
   for (size_t i = 0; i < kCode.size(); ++i) {
@@ -473,9 +475,9 @@ bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const S
   return true;
 }
 
-bool WriteSpreadPlot(FILE* out, const std::vector<SpreadPoint>& points, const SpreadPoint* golden) {
+bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden) {
   std::string error;
-  return WriteSpreadPlot(out, points, golden, error);
+  return WriteSpreadPlot(file, points, golden, error);
 }
 
 }  // namespace inspector
