@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "inspector/batch.h"
+#include "inspector/lot/batch.h"
 #include "inspector/exit_status.h"
 
 namespace inspector {

@@ -4,7 +4,7 @@
 // and one of whose cells is longer than a cell holds.
 #include <stdio.h>
 
-#include "inspector/xlsx_book.h"
+#include "inspector/report/xlsx_book.h"
 
 using inspector::XlsxBook;
 using inspector::XlsxCell;
