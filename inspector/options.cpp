@@ -46,6 +46,7 @@ const char kUsageTail[] =
     "or timed out while inspecting an image, 2 bad usage or an unusable file or plug-in,\n"
     "3 with --check: every image inspected, but some failed its checksum or differs from\n"
     "the golden image, 4 an output could not be written (the run stops at once),\n"
+    "5 the inspector ran out of file descriptors, processes or memory,\n"
     "130/143 stopped by SIGINT/SIGTERM (every output ends after a whole record).\n";
 
 bool ParseInt(const std::string& text, int& value) {
@@ -147,7 +148,7 @@ const std::vector<OptionSpec>& OptionTable() {
        "exit 3 when some image failed its checksum or differs\nfrom the golden image (a gate for line scripts)"},
       {OptionId::kTimeout, "timeout", 0, "SECONDS",
        "stop an image's inspection after SECONDS (default 10,\n0: no limit; fractions too: 0.5); its report "
-       "says\ntimed-out"},
+       "says\ntimed-out (a plug-in whose load takes longer: exit 2)"},
       {OptionId::kWriteSample, "write-sample", 0, "FILE", "write the built-in sample image (57432 bytes) and exit"},
       {OptionId::kHelp, "help", 'h', nullptr, "show this help and exit"},
   };

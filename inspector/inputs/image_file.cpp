@@ -11,6 +11,7 @@
 #include "hal/otp_image.h"
 #include "inspector/text/format.h"
 #include "inspector/inputs/sample_image.h"
+#include "inspector/process/resources.h"
 
 namespace inspector {
 namespace {
@@ -50,19 +51,28 @@ bool ReadFully(int fd, std::vector<uint8_t>& bytes, size_t& got, std::string& er
   return true;
 }
 
+void SetFlag(bool* flag, bool value) {
+  if (flag != nullptr) {
+    *flag = value;
+  }
+}
+
 }  // namespace
 
 const char* ImageFormName(ImageForm form) {
   return form == ImageForm::kHostRecord ? "host-record" : "raw-dump";
 }
 
-bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly) {
+bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly,
+                   bool* outOfResources) {
+  SetFlag(outOfResources, false);
   // "-" reads the image from standard input, e.g. straight from a dump tool.
   const bool fromStdin = path == "-";
   // O_NONBLOCK: opening a FIFO without a writer (or a device that waits) returns at once,
   // and fstat then tells what it is.
   const int fd = fromStdin ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
+    SetFlag(outOfResources, OutOfResources(errno) && errno != EAGAIN);  // EAGAIN here: a lock, not the machine
     error = "cannot open: " + ErrnoText(errno);
     return false;
   }

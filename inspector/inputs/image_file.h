@@ -27,7 +27,10 @@ struct ImageInput {
 // stays empty). Only "-" (standard input) and regular files are read: the file is
 // opened without waiting (O_NONBLOCK) and anything else it turns out to be is refused
 // (NotRegularProblem), so that no FIFO without a writer or device holds the run.
-bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly = false);
+// `outOfResources` (if given) says whether the open failed for want of a descriptor or
+// memory (EMFILE, ENFILE, ENOMEM): the inspector's problem, not the file's.
+bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly = false,
+                   bool* outOfResources = nullptr);
 
 // Why a file of `mode` is not read as an image ("is a FIFO, not a regular file"), or
 // null for a regular file. Directories have their own words where they are met.

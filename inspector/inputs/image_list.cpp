@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "hal/otp_image.h"
+#include "inspector/process/resources.h"
 
 namespace inspector {
 namespace {
@@ -40,11 +41,11 @@ ImageRef CheckImage(const std::string& path) {
   }
   if (examined && S_ISREG(st.st_mode) && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) <= HalCamera::kOtpImageSize) {
-    ok = LoadImageFile(path, ref.input, ref.problem, /*sizeOnly=*/true);
+    ok = LoadImageFile(path, ref.input, ref.problem, /*sizeOnly=*/true, &ref.outOfResources);
     ref.input = ImageInput();  // nothing but the name is kept
   } else {
     ref.loaded = true;
-    ok = LoadImageFile(path, ref.input, ref.problem);
+    ok = LoadImageFile(path, ref.input, ref.problem, /*sizeOnly=*/false, &ref.outOfResources);
   }
   if (!ok) {
     ref.loaded = false;
@@ -65,18 +66,26 @@ ImageRef Examined(const std::string& path, const GatherOptions& options) {
   return ref;
 }
 
-ImageRef Unusable(const std::string& path, std::string problem) {
+ImageRef Unusable(const std::string& path, std::string problem, bool outOfResources = false) {
   ImageRef ref;
   ref.path = path;
   ref.problem = std::move(problem);
+  ref.outOfResources = outOfResources;
   return ref;
 }
 
+// Why a directory gives no entries: its own fault, or the inspector's (no descriptor).
+struct DirProblem {
+  std::string text;
+  bool outOfResources = false;
+};
+
 // The entries of `dir`, dot names skipped, in byte order whatever the locale.
-bool ReadNames(const std::string& dir, std::vector<std::string>& names, std::string& error) {
+bool ReadNames(const std::string& dir, std::vector<std::string>& names, DirProblem& error) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
-    error = "cannot read the directory: " + ErrnoText(errno);
+    error.outOfResources = OutOfResources(errno) && errno != EAGAIN;
+    error.text = "cannot read the directory: " + ErrnoText(errno);
     return false;
   }
   errno = 0;
@@ -89,7 +98,7 @@ bool ReadNames(const std::string& dir, std::vector<std::string>& names, std::str
   const int readErrno = errno;
   closedir(d);
   if (readErrno != 0) {
-    error = "cannot read the directory: " + ErrnoText(readErrno);
+    error.text = "cannot read the directory: " + ErrnoText(readErrno);
     return false;
   }
   std::sort(names.begin(), names.end());
@@ -110,7 +119,7 @@ std::string WhyNotExaminable(const std::string& path, int statErrno) {
 }
 
 bool WalkDirectory(const std::string& dir, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
-                   size_t& found, std::string& error);
+                   size_t& found, DirProblem& error);
 
 // One entry of a directory; false when `each` asked to stop.
 bool WalkEntry(const std::string& path, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
@@ -133,21 +142,21 @@ bool WalkEntry(const std::string& path, const GatherOptions& options, const std:
   if (!options.recursive || IsSymbolicLink(path)) {
     return true;
   }
-  std::string subError;
+  DirProblem subError;
   if (!WalkDirectory(path, options, each, found, subError)) {
     return false;
   }
-  if (subError.empty()) {
+  if (subError.text.empty()) {
     return true;
   }
   ++found;
-  return each(Unusable(path, subError));
+  return each(Unusable(path, subError.text, subError.outOfResources));
 }
 
 // Walks `dir`; `found` counts the files given to `each`. Returns false when `each` asked
 // to stop.
 bool WalkDirectory(const std::string& dir, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
-                   size_t& found, std::string& error) {
+                   size_t& found, DirProblem& error) {
   std::vector<std::string> names;
   if (!ReadNames(dir, names, error)) {
     return true;
@@ -173,12 +182,12 @@ bool ExpandImagePath(const std::string& path, const GatherOptions& options,
     return each(Examined(path, options));
   }
   size_t found = 0;
-  std::string error;
+  DirProblem error;
   if (!WalkDirectory(path, options, each, found, error)) {
     return false;
   }
-  if (!error.empty()) {
-    return each(Unusable(path, error));
+  if (!error.text.empty()) {
+    return each(Unusable(path, error.text, error.outOfResources));
   }
   if (found == 0) {
     return each(Unusable(path, options.recursive ? "the directory tree holds no regular files to inspect"
@@ -359,7 +368,8 @@ bool ReadFileList0(const std::string& listPath, std::vector<std::string>& paths,
       error);
 }
 
-bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error) {
+bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error,
+               bool* outOfResources) {
   if (!ref.problem.empty()) {
     error = ref.problem;
     return false;
@@ -368,7 +378,7 @@ bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& inpu
     input = &ref.input;
     return true;
   }
-  if (!LoadImageFile(ref.path, scratch, error)) {
+  if (!LoadImageFile(ref.path, scratch, error, /*sizeOnly=*/false, outOfResources)) {
     return false;
   }
   input = &scratch;

@@ -20,6 +20,9 @@ struct ImageRef {
   bool loaded = false;
   ImageInput input;     // when `loaded`
   std::string problem;  // empty when usable; else why not, one line without the name
+  // The problem is the inspector's, not the file's: it had no descriptor or memory left
+  // to look at it (EMFILE, ENFILE, ENOMEM). The run stops; the file is no row.
+  bool outOfResources = false;
 };
 
 struct GatherOptions {
@@ -106,6 +109,8 @@ bool ReadFileList(const std::string& listPath, std::vector<std::string>& paths, 
 bool ReadFileList0(const std::string& listPath, std::vector<std::string>& paths, std::string& error);
 
 // The image a child inspects: the kept bytes, or the regular file read now.
-bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error);
+// `outOfResources` (if given): as ImageRef's.
+bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error,
+               bool* outOfResources = nullptr);
 
 }  // namespace inspector

@@ -20,6 +20,7 @@
 #include "inspector/host/inspection.h"
 #include "inspector/plot/curve.h"
 #include "inspector/plot/spread.h"
+#include "inspector/process/resources.h"
 #include "inspector/report/xlsx.h"
 #include "inspector/schema/golden.h"
 
@@ -82,7 +83,12 @@ ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writ
     const ImageInput* input = nullptr;
     std::string problem = ref.problem;
     Record record;
-    if (!problem.empty() || !LoadImage(ref, scratch, input, problem)) {
+    bool outOfResources = false;
+    if (!problem.empty() || !LoadImage(ref, scratch, input, problem, &outOfResources)) {
+      if (outOfResources) {
+        ReportOutOfResources(errno);  // no row for it: the run stops
+        return false;
+      }
       record = FailedRecord(ref.path, Status::kUnusable, problem);
     } else {
       Inspection inspection;
@@ -138,10 +144,14 @@ void PassOnChildOutput(const std::string& name, const ImageOutcome& outcome) {
 
 }  // namespace
 
+std::string SayLine(const std::string& message) {
+  return std::string(kProgram) + ": " + EscapeFileName(message) + "\n";
+}
+
 void Say(const std::string& message) {
   FlushReport();
   if (g_progress != nullptr) g_progress->Erase();
-  ToStderr(std::string(kProgram) + ": " + EscapeFileName(message) + "\n");
+  ToStderr(SayLine(message));
 }
 
 int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
@@ -156,13 +166,21 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   int status = -1;
   bool sent = false;
   Batch batch;
-  batch.Start(BatchOptions{1, options.timeoutMs}, InspectEach(plugin, options, nullptr, nullptr), 1);
+  if (batch.Start(BatchOptions{1, options.timeoutMs}, InspectEach(plugin, options, nullptr, nullptr), 1) == 0) {
+    Say(batch.shortfall());
+    return kExitOutOfResources;
+  }
   batch.Run(
       [&](std::string& task) {
         task = TaskOf(ref);
         return !std::exchange(sent, true);
       },
       [&](size_t, ImageOutcome& outcome) {
+        if (outcome.outOfResources) {
+          Say(outcome.problem);
+          status = kExitOutOfResources;
+          return false;
+        }
         PassOnChildOutput(ref.input.label, outcome);
         std::string rendered;
         golden = RecordOf(ref, outcome, rendered);
@@ -215,9 +233,19 @@ int Lot::OpenOutputs() {
   return -1;
 }
 
-void Lot::StartWorkers() {
+int Lot::StartWorkers() {
   const int jobs = options_.jobs > 0 ? std::min(options_.jobs, kMaxJobs) : std::min(DefaultJobs(), kMaxJobs);
-  batch_.Start(BatchOptions{jobs, options_.timeoutMs}, InspectEach(plugin_, options_, writer_.get(), golden_));
+  const size_t started =
+      batch_.Start(BatchOptions{jobs, options_.timeoutMs}, InspectEach(plugin_, options_, writer_.get(), golden_));
+  if (started == 0) {
+    Say(batch_.shortfall());
+    return kExitOutOfResources;
+  }
+  // Fewer at once, never a failed image: the lot goes on with the workers it has.
+  if (started < static_cast<size_t>(jobs)) {
+    Say(std::to_string(started) + " jobs at a time, not " + std::to_string(jobs) + ": " + batch_.shortfall());
+  }
+  return -1;
 }
 
 int Lot::GatherImages() {
@@ -243,7 +271,11 @@ int Lot::GatherImages() {
 
 bool Lot::NextTask(std::string& task) {
   ImageRef ref;
-  if (!images_.Next(ref)) {
+  if (!resourceStop_.empty() || !images_.Next(ref)) {
+    return false;
+  }
+  if (ref.outOfResources) {
+    resourceStop_ = ref.path + ": " + ref.problem + " (the inspector ran out of descriptors or memory)";
     return false;
   }
   task = TaskOf(ref);
@@ -257,6 +289,10 @@ bool Lot::NextTask(std::string& task) {
 bool Lot::Take(size_t index, ImageOutcome& outcome) {
   const ImageRef ref = std::move(inFlight_.front());
   inFlight_.pop_front();
+  if (outcome.outOfResources) {
+    resourceStop_ = outcome.problem;  // the inspector's problem: no row, the run stops
+    return false;
+  }
   std::string rendered;
   const Record record = RecordOf(ref, outcome, rendered);
   // The name as given: Say escapes it once, to the form the reports show.
@@ -299,6 +335,7 @@ void Lot::Plot(const Record& record) {
   const bool sameBuild = !plugin_.buildId.empty() && plugin_.buildId == kBuiltWithPluginBuildId;
   plotFailed_ = !WriteSvgPlot(plot_, record, sameBuild, plugin_.buildId);
   plotErrno_ = errno;
+  curveDrawn_ = true;
 }
 
 int Lot::Run() {
@@ -309,16 +346,41 @@ int Lot::Run() {
              [this](size_t index, ImageOutcome& outcome) { return Take(index, outcome); });
   progress_.Erase();
   g_progress = nullptr;
-  return StopRequested() ? Stopped() : Summarise();
+  if (!resourceStop_.empty()) {
+    return EndEarly(kExitOutOfResources, resourceStop_ + "; stopped after ");
+  }
+  if (StopRequested()) {
+    return EndEarly(128 + StopSignal(), "stopped by " + std::string(strsignal(StopSignal())) + " after ");
+  }
+  return Summarise();
 }
 
-// Every output ends after a whole record; the summary says how far the run got.
-int Lot::Stopped() {
-  const int sig = StopSignal();
+// A run that ends before its last image: every output ends after a whole record and is
+// closed as a valid file (the plot and the workbook of the images reported so far);
+// one line says why and how far the run got.
+int Lot::EndEarly(int status, const std::string& why) {
   if (fflush(stdout) != 0 && errno != EPIPE) {
     Say(std::string("standard output: cannot write: ") + strerror(errno));
   }
-  // The workbook holds the rows reported so far and the summary of those.
+  if (outliers_ != nullptr) {
+    const std::string list = OutlierList(spread_);
+    const bool written = fwrite(list.data(), 1, list.size(), outliers_) == list.size();
+    if (fclose(outliers_) != 0 || !written) {
+      Say(options_.outliers + ": cannot write: " + strerror(errno));
+    }
+    outliers_ = nullptr;
+  }
+  if (plot_ != nullptr) {
+    // One image: its curve is there already, once reported; else the spread so far.
+    if (images_.total() > 1 || !curveDrawn_) {
+      const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
+      plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr) || plotFailed_;
+    }
+    if (fclose(plot_) != 0 || plotFailed_) {
+      Say(options_.plot + ": cannot write: " + strerror(errno));
+    }
+    plot_ = nullptr;
+  }
   if (xlsx_ != nullptr) {
     std::string text;
     std::string error;
@@ -328,8 +390,8 @@ int Lot::Stopped() {
     }
     xlsx_.reset();
   }
-  Say("stopped by " + std::string(strsignal(sig)) + " after " + SummaryLine(summary_));
-  return 128 + sig;
+  Say(why + SummaryLine(summary_));
+  return status;
 }
 
 // The full list of the outliers the spread plot's rule finds (one image: none).

@@ -22,6 +22,8 @@ namespace inspector {
 // One line on stderr under the program's name, control bytes escaped; the progress
 // line, if any, is erased first and the report written so far is flushed.
 void Say(const std::string& message);
+// The line Say writes (for a line made before it can be said, as a watchdog's).
+std::string SayLine(const std::string& message);
 
 // The golden image, inspected as a batch of one through the same scheduler. Returns
 // -1 with `golden` filled, else the exit status.
@@ -39,8 +41,10 @@ class Lot {
   // before the run) and makes the report's writer. -1 to go on, else the exit status.
   int OpenOutputs();
   // Forks the workers, before the image lists are opened: a child forked per image
-  // copies nothing of them.
-  void StartWorkers();
+  // copies nothing of them. As many as the inspector has descriptors and processes for
+  // (a line says so when they are fewer than asked for); -1 to go on, else the exit
+  // status (kExitOutOfResources: not one could start).
+  int StartWorkers();
   // Opens the input files' source (the lists read through once, the files counted).
   // -1 to go on, else the exit status.
   int GatherImages();
@@ -52,7 +56,7 @@ class Lot {
   bool Take(size_t index, ImageOutcome& outcome);
   void Plot(const Record& record);
   void WriteOutliers();
-  int Stopped();
+  int EndEarly(int status, const std::string& why);
   int Summarise();
 
   Plugin& plugin_;
@@ -64,6 +68,8 @@ class Lot {
   FILE* outliers_ = nullptr;
   bool plotFailed_ = false;
   int plotErrno_ = 0;
+  bool curveDrawn_ = false;   // one image: its curve is in the plot
+  std::string resourceStop_;  // the inspector ran out of something: the line that says what
   std::vector<SpreadPoint> spread_;
   Batch batch_;
   ImageSource images_;

@@ -101,6 +101,10 @@ std::string TimedOutText(int timeoutMs) {
   return "the inspection took longer than " + SecondsText(timeoutMs) + " s and was stopped";
 }
 
+std::string OverranText(int timeoutMs, const char* when) {
+  return "the plug-in took longer than " + SecondsText(timeoutMs) + " s " + when + " and was stopped";
+}
+
 std::string WorkerEndedText() {
   return "the inspection ended early (its worker process ended)";
 }

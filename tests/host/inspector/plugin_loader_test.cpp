@@ -1,5 +1,6 @@
-// The inspector's plug-in loader against plug-ins that do not survive their own load:
-// each is one line of error, and the inspector goes on to load a good one.
+// The inspector's plug-in loader against plug-ins that do not survive their own load or
+// never finish it: each is one line of error (a hang within the time limit), and the
+// inspector goes on to load a good one.
 #include "inspector/host/plugin_loader.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,8 @@ TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
       {"abort in its constructor", PLUGIN_FAULT_1, "the plug-in crashed while loading: signal 6 (Aborted)"},
       {"SIGSEGV in GetSpec", PLUGIN_FAULT_2, SEGV_IN_GETSPEC},
       {"exit(3) in GetParam", PLUGIN_FAULT_3, "the plug-in ended the process in GetParam (exit status 3)"},
+      {"a hang in its constructor", PLUGIN_FAULT_4, "the plug-in took longer than 0.5 s while loading and was stopped"},
+      {"a hang in GetSpec", PLUGIN_FAULT_5, "the plug-in took longer than 0.5 s in GetSpec and was stopped"},
       {"not a plug-in", PLATFORM_PATH, "not a camera-module plug-in: symbol GetSpec not found"},
       {"no file", "/nonexistent/plugin.so", "cannot load plug-in: no such file"},
   };
@@ -57,13 +60,13 @@ TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
     SCOPED_TRACE(c.what);
     Plugin plugin;
     std::string error;
-    EXPECT_FALSE(LoadPlugin(c.path, 0, plugin, error));
+    EXPECT_FALSE(LoadPlugin(c.path, 0, 500, plugin, error));
     EXPECT_TRUE(Matches(error, c.error)) << error;
     EXPECT_EQ(plugin.handle, nullptr);  // the failing plug-in never entered this process
   }
   Plugin plugin;
   std::string error;
-  ASSERT_TRUE(LoadPlugin(CAM_PLUGIN_PATH, 0, plugin, error)) << error;
+  ASSERT_TRUE(LoadPlugin(CAM_PLUGIN_PATH, 0, 500, plugin, error)) << error;
   EXPECT_NE(plugin.handle, nullptr);
   EXPECT_TRUE(plugin.sensor);
   EXPECT_TRUE(plugin.param);
@@ -72,8 +75,8 @@ TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
 
 TEST(PluginLoader, ProbeAloneLeavesTheProcessUntouched) {
   std::string error;
-  EXPECT_TRUE(ProbePlugin(CAM_PLUGIN_PATH, error)) << error;
-  EXPECT_FALSE(ProbePlugin(PLUGIN_FAULT_2, error));
+  EXPECT_TRUE(ProbePlugin(CAM_PLUGIN_PATH, 0, error)) << error;
+  EXPECT_FALSE(ProbePlugin(PLUGIN_FAULT_2, 0, error));
   EXPECT_TRUE(Matches(error, SEGV_IN_GETSPEC)) << error;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of k418qmz-inspect.
 
-Usage: test_inspector.py INSPECTOR PLUGIN PLATFORM_LIBRARY CRASHING_PLUGIN [unittest options]
+Usage: test_inspector.py INSPECTOR PLUGIN PLATFORM_LIBRARY CRASHING_PLUGIN HANG_LOADING HANG_IN_GETSPEC
+       [unittest options]
 
 Expected values come from the sample generator (tools/gen_sample_otp.py), not from
 the inspector's output.
@@ -13,6 +14,7 @@ import json
 import os
 import random
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -32,7 +34,7 @@ sys.path.insert(0, TOOLS)
 sys.dont_write_bytecode = True  # keep the source tree clean
 import gen_sample_otp as sample  # noqa: E402
 
-INSPECTOR = PLUGIN = PLATFORM = CRASHING_PLUGIN = None
+INSPECTOR = PLUGIN = PLATFORM = CRASHING_PLUGIN = HANG_LOADING = HANG_IN_GETSPEC = None
 SANITIZER_MARKS = ("Sanitizer", "runtime error:", "LeakSanitizer")
 
 
@@ -1385,6 +1387,11 @@ class ProductionLine(BatchCase):
                 started = time.monotonic()
                 result = run("--csv", "--timeout", seconds, "--plugin", CRASHING_PLUGIN, hang)
                 self.assertLess(time.monotonic() - started, 30)
+                if seconds == "0.001" and result.returncode == 2:
+                    # The load of the plug-in is under the limit too, and may overrun it.
+                    self.assertEqual(lines(result.stderr), ["k418qmz-inspect: %s: the plug-in took longer than 0.001 s "
+                                                            "while loading and was stopped" % CRASHING_PLUGIN])
+                    continue
                 self.assertEqual(result.returncode, 1, result.stderr)
                 row = list(csv.DictReader(io.StringIO(result.stdout, newline="")))[0]
                 self.assertEqual(row["status"], "timed-out")
@@ -1624,6 +1631,91 @@ class Hostile(BatchCase):
             result = subprocess.run([INSPECTOR, "--csv", "-"], stdin=f, capture_output=True, text=True, timeout=30)
         self.assertEqual(result.returncode, 0, result.stderr)
 
+    def test_too_few_descriptors_is_the_inspectors_problem_never_a_crash(self):
+        # ulimit -n 32 with 15 jobs: the inspector fits its workers to what it may open.
+        good = self.write("good.bin", sample.build_image())
+        listing = self.write("list.txt", ((good + "\n") * 3000).encode())
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (32, 32))
+
+        for args in (["--jobs", "15"], ["--jobs", "15", "--xlsx", self.path("lot.xlsx"), "--plot", self.path("p.svg")]):
+            with self.subTest(args=args):
+                result = subprocess.run([INSPECTOR, "--csv", *args, "--files-from", listing], capture_output=True,
+                                        text=True, timeout=300, preexec_fn=limit)
+                self.assertClean(result)
+                self.assertNotIn("crashed", result.stderr)
+                self.assertEqual(result.returncode, 0, result.stderr[-500:])
+                rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                self.assertEqual(len(rows), 3000)
+                self.assertEqual({r["status"] for r in rows}, {"ok"})
+                notes = problems(result.stderr)
+                self.assertEqual(len(notes), 1, notes)
+                self.assertRegex(notes[0], r"^k418qmz-inspect: \d+ jobs at a time, not 15: too few file descriptors "
+                                           r"\(at most 32 open files\)$")
+        # So few that not one image can be inspected: one line and a status of its own.
+        result = subprocess.run([INSPECTOR, "--csv", good], capture_output=True, text=True, timeout=60,
+                                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (6, 6)))
+        self.assertClean(result)
+        self.assertEqual(result.returncode, 5, result.stderr)
+        self.assertNotIn("crashed", result.stdout + result.stderr)
+        err = lines(result.stderr)
+        self.assertEqual(len(err), 1, err)
+        self.assertIn("Too many open files", err[0])
+        self.assertIn("the inspector ran out of", err[0])
+
+    def test_a_plugin_that_hangs_while_loading_is_stopped_after_the_timeout(self):
+        good = self.write("good.bin", sample.build_image())
+        for plugin, when in ((HANG_LOADING, "while loading"), (HANG_IN_GETSPEC, "in GetSpec")):
+            with self.subTest(when=when):
+                started = time.monotonic()
+                result = subprocess.run([INSPECTOR, "--csv", "--timeout", "1", "--plugin", plugin, good],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertLess(time.monotonic() - started, 20)
+                self.assertClean(result)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(lines(result.stderr), ["k418qmz-inspect: %s: the plug-in took longer than 1 s %s "
+                                                        "and was stopped" % (plugin, when)])
+
+    def test_a_signal_while_a_write_waits_on_a_full_pipe_ends_on_a_whole_row(self):
+        files = self.write_images(varied_images(200, seed=9))
+        write = {"x86_64": 1, "aarch64": 64}.get(os.uname().machine)
+        if write is None:
+            self.skipTest("no write system call number known for %s" % os.uname().machine)
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            with self.subTest(signal=sig.name):
+                book = self.path("lot-%s.xlsx" % sig.name)
+                proc = subprocess.Popen([INSPECTOR, "--csv", "--xlsx", book, "--jobs", "2", *files],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    # Nobody reads: the pipe fills, and the inspector waits in a write to it.
+                    deadline = time.monotonic() + 60
+                    blocked = False
+                    while not blocked and time.monotonic() < deadline:
+                        with open("/proc/%d/syscall" % proc.pid) as f:
+                            fields = f.read().split()
+                        blocked = len(fields) > 1 and fields[:2] == [str(write), "0x1"]
+                        time.sleep(0.01)
+                    self.assertTrue(blocked, "the inspector never waited on its full output")
+                    proc.send_signal(sig)  # to the inspector alone
+                    time.sleep(0.2)  # the signal lands while the write still waits
+                    out, err = proc.communicate(timeout=60)
+                finally:
+                    proc.kill()
+                err = err.decode()
+                self.assertEqual(proc.returncode, status, err[-300:])
+                self.assertNotIn("Interrupted system call", err)
+                self.assertIn("stopped by", err)
+                data = out.decode()
+                self.assertTrue(data.endswith("\n"), data[-100:])
+                rows = list(csv.reader(io.StringIO(data, newline="")))
+                self.assertGreater(len(rows), 2)
+                self.assertLess(len(rows), 201)
+                self.assertEqual({len(r) for r in rows}, {len(rows[0])})
+                sheets = self.read_workbook(book)
+                self.assertEqual(len(sheets["images"]), len(rows))  # the same rows, header included
+
     def read_workbook(self, book):
         """Every sheet of `book` as openpyxl reads it: {name: [[values of a row], ...]}."""
         script = """
@@ -1709,9 +1801,10 @@ class HostLogging(InspectorCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
-    INSPECTOR, PLUGIN, PLATFORM, CRASHING_PLUGIN = (os.path.abspath(p) for p in sys.argv[1:5])
+    INSPECTOR, PLUGIN, PLATFORM, CRASHING_PLUGIN, HANG_LOADING, HANG_IN_GETSPEC = (
+        os.path.abspath(p) for p in sys.argv[1:7])
     shards = int(os.environ.get("GTEST_TOTAL_SHARDS", "1"))
     if shards > 1:
         # One shard of the tests, as a GoogleTest program runs one (cmake/run_shards.sh):
@@ -1726,4 +1819,4 @@ if __name__ == "__main__":
         mine = unittest.TestSuite(everything[index::shards])
         result = unittest.TextTestRunner(verbosity=2).run(mine)
         sys.exit(0 if result.wasSuccessful() else 1)
-    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[7:], verbosity=2)
