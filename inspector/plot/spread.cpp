@@ -31,13 +31,6 @@ constexpr double kLabelHeight = 12;               // a 10px label and its gap
 constexpr double kCharWidth = 6.2;                // a 10px sans-serif character, at most (digits 5.6)
 constexpr double kLabelShift = 2 * kLabelHeight;  // how far a label may move from its dot
 
-double Quantile(const std::vector<double>& sorted, double q) {
-  const double at = q * static_cast<double>(sorted.size() - 1);
-  const size_t i = static_cast<size_t>(at);
-  const double t = at - static_cast<double>(i);
-  return i + 1 < sorted.size() ? sorted[i] + (sorted[i + 1] - sorted[i]) * t : sorted[i];
-}
-
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -47,11 +40,6 @@ std::string BaseName(const std::string& path) {
 // printable UTF-8 is escaped here, so the picture stays valid XML.
 std::string Printable(const std::string& name) {
   return IsPrintableUtf8(name) ? name : EscapeFileName(name);
-}
-
-// The characters of a UTF-8 text (its bytes that start one).
-size_t CharCount(const std::string& s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 std::string ValueText(double v) {
@@ -76,7 +64,7 @@ void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* gol
   const SpreadPoint* titles = golden != nullptr ? golden : (points.empty() ? nullptr : &points.front());
   for (size_t i = 0; i < va.size(); ++i) {
     va[i].title = titles != nullptr ? FNumberText(titles->vaFNumber[i]) : "entry " + std::to_string(i);
-    va[i].name = "virtual_va.entries." + std::to_string(i) + ".code";
+    va[i].name = TheSchema()[Fields("virtual_va.entries.#.code")[i]].path;
     va[i].step = kCodeStep;
     if (golden != nullptr) {
       va[i].hasGolden = true;
@@ -85,7 +73,7 @@ void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* gol
   }
   for (size_t i = 0; i < af.size(); ++i) {
     af[i].title = "point " + std::to_string(i);
-    af[i].name = "af.points." + std::to_string(i) + ".lens_pos";
+    af[i].name = TheSchema()[Fields("af.points.#.lens_pos")[i]].path;
     af[i].step = kLensStep;
     if (golden != nullptr && i < golden->afCount) {
       af[i].hasGolden = true;
@@ -308,169 +296,6 @@ SpreadPoint SpreadPointOf(const Record& record) {
     }
   }
   return p;
-}
-
-SpreadStats SpreadStatsOf(const std::vector<double>& values, double step) {
-  SpreadStats s;
-  s.count = values.size();
-  if (values.empty()) {
-    return s;
-  }
-  std::vector<double> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  s.median = Quantile(sorted, 0.5);
-  s.q1 = Quantile(sorted, 0.25);
-  s.q3 = Quantile(sorted, 0.75);
-  s.noSpread = sorted.front() == sorted.back();
-  std::vector<double> deviations;
-  deviations.reserve(sorted.size());
-  for (double v : sorted) deviations.push_back(std::fabs(v - s.median));
-  std::sort(deviations.begin(), deviations.end());
-  s.mad = Quantile(deviations, 0.5);
-  s.fence = std::max(kMadFactor * s.mad, kFenceSteps * step);
-  // The bulk: everything within the fence, then outwards as long as no gap between
-  // neighbouring values is wider than the fence.
-  const auto within = std::lower_bound(sorted.begin(), sorted.end(), s.median - s.fence);
-  const auto beyond = std::upper_bound(sorted.begin(), sorted.end(), s.median + s.fence);
-  size_t low = static_cast<size_t>(within - sorted.begin());
-  size_t high = static_cast<size_t>(beyond - sorted.begin()) - 1;  // the median itself is within
-  while (low > 0 && sorted[low] - sorted[low - 1] <= s.fence) --low;
-  while (high + 1 < sorted.size() && sorted[high + 1] - sorted[high] <= s.fence) ++high;
-  s.lowWhisker = sorted[low];
-  s.highWhisker = sorted[high];
-  return s;
-}
-
-bool IsSpreadOutlier(const SpreadStats& stats, double value) {
-  return stats.count > 0 && (value < stats.lowWhisker || value > stats.highWhisker);
-}
-
-std::vector<size_t> SpreadOutlierIndices(const std::vector<double>& values, const SpreadStats& stats) {
-  std::vector<size_t> outliers;
-  for (size_t k = 0; k < values.size(); ++k) {
-    if (IsSpreadOutlier(stats, values[k])) {
-      outliers.push_back(k);
-    }
-  }
-  std::stable_sort(outliers.begin(), outliers.end(), [&](size_t a, size_t b) {
-    return std::fabs(values[a] - stats.median) > std::fabs(values[b] - stats.median);
-  });
-  return outliers;
-}
-
-std::vector<double> PlaceLabels(const std::vector<double>& wanted, double height, double top, double bottom,
-                                double maxShift, const std::vector<std::pair<double, double>>& reserved) {
-  std::vector<std::pair<double, double>> taken = reserved;
-  std::vector<double> placed;
-  const double halfHeight = height / 2;
-  const auto fits = [&](double centre) {
-    if (centre - halfHeight < top || centre + halfHeight > bottom) {
-      return false;
-    }
-    return std::none_of(taken.begin(), taken.end(), [&](const std::pair<double, double>& band) {
-      return centre + halfHeight > band.first && centre - halfHeight < band.second;
-    });
-  };
-  for (double want : wanted) {
-    double at = std::nan("");
-    // The wanted place, then ever farther from it, a pixel at a time, on either side.
-    for (int pixels = 0; pixels <= maxShift && std::isnan(at); ++pixels) {
-      const double shift = pixels;
-      if (fits(want + shift)) {
-        at = want + shift;
-      } else if (fits(want - shift)) {
-        at = want - shift;
-      }
-    }
-    if (!std::isnan(at)) {
-      taken.push_back({at - halfHeight, at + halfHeight});
-    }
-    placed.push_back(at);
-  }
-  return placed;
-}
-
-SharedParts SharedNameParts(const std::vector<std::string>& names) {
-  SharedParts shared;
-  if (names.empty()) {
-    return shared;
-  }
-  size_t shortest = names[0].size();
-  size_t prefix = names[0].size();
-  size_t suffix = names[0].size();
-  for (const std::string& name : names) {
-    shortest = std::min(shortest, name.size());
-    prefix = std::min(prefix, name.size());
-    suffix = std::min(suffix, name.size());
-    size_t p = 0;
-    while (p < prefix && name[p] == names[0][p]) ++p;
-    prefix = p;
-    size_t q = 0;
-    while (q < suffix && name[name.size() - 1 - q] == names[0][names[0].size() - 1 - q]) ++q;
-    suffix = q;
-  }
-  const std::string& first = names[0];
-  const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-  // Whole characters only: a prefix ends, a suffix starts, at a character's first byte.
-  while (prefix > 0 && prefix < first.size() && continuation(first[prefix])) --prefix;
-  while (suffix > 0 && continuation(first[first.size() - suffix])) --suffix;
-  suffix = std::min(suffix, shortest - std::min(shortest, prefix));
-  while (suffix > 0 && continuation(first[first.size() - suffix])) --suffix;
-  shared.prefix = prefix;
-  shared.suffix = suffix;
-  return shared;
-}
-
-std::string FitLabel(const std::string& text, size_t maxChars, SharedParts shared) {
-  // The byte offset of each character, and of the end.
-  std::vector<size_t> at;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) at.push_back(i);
-  }
-  const size_t n = at.size();
-  at.push_back(text.size());
-  if (n <= maxChars) {
-    return text;
-  }
-  if (maxChars == 0) {
-    return std::string();
-  }
-  const std::string ellipsis = "\xE2\x80\xA6";
-  const auto chars = [&](size_t from, size_t to) { return text.substr(at[from], at[to] - at[from]); };
-  // The characters the shared prefix and suffix cover; the rest tells this name apart.
-  size_t begin = static_cast<size_t>(std::lower_bound(at.begin(), at.end() - 1, std::min(shared.prefix, text.size())) -
-                                     at.begin());
-  size_t end = static_cast<size_t>(
-      std::lower_bound(at.begin(), at.end() - 1, text.size() - std::min(shared.suffix, text.size())) - at.begin());
-  if (end <= begin) {
-    begin = 0;
-    end = n;
-  }
-  const auto width = [&](size_t from, size_t to) { return (to - from) + (from > 0) + (to < n); };
-  if (width(begin, end) <= maxChars) {
-    // Grow the window around the distinct part, a character to each side in turn.
-    for (bool grew = true; grew;) {
-      grew = false;
-      if (begin > 0 && width(begin - 1, end) <= maxChars) {
-        --begin;
-        grew = true;
-      }
-      if (end < n && width(begin, end + 1) <= maxChars) {
-        ++end;
-        grew = true;
-      }
-    }
-    return (begin > 0 ? ellipsis : "") + chars(begin, end) + (end < n ? ellipsis : "");
-  }
-  // Too long even alone: its start and its end, the middle dropped.
-  const size_t marks = (begin > 0) + (end < n);
-  if (maxChars < marks + 3) {
-    return chars(begin, begin + maxChars - 1) + ellipsis;
-  }
-  const size_t keep = maxChars - marks - 1;
-  const size_t head = keep / 2;
-  return (begin > 0 ? ellipsis : "") + chars(begin, begin + head) + ellipsis + chars(end - (keep - head), end) +
-         (end < n ? ellipsis : "");
 }
 
 std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& points) {

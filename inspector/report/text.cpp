@@ -1,6 +1,7 @@
 // The readable report: one section per group of operations, fields aligned, the
 // interface call and its answer at the right of the first line of each group. Its
-// layout is its own; the labels and values come from the record.
+// layout is its own; the labels and call names come from the field list, the values
+// from the record.
 #include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -21,7 +22,9 @@ namespace facts = HalCamera::k418qmz;
 
 constexpr int kLabelWidth = 20;
 constexpr int kValueWidth = 34;
-constexpr long long kNoMakerTag = 255;  // GetSensorType without a maker tag in the sensor name
+// GetSensorType's answer without a maker tag in the sensor name (the framework's
+// kNoModuleType, private to its sensor_type.cpp).
+constexpr long long kNoModuleType = 255;
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
@@ -318,7 +321,7 @@ void Constants(Writer& w, const View& v) {
   w.Field(View::Label(Field("sensor.name")), v.Text(Field("sensor.name")));
   constexpr FieldId kType = Field("sensor.type");
   const long long type = v.Int(kType);
-  w.Field(View::Label(kType), type == kNoMakerTag ? Sprintf("%lld (no maker tag)", type) : std::to_string(type),
+  w.Field(View::Label(kType), type == kNoModuleType ? Sprintf("%lld (no maker tag)", type) : std::to_string(type),
           View::Call(kType));
 
   w.Section("Module constants");
