@@ -22,7 +22,7 @@ ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writ
     bool outOfResources = false;
     if (!problem.empty() || !LoadImage(ref, scratch, input, problem, &outOfResources)) {
       if (outOfResources) {
-        ReportOutOfResources(errno);  // no row for it: the run stops
+        ReportOutOfResources(errno != 0 ? errno : EMFILE);  // no row for it: the run stops
         return false;
       }
       record = FailedRecord(ref.path, Status::kUnusable, problem);
