@@ -10,7 +10,6 @@
 
 #include "hal/otp_image.h"
 #include "inspector/text/format.h"
-#include "inspector/inputs/sample_image.h"
 #include "inspector/process/resources.h"
 
 namespace inspector {
@@ -152,41 +151,6 @@ const char* NotRegularProblem(mode_t mode) {
   if (S_ISBLK(mode)) return "is a block device, not a regular file";
   if (S_ISSOCK(mode)) return "is a socket, not a regular file";
   return "is not a regular file";
-}
-
-std::vector<uint8_t> BuildSampleImage() {
-  std::vector<uint8_t> image(HalCamera::kOtpImageSize, 0);
-  for (size_t i = 0; i < kSampleRunCount; ++i) {
-    const SampleRun& run = kSampleRuns[i];
-    std::copy(run.bytes, run.bytes + run.size, image.begin() + run.offset);
-  }
-  return image;
-}
-
-ImageInput SampleInput() {
-  ImageInput input;
-  input.label = "built-in sample";
-  input.builtIn = true;
-  input.form = ImageForm::kHostRecord;
-  input.record = BuildSampleImage();
-  input.fileSize = input.record.size();
-  return input;
-}
-
-bool WriteSample(const std::string& path, std::string& error) {
-  const std::vector<uint8_t> image = BuildSampleImage();
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = "cannot create: " + ErrnoText(errno);
-    return false;
-  }
-  const size_t written = fwrite(image.data(), 1, image.size(), f);
-  const int writeErrno = errno;
-  if (fclose(f) != 0 || written != image.size()) {
-    error = "cannot write: " + ErrnoText(written != image.size() ? writeErrno : errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace inspector

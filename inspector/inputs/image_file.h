@@ -36,9 +36,4 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
 // null for a regular file. Directories have their own words where they are met.
 const char* NotRegularProblem(mode_t mode);
 
-ImageInput SampleInput();
-
-// Writes the built-in sample record to `path`.
-bool WriteSample(const std::string& path, std::string& error);
-
 }  // namespace inspector
