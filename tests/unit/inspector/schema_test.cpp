@@ -9,17 +9,21 @@
 #include <vector>
 
 #include "hal/otp_image.h"
-#include "inspector/image_task.h"
-#include "inspector/report.h"
-#include "inspector/schema.h"
+#include "inspector/lot/handover.h"
+#include "inspector/report/csv.h"
+#include "inspector/report/writer.h"
+#include "inspector/schema/description.h"
+#include "inspector/schema/golden.h"
+#include "inspector/text/format.h"
 #include "inspector_fixture.h"
 
 namespace inspector {
 namespace {
 
 // A JSON Lines object flattened by the README's rule: keys joined by '.', list
-// elements by index, the two varying lists one cell each, a text a spreadsheet would
-// take for a formula with a leading quote. Values keep their text.
+// elements by index, the checksum answers two columns (an answer not given, or none,
+// empty), the golden comparison's names one cell, a text a spreadsheet would take for
+// a formula with a leading quote. Values keep their text.
 class Flattener {
  public:
   explicit Flattener(const std::string& text) : s_(text) {}
@@ -53,16 +57,23 @@ class Flattener {
         Value(path + "." + std::to_string(i));
       }
       ++at_;
-      if (path == "checksum.answers" || path == "golden.fields") {
+      if (path == "checksum.answers") {
+        // Two number columns, the answer not given an empty cell.
+        out_.resize(std::min(out_.size(), before + 2));
+        while (out_.size() < before + 2) {
+          out_.emplace_back(path + "." + std::to_string(out_.size() - before), std::string());
+        }
+      }
+      if (path == "golden.fields") {
         std::string joined;
         for (size_t k = before; k < out_.size(); ++k) {
           const bool isName = out_[k].first.size() >= 5 && out_[k].first.rfind(".name") == out_[k].first.size() - 5;
-          if (path == "checksum.answers" || isName) {
+          if (isName) {
             joined += (joined.empty() ? "" : " ") + out_[k].second;
           }
         }
         out_.resize(before);
-        out_.emplace_back(path, path == "checksum.answers" ? SpreadsheetSafe(joined) : joined);
+        out_.emplace_back(path, joined);
       }
     } else if (c == '"') {
       out_.emplace_back(path, SpreadsheetSafe(String()));
@@ -70,7 +81,12 @@ class Flattener {
       const size_t end = s_.find_first_of(",}]", at_);
       std::string word = s_.substr(at_, end - at_);
       at_ = end;
-      out_.emplace_back(path, word == "null" ? std::string() : word);
+      if (path == "checksum.answers" && word == "null") {
+        out_.emplace_back(path + ".0", std::string());
+        out_.emplace_back(path + ".1", std::string());
+      } else {
+        out_.emplace_back(path, word == "null" ? std::string() : word);
+      }
     }
   }
   std::string String() {
@@ -197,17 +213,17 @@ INSTANTIATE_TEST_SUITE_P(Shapes, JsonAndCsv,
 TEST(Schema, AbsentEntriesAreFieldsWithoutValues) {
   const ImageInput input = test::Input("a.bin");
   const Record r = MakeRecord(test::SparseInspection(input));
-  EXPECT_TRUE(r["af.points.0.lens_pos"].present);
-  EXPECT_FALSE(r["af.points.1.lens_pos"].present);
-  EXPECT_FALSE(r["va_calib.entries.0.code_a"].present);
-  EXPECT_FALSE(r["imaging_param.flash_table"].present);
-  EXPECT_FALSE(r["error"].present);
-  EXPECT_EQ(r["status"].text, "ok");
+  EXPECT_TRUE(r[Field("af.points.0.lens_pos")].present);
+  EXPECT_FALSE(r[Field("af.points.1.lens_pos")].present);
+  EXPECT_FALSE(r[Field("va_calib.entries.0.code_a")].present);
+  EXPECT_FALSE(r[Field("imaging_param.flash_table")].present);
+  EXPECT_FALSE(r[Field("error")].present);
+  EXPECT_EQ(r[Field("status")].text, "ok");
   const Record failed = FailedRecord("b.bin", Status::kTimedOut, "took too long");
   EXPECT_EQ(failed.values.size(), r.values.size());
-  EXPECT_EQ(failed["status"].text, "timed-out");
-  EXPECT_EQ(failed["error"].text, "took too long");
-  EXPECT_FALSE(failed["checksum.verdict"].present);
+  EXPECT_EQ(failed[Field("status")].text, "timed-out");
+  EXPECT_EQ(failed[Field("error")].text, "took too long");
+  EXPECT_FALSE(failed[Field("checksum.verdict")].present);
 }
 
 TEST(Record, RoundTripsThroughItsSerialisedForm) {
@@ -296,17 +312,18 @@ TEST(Golden, NamesDifferencesByTheirPaths) {
   const Record golden = MakeRecord(base);
   Record r = MakeRecord(other);
   CompareWithGolden(r, golden);
-  EXPECT_EQ(r["golden.fields"].text, "module_sn.hex module_sn.text af.points.2.lens_pos va_calib.entries.1.f_number");
-  EXPECT_EQ(r["golden.differences"].number, 4);
-  EXPECT_EQ(r["golden.identical"].number, 0);
+  EXPECT_EQ(r[Field("golden.fields")].text,
+            "module_sn.hex module_sn.text af.points.2.lens_pos va_calib.entries.1.f_number");
+  EXPECT_EQ(r[Field("golden.differences")].number, 4);
+  EXPECT_EQ(r[Field("golden.identical")].number, 0);
   const std::vector<Difference> d = Differences(r, golden);
   ASSERT_EQ(d.size(), 4u);
   EXPECT_EQ(d[2].DeltaText(r, golden), "+20");
   EXPECT_EQ(d[0].DeltaText(r, golden), "");
   Record same = MakeRecord(base);
   CompareWithGolden(same, golden);
-  EXPECT_EQ(same["golden.identical"].number, 1);
-  EXPECT_EQ(same["golden.fields"].text, "");
+  EXPECT_EQ(same[Field("golden.identical")].number, 1);
+  EXPECT_EQ(same[Field("golden.fields")].text, "");
 }
 
 }  // namespace
