@@ -12,10 +12,10 @@
 //
 // The vector units are template parameters. The 32-byte unit is Avx32 (one AVX
 // register) in code built for AVX2, Pair<V16> (two SSE registers) otherwise; the
-// 64-byte unit is Avx64 in code built for AVX-512, else a pair of 32-byte units; its
-// fill pattern is one broadcast of 32-bit lanes there too. The AVX-512 builds move
-// blocks up to 32 bytes by one masked move. A vector type wider than the build's
-// registers would be moved through the stack.
+// 64-byte unit is a pair of 32-byte units. The AVX-512 builds have units of their own
+// (Ymm16, Zmm16: one register of EVEX-only ymm16-31/zmm16-31) and move blocks up to 32
+// bytes by one masked move. A vector type wider than the build's registers would be
+// moved through the stack.
 #pragma once
 
 #include <stddef.h>
@@ -164,21 +164,117 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
 // store of exactly count bytes, with no branch on the size. Masked-off bytes are
 // neither read nor written, and cannot fault. Not forced inline: the templates that
 // call them are built without AVX-512 and only inlined into the AVX-512 bodies.
+//
+// Their registers are ymm16-ymm31/zmm16-zmm31, which only EVEX code can name, as in the
+// C library's EVEX bodies: the upper halves of ymm0-ymm15 stay clean, so the bodies end
+// without a vzeroupper (a cycle at these sizes). The compilers put a value there only
+// when told: each value is a register variable, pinned by an empty asm that also keeps
+// every load before the first store.
 #define BOUNDED_MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+#define BOUNDED_EVEX_PIN(...) asm("" : __VA_ARGS__)
 BOUNDED_MASKED_TARGET inline void CopyMasked(unsigned char* d, const unsigned char* s, size_t count) {
   const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
-  _mm256_mask_storeu_epi8(d, mask, _mm256_maskz_loadu_epi8(mask, s));
+  register __m256i v asm("ymm16") = _mm256_maskz_loadu_epi8(mask, s);
+  BOUNDED_EVEX_PIN("+v"(v));
+  _mm256_mask_storeu_epi8(d, mask, v);
 }
 BOUNDED_MASKED_TARGET inline void FillMasked(unsigned char* d, unsigned char byte, size_t count) {
   const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
-  _mm256_mask_storeu_epi8(d, mask, _mm256_set1_epi8(static_cast<char>(byte)));
+  register __m256i v asm("ymm16") = _mm256_set1_epi8(static_cast<char>(byte));
+  BOUNDED_EVEX_PIN("+v"(v));
+  _mm256_mask_storeu_epi8(d, mask, v);
 }
 inline constexpr bool kMaskedMoves = true;
+
+// The 32- and 64-byte units of the AVX-512 bodies (their size is the unit's width; the
+// moves are the CopyEnds/FillEnds below, in EVEX-only registers).
+struct Ymm16 {
+  unsigned char bytes[32];
+};
+struct Zmm16 {
+  unsigned char bytes[64];
+};
+template <typename T, size_t kUnits>
+inline constexpr bool kEvexUnit = false;
+template <>
+inline constexpr bool kEvexUnit<Ymm16, 1> = true;
+template <>
+inline constexpr bool kEvexUnit<Zmm16, 1> = true;
+template <>
+inline constexpr bool kEvexUnit<Zmm16, 2> = true;
+
+// 32 <= count <= 64.
+BOUNDED_MASKED_TARGET inline void CopyEvex32(unsigned char* d, const unsigned char* s, size_t count) {
+  register __m256i head asm("ymm16") = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  register __m256i tail asm("ymm17") = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + count - 32));
+  BOUNDED_EVEX_PIN("+v"(head), "+v"(tail));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + count - 32), tail);
+}
+// 64 * kUnits <= count <= 128 * kUnits, kUnits 1 or 2.
+template <size_t kUnits>
+BOUNDED_MASKED_TARGET inline void CopyEvex64(unsigned char* d, const unsigned char* s, size_t count) {
+  register __m512i head0 asm("zmm16") = _mm512_loadu_si512(s);
+  register __m512i tail0 asm("zmm17") = _mm512_loadu_si512(s + count - 64);
+  if constexpr (kUnits == 1) {
+    BOUNDED_EVEX_PIN("+v"(head0), "+v"(tail0));
+  } else {
+    register __m512i head1 asm("zmm18") = _mm512_loadu_si512(s + 64);
+    register __m512i tail1 asm("zmm19") = _mm512_loadu_si512(s + count - 128);
+    BOUNDED_EVEX_PIN("+v"(head0), "+v"(tail0), "+v"(head1), "+v"(tail1));
+    _mm512_storeu_si512(d + 64, head1);
+    _mm512_storeu_si512(d + count - 128, tail1);
+  }
+  _mm512_storeu_si512(d, head0);
+  _mm512_storeu_si512(d + count - 64, tail0);
+}
+BOUNDED_MASKED_TARGET inline void FillEvex32(unsigned char* d, unsigned char byte, size_t count) {
+  register __m256i v asm("ymm16") = _mm256_set1_epi8(static_cast<char>(byte));
+  BOUNDED_EVEX_PIN("+v"(v));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + count - 32), v);
+}
+template <size_t kUnits>
+BOUNDED_MASKED_TARGET inline void FillEvex64(unsigned char* d, unsigned char byte, size_t count) {
+  register __m512i v asm("zmm16") = _mm512_set1_epi8(static_cast<char>(byte));
+  BOUNDED_EVEX_PIN("+v"(v));
+  _mm512_storeu_si512(d, v);
+  _mm512_storeu_si512(d + count - 64, v);
+  if constexpr (kUnits == 2) {
+    _mm512_storeu_si512(d + 64, v);
+    _mm512_storeu_si512(d + count - 128, v);
+  }
+}
+template <typename T, size_t kUnits>
+BOUNDED_ALWAYS_INLINE void CopyEvex(unsigned char* d, const unsigned char* s, size_t count) {
+  if constexpr (sizeof(T) == 32) {
+    CopyEvex32(d, s, count);
+  } else {
+    CopyEvex64<kUnits>(d, s, count);
+  }
+}
+template <typename T, size_t kUnits>
+BOUNDED_ALWAYS_INLINE void FillEvex(unsigned char* d, unsigned char byte, size_t count) {
+  if constexpr (sizeof(T) == 32) {
+    FillEvex32(d, byte, count);
+  } else {
+    FillEvex64<kUnits>(d, byte, count);
+  }
+}
+#undef BOUNDED_EVEX_PIN
 #else
-// Never called: the units below use masked moves only where they exist.
+// Never called: the units below use masked moves and EVEX registers only where they exist.
 inline void CopyMasked(unsigned char*, const unsigned char*, size_t) {}
 inline void FillMasked(unsigned char*, unsigned char, size_t) {}
 inline constexpr bool kMaskedMoves = false;
+using Ymm16 = Avx32;
+using Zmm16 = Avx64;
+template <typename T, size_t kUnits>
+inline constexpr bool kEvexUnit = false;
+template <typename T, size_t kUnits>
+inline void CopyEvex(unsigned char*, const unsigned char*, size_t) {}
+template <typename T, size_t kUnits>
+inline void FillEvex(unsigned char*, unsigned char, size_t) {}
 #endif
 
 // The two moves, for the one size-class tree below.
@@ -187,7 +283,11 @@ struct CopyMove {
   const unsigned char* s;
   template <typename T, size_t kUnits>
   BOUNDED_ALWAYS_INLINE void Ends(size_t count) const {
-    CopyEnds<T, kUnits>(d, s, count);
+    if constexpr (kEvexUnit<T, kUnits>) {
+      CopyEvex<T, kUnits>(d, s, count);
+    } else {
+      CopyEnds<T, kUnits>(d, s, count);
+    }
   }
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { CopyTiny(d, s, count); }
   BOUNDED_ALWAYS_INLINE void Masked(size_t count) const { CopyMasked(d, s, count); }
@@ -197,7 +297,11 @@ struct FillMove {
   unsigned char byte;
   template <typename T, size_t kUnits>
   BOUNDED_ALWAYS_INLINE void Ends(size_t count) const {
-    FillEnds<T, kUnits>(d, byte, count);
+    if constexpr (kEvexUnit<T, kUnits>) {
+      FillEvex<T, kUnits>(d, byte, count);
+    } else {
+      FillEnds<T, kUnits>(d, byte, count);
+    }
   }
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { FillTiny(d, byte, count); }
   BOUNDED_ALWAYS_INLINE void Masked(size_t count) const { FillMasked(d, byte, count); }
@@ -216,7 +320,7 @@ struct Units {
 };
 using BaselineUnits = Units<Sse32, Sse32>;
 using Avx2Units = Units<Avx32, Avx32>;
-using Avx512Units = Units<Avx32, Avx64, kMaskedMoves>;
+using Avx512Units = Units<Ymm16, Zmm16, kMaskedMoves>;
 
 // A build may also be named by its 32-byte unit alone (Sse32 or Avx32).
 template <typename T>
