@@ -79,6 +79,19 @@ BOUNDED_ALWAYS_INLINE void Splat(uint32_t& v, unsigned char byte) {
 BOUNDED_ALWAYS_INLINE void Splat(uint16_t& v, unsigned char byte) {
   v = static_cast<uint16_t>(0x0101u * byte);
 }
+#if defined(__x86_64__)
+// The byte broadcast of the build the fill is inlined into (vpbroadcastb in AVX2 code,
+// four SSE2 shuffles otherwise).
+BOUNDED_ALWAYS_INLINE void Splat(V16& v, unsigned char byte) {
+  const __m128i lanes = _mm_set1_epi8(static_cast<char>(byte));
+  __builtin_memcpy(&v, &lanes, sizeof v);
+}
+// Only in AVX2 and AVX-512 code; not forced inline, like the masked moves below.
+__attribute__((target("avx2"))) inline void Splat(Avx32& v, unsigned char byte) {
+  const __m256i lanes = _mm256_set1_epi8(static_cast<char>(byte));
+  __builtin_memcpy(&v, &lanes, sizeof v);
+}
+#else
 BOUNDED_ALWAYS_INLINE void Splat(V16& v, unsigned char byte) {
   typedef uint32_t Lanes __attribute__((vector_size(16)));
   const uint32_t p = 0x01010101u * byte;
@@ -91,6 +104,7 @@ BOUNDED_ALWAYS_INLINE void Splat(Avx32& v, unsigned char byte) {
   const Lanes lanes = {p, p, p, p, p, p, p, p};
   __builtin_memcpy(&v, &lanes, sizeof v);
 }
+#endif
 BOUNDED_ALWAYS_INLINE void Splat(Avx64& v, unsigned char byte) {
   typedef uint32_t Lanes __attribute__((vector_size(64)));
   const uint32_t p = 0x01010101u * byte;
@@ -142,14 +156,18 @@ BOUNDED_ALWAYS_INLINE void FillEnds(unsigned char* d, unsigned char byte, size_t
   }
 }
 
-// 0 to 3 bytes: two 16-bit moves from the ends for 2 and 3, one byte for 1, nothing
-// for 0. Fewer instructions for the single byte than three byte moves would take.
+// 0 to 3 bytes. A copy: the first byte, and for 2 and 3 the last two (the first loaded
+// before any store), one branch for 1 to 3 bytes as the C library's; a fill: two 16-bit
+// stores from the ends for 2 and 3, one byte for 1. Nothing for 0.
 BOUNDED_ALWAYS_INLINE void CopyTiny(unsigned char* d, const unsigned char* s, size_t count) {
-  if (count >= 2) {
-    CopyEnds<uint16_t>(d, s, count);
-  } else if (count != 0) {
-    *d = *s;
+  if (count == 0) {
+    return;
   }
+  const unsigned char first = *s;
+  if (count != 1) {
+    CopyEnds<uint16_t>(d + count - 2, s + count - 2, 2);
+  }
+  *d = first;
 }
 BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t count) {
   if (count >= 2) {
@@ -359,7 +377,11 @@ BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
     move.template Ends<typename Vectors::Wide, Vectors::kPer64>(count);
     return true;
   }
-  if (count >= 32) {
+  // The C library's order: up to 32 bytes by falling through the tests from 16 down,
+  // each class one taken branch away at most (1 to 3 bytes none); the wide classes
+  // behind one test. The probabilities only lay the classes out so, they say nothing
+  // of how often each comes.
+  if (__builtin_expect(count > 32, 0)) {
     if (count <= 64) {
       move.template Ends<typename Vectors::U32, 1>(count);
     } else if (count <= 128) {
@@ -369,11 +391,11 @@ BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
     } else {
       return false;
     }
-  } else if (count > 16) {
+  } else if (__builtin_expect_with_probability(count >= 16, 0, 0.6)) {
     move.template Ends<V16, 1>(count);
-  } else if (count >= 8) {
+  } else if (__builtin_expect_with_probability(count >= 8, 0, 0.6)) {
     move.template Ends<uint64_t, 1>(count);
-  } else if (count >= 4) {
+  } else if (__builtin_expect_with_probability(count >= 4, 0, 0.6)) {
     move.template Ends<uint32_t, 1>(count);
   } else {
     move.Tiny(count);
