@@ -196,11 +196,12 @@ BOUNDED_MASKED_TARGET inline void CopyMasked(unsigned char* d, const unsigned ch
   BOUNDED_EVEX_PIN("+v"(v));
   _mm256_mask_storeu_epi8(d, mask, v);
 }
+// The masked fill stays in ymm0, with its vzeroupper: through ymm16 it measured slower
+// (1 to 32 bytes, about 0.2 ns a call in fresh processes taking turns on one core),
+// for a reason not found (the code differs only in the register and the vzeroupper).
 BOUNDED_MASKED_TARGET inline void FillMasked(unsigned char* d, unsigned char byte, size_t count) {
   const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
-  register __m256i v asm("ymm16") = _mm256_set1_epi8(static_cast<char>(byte));
-  BOUNDED_EVEX_PIN("+v"(v));
-  _mm256_mask_storeu_epi8(d, mask, v);
+  _mm256_mask_storeu_epi8(d, mask, _mm256_set1_epi8(static_cast<char>(byte)));
 }
 inline constexpr bool kMaskedMoves = true;
 
