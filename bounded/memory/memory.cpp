@@ -66,11 +66,17 @@ BOUNDED_NOINLINE errno_t MoveLarge(void* dest, size_t, const void* src, size_t c
   return BOUNDED_EOK;
 }
 
-// memmove_s off its fast path: the classification, then the move it allows.
-BOUNDED_NOINLINE errno_t MoveChecked(void* dest, size_t destSize, const void* src, size_t count) {
-  const errno_t verdict = ClassifyCopy<false>(dest, destSize, src, count);
+// memcpy_s and memmove_s off their fast path: the classification, then the copy or
+// move it allows (the fast path may send a call here that is valid, see BothNonNull).
+template <bool kOverlapFails>
+BOUNDED_NOINLINE errno_t CopyChecked(void* dest, size_t destSize, const void* src, size_t count) {
+  const errno_t verdict = ClassifyCopy<kOverlapFails>(dest, destSize, src, count);
   if (verdict == BOUNDED_EOK && dest != src && count != 0) {
-    memmove(dest, src, count);
+    if (kOverlapFails) {
+      memcpy(dest, src, count);
+    } else {
+      memmove(dest, src, count);
+    }
   }
   return verdict;
 }
@@ -80,27 +86,27 @@ BOUNDED_NOINLINE errno_t FillLarge(void* dest, size_t, int fill, size_t count) {
   return BOUNDED_EOK;
 }
 
+// Whether neither pointer is null, in one test: a null one makes the AND zero. Two
+// valid pointers with no set bit in common also fail it (user-space addresses share
+// their high bits, so in practice never); they take the checked path, which copies.
+BOUNDED_ALWAYS_INLINE bool BothNonNull(const void* dest, const void* src) {
+  return (reinterpret_cast<uintptr_t>(dest) & reinterpret_cast<uintptr_t>(src)) != 0;
+}
+
 // The entry points' bodies. Small blocks are moved inline (small_block.h): the
 // contents are those of memcpy/memset, and a nested library call would cost more
-// than the whole move at these sizes. One predicted branch per term: cheaper than
-// folding them with setcc. Any failed term sends the call to the full
-// classification, in the documented order.
+// than the whole move at these sizes. The success condition is one test of four
+// terms, each a predicted branch to the same out-of-line classification (cheaper
+// than folding them with setcc): 1 <= count <= destSize (count 0 wraps), destSize
+// within the limit, both pointers non-null, the ranges apart (which also finds
+// dest == src). Any failed term sends the call to the full classification, in the
+// documented order.
 template <bool kSizeLimit, typename Vectors>
 BOUNDED_ALWAYS_INLINE errno_t CopyBody(void* dest, size_t destSize, const void* src, size_t count) {
-  if (__builtin_expect(kSizeLimit && destSize > BOUNDED_MAX_DEST_LEN, 0)) {
-    return ClassifyCopy<true>(dest, destSize, src, count);
-  }
-  if (__builtin_expect(count - 1 >= destSize, 0)) {  // count 0 wraps and fails here too
-    return ClassifyCopy<true>(dest, destSize, src, count);
-  }
-  if (__builtin_expect(dest == nullptr, 0)) {
-    return ClassifyCopy<true>(dest, destSize, src, count);
-  }
-  if (__builtin_expect(src == nullptr, 0)) {
-    return ClassifyCopy<true>(dest, destSize, src, count);
-  }
-  if (__builtin_expect(!Apart(dest, count, src, count), 0)) {
-    return ClassifyCopy<true>(dest, destSize, src, count);
+  if (__builtin_expect(count - 1 >= destSize || (kSizeLimit && destSize > BOUNDED_MAX_DEST_LEN) ||
+                           !BothNonNull(dest, src) || !Apart(dest, count, src, count),
+                       0)) {
+    return CopyChecked<true>(dest, destSize, src, count);
   }
   if (TryCopyInline<Vectors>(dest, src, count)) {
     return BOUNDED_EOK;
@@ -108,23 +114,15 @@ BOUNDED_ALWAYS_INLINE errno_t CopyBody(void* dest, size_t destSize, const void* 
   return CopyLarge(dest, destSize, src, count);
 }
 
-// memmove_s: the tests of CopyBody without the overlap one. The inline moves load
-// every block before the first store, so they are right for overlapping ranges.
+// memmove_s: the terms of CopyBody without the overlap one; dest == src moves nothing
+// and writes nothing. The inline moves load every block before the first store, so
+// they are right for overlapping ranges.
 template <typename Vectors>
 BOUNDED_ALWAYS_INLINE errno_t MoveBody(void* dest, size_t destSize, const void* src, size_t count) {
-  if (__builtin_expect(destSize > BOUNDED_MAX_DEST_LEN, 0)) {
-    return MoveChecked(dest, destSize, src, count);
+  if (__builtin_expect(count - 1 >= destSize || destSize > BOUNDED_MAX_DEST_LEN || !BothNonNull(dest, src), 0)) {
+    return CopyChecked<false>(dest, destSize, src, count);
   }
-  if (__builtin_expect(count - 1 >= destSize, 0)) {
-    return MoveChecked(dest, destSize, src, count);
-  }
-  if (__builtin_expect(dest == nullptr, 0)) {
-    return MoveChecked(dest, destSize, src, count);
-  }
-  if (__builtin_expect(src == nullptr, 0)) {
-    return MoveChecked(dest, destSize, src, count);
-  }
-  if (__builtin_expect(dest == src, 0)) {  // nothing to move, and nothing is written
+  if (__builtin_expect(dest == src, 0)) {
     return BOUNDED_EOK;
   }
   if (TryCopyInline<Vectors>(dest, src, count)) {
@@ -135,7 +133,8 @@ BOUNDED_ALWAYS_INLINE errno_t MoveBody(void* dest, size_t destSize, const void* 
 
 template <bool kSizeLimit, typename Vectors>
 BOUNDED_ALWAYS_INLINE errno_t FillBody(void* dest, size_t destSize, int fill, size_t count) {
-  // As in CopyBody.
+  // As in CopyBody: count <= destSize, destSize within the limit, dest non-null. Spelled
+  // as separate tests: joined by ||, g++ folds the first two with setcc.
   if (__builtin_expect(count > destSize, 0)) {
     return ClassifyFill(dest, destSize, fill);
   }

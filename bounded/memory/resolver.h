@@ -19,13 +19,19 @@
 #endif
 #define BOUNDED_RESOLVER extern "C" __attribute__((visibility("hidden"))) BOUNDED_UNINSTRUMENTED
 
+#if !defined(BOUNDED_NO_AVX512)
+#define BOUNDED_NO_AVX512 0
+#endif
+
 namespace bounded {
 enum class Build { kBaseline, kAvx2, kAvx512 };
 BOUNDED_UNINSTRUMENTED BOUNDED_ALWAYS_INLINE Build CpuBuild() {
   __builtin_cpu_init();
   // __builtin_cpu_supports also tells whether the system saves the vector state.
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("bmi2")) {
+  // BOUNDED_NO_AVX512 (CMake CAM_NO_AVX512): a build that binds the AVX2 bodies on an
+  // AVX-512 machine too, to measure and test them there.
+  if (!BOUNDED_NO_AVX512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")) {
     return Build::kAvx512;
   }
   return __builtin_cpu_supports("avx2") ? Build::kAvx2 : Build::kBaseline;

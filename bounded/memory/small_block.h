@@ -12,10 +12,10 @@
 //
 // The vector units are template parameters. The 32-byte unit is Avx32 (one AVX
 // register) in code built for AVX2, Pair<V16> (two SSE registers) otherwise; the
-// 64-byte unit is Avx64 in code built for AVX-512, else a pair of 32-byte units; its
-// fill pattern is one broadcast of 32-bit lanes there too. The AVX-512 builds move
-// blocks up to 32 bytes by one masked move. A vector type wider than the build's
-// registers would be moved through the stack.
+// 64-byte unit is a pair of 32-byte units. The AVX-512 builds have units of their own
+// (Ymm16, Zmm16: one register of EVEX-only ymm16-31/zmm16-31) and move blocks up to 32
+// bytes by one masked move. A vector type wider than the build's registers would be
+// moved through the stack.
 #pragma once
 
 #include <stddef.h>
@@ -79,6 +79,19 @@ BOUNDED_ALWAYS_INLINE void Splat(uint32_t& v, unsigned char byte) {
 BOUNDED_ALWAYS_INLINE void Splat(uint16_t& v, unsigned char byte) {
   v = static_cast<uint16_t>(0x0101u * byte);
 }
+#if defined(__x86_64__)
+// The byte broadcast of the build the fill is inlined into (vpbroadcastb in AVX2 code,
+// four SSE2 shuffles otherwise).
+BOUNDED_ALWAYS_INLINE void Splat(V16& v, unsigned char byte) {
+  const __m128i lanes = _mm_set1_epi8(static_cast<char>(byte));
+  __builtin_memcpy(&v, &lanes, sizeof v);
+}
+// Only in AVX2 and AVX-512 code; not forced inline, like the masked moves below.
+__attribute__((target("avx2"))) inline void Splat(Avx32& v, unsigned char byte) {
+  const __m256i lanes = _mm256_set1_epi8(static_cast<char>(byte));
+  __builtin_memcpy(&v, &lanes, sizeof v);
+}
+#else
 BOUNDED_ALWAYS_INLINE void Splat(V16& v, unsigned char byte) {
   typedef uint32_t Lanes __attribute__((vector_size(16)));
   const uint32_t p = 0x01010101u * byte;
@@ -91,6 +104,7 @@ BOUNDED_ALWAYS_INLINE void Splat(Avx32& v, unsigned char byte) {
   const Lanes lanes = {p, p, p, p, p, p, p, p};
   __builtin_memcpy(&v, &lanes, sizeof v);
 }
+#endif
 BOUNDED_ALWAYS_INLINE void Splat(Avx64& v, unsigned char byte) {
   typedef uint32_t Lanes __attribute__((vector_size(64)));
   const uint32_t p = 0x01010101u * byte;
@@ -142,14 +156,18 @@ BOUNDED_ALWAYS_INLINE void FillEnds(unsigned char* d, unsigned char byte, size_t
   }
 }
 
-// 0 to 3 bytes: two 16-bit moves from the ends for 2 and 3, one byte for 1, nothing
-// for 0. Fewer instructions for the single byte than three byte moves would take.
+// 0 to 3 bytes. A copy: the first byte, and for 2 and 3 the last two (the first loaded
+// before any store), one branch for 1 to 3 bytes as the C library's; a fill: two 16-bit
+// stores from the ends for 2 and 3, one byte for 1. Nothing for 0.
 BOUNDED_ALWAYS_INLINE void CopyTiny(unsigned char* d, const unsigned char* s, size_t count) {
-  if (count >= 2) {
-    CopyEnds<uint16_t>(d, s, count);
-  } else if (count != 0) {
-    *d = *s;
+  if (count == 0) {
+    return;
   }
+  const unsigned char first = *s;
+  if (count != 1) {
+    CopyEnds<uint16_t>(d + count - 2, s + count - 2, 2);
+  }
+  *d = first;
 }
 BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t count) {
   if (count >= 2) {
@@ -164,21 +182,118 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
 // store of exactly count bytes, with no branch on the size. Masked-off bytes are
 // neither read nor written, and cannot fault. Not forced inline: the templates that
 // call them are built without AVX-512 and only inlined into the AVX-512 bodies.
+//
+// Their registers are ymm16-ymm31/zmm16-zmm31, which only EVEX code can name, as in the
+// C library's EVEX bodies: the upper halves of ymm0-ymm15 stay clean, so the bodies end
+// without a vzeroupper (a cycle at these sizes). The compilers put a value there only
+// when told: each value is a register variable, pinned by an empty asm that also keeps
+// every load before the first store.
 #define BOUNDED_MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+#define BOUNDED_EVEX_PIN(...) asm("" : __VA_ARGS__)
 BOUNDED_MASKED_TARGET inline void CopyMasked(unsigned char* d, const unsigned char* s, size_t count) {
   const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
-  _mm256_mask_storeu_epi8(d, mask, _mm256_maskz_loadu_epi8(mask, s));
+  register __m256i v asm("ymm16") = _mm256_maskz_loadu_epi8(mask, s);
+  BOUNDED_EVEX_PIN("+v"(v));
+  _mm256_mask_storeu_epi8(d, mask, v);
 }
+// The masked fill stays in ymm0, with its vzeroupper: through ymm16 it measured slower
+// (1 to 32 bytes, about 0.2 ns a call in fresh processes taking turns on one core),
+// for a reason not found (the code differs only in the register and the vzeroupper).
 BOUNDED_MASKED_TARGET inline void FillMasked(unsigned char* d, unsigned char byte, size_t count) {
   const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
   _mm256_mask_storeu_epi8(d, mask, _mm256_set1_epi8(static_cast<char>(byte)));
 }
 inline constexpr bool kMaskedMoves = true;
+
+// The 32- and 64-byte units of the AVX-512 bodies (their size is the unit's width; the
+// moves are the CopyEnds/FillEnds below, in EVEX-only registers).
+struct Ymm16 {
+  unsigned char bytes[32];
+};
+struct Zmm16 {
+  unsigned char bytes[64];
+};
+template <typename T, size_t kUnits>
+inline constexpr bool kEvexUnit = false;
+template <>
+inline constexpr bool kEvexUnit<Ymm16, 1> = true;
+template <>
+inline constexpr bool kEvexUnit<Zmm16, 1> = true;
+template <>
+inline constexpr bool kEvexUnit<Zmm16, 2> = true;
+
+// 32 <= count <= 64.
+BOUNDED_MASKED_TARGET inline void CopyEvex32(unsigned char* d, const unsigned char* s, size_t count) {
+  register __m256i head asm("ymm16") = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  register __m256i tail asm("ymm17") = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + count - 32));
+  BOUNDED_EVEX_PIN("+v"(head), "+v"(tail));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + count - 32), tail);
+}
+// 64 * kUnits <= count <= 128 * kUnits, kUnits 1 or 2.
+template <size_t kUnits>
+BOUNDED_MASKED_TARGET inline void CopyEvex64(unsigned char* d, const unsigned char* s, size_t count) {
+  register __m512i head0 asm("zmm16") = _mm512_loadu_si512(s);
+  register __m512i tail0 asm("zmm17") = _mm512_loadu_si512(s + count - 64);
+  if constexpr (kUnits == 1) {
+    BOUNDED_EVEX_PIN("+v"(head0), "+v"(tail0));
+  } else {
+    register __m512i head1 asm("zmm18") = _mm512_loadu_si512(s + 64);
+    register __m512i tail1 asm("zmm19") = _mm512_loadu_si512(s + count - 128);
+    BOUNDED_EVEX_PIN("+v"(head0), "+v"(tail0), "+v"(head1), "+v"(tail1));
+    _mm512_storeu_si512(d + 64, head1);
+    _mm512_storeu_si512(d + count - 128, tail1);
+  }
+  _mm512_storeu_si512(d, head0);
+  _mm512_storeu_si512(d + count - 64, tail0);
+}
+BOUNDED_MASKED_TARGET inline void FillEvex32(unsigned char* d, unsigned char byte, size_t count) {
+  register __m256i v asm("ymm16") = _mm256_set1_epi8(static_cast<char>(byte));
+  BOUNDED_EVEX_PIN("+v"(v));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + count - 32), v);
+}
+template <size_t kUnits>
+BOUNDED_MASKED_TARGET inline void FillEvex64(unsigned char* d, unsigned char byte, size_t count) {
+  register __m512i v asm("zmm16") = _mm512_set1_epi8(static_cast<char>(byte));
+  BOUNDED_EVEX_PIN("+v"(v));
+  _mm512_storeu_si512(d, v);
+  _mm512_storeu_si512(d + count - 64, v);
+  if constexpr (kUnits == 2) {
+    _mm512_storeu_si512(d + 64, v);
+    _mm512_storeu_si512(d + count - 128, v);
+  }
+}
+template <typename T, size_t kUnits>
+BOUNDED_ALWAYS_INLINE void CopyEvex(unsigned char* d, const unsigned char* s, size_t count) {
+  if constexpr (sizeof(T) == 32) {
+    CopyEvex32(d, s, count);
+  } else {
+    CopyEvex64<kUnits>(d, s, count);
+  }
+}
+template <typename T, size_t kUnits>
+BOUNDED_ALWAYS_INLINE void FillEvex(unsigned char* d, unsigned char byte, size_t count) {
+  if constexpr (sizeof(T) == 32) {
+    FillEvex32(d, byte, count);
+  } else {
+    FillEvex64<kUnits>(d, byte, count);
+  }
+}
+#undef BOUNDED_EVEX_PIN
 #else
-// Never called: the units below use masked moves only where they exist.
+// Never called: the units below use masked moves and EVEX registers only where they exist.
 inline void CopyMasked(unsigned char*, const unsigned char*, size_t) {}
 inline void FillMasked(unsigned char*, unsigned char, size_t) {}
 inline constexpr bool kMaskedMoves = false;
+using Ymm16 = Avx32;
+using Zmm16 = Avx64;
+template <typename T, size_t kUnits>
+inline constexpr bool kEvexUnit = false;
+template <typename T, size_t kUnits>
+inline void CopyEvex(unsigned char*, const unsigned char*, size_t) {}
+template <typename T, size_t kUnits>
+inline void FillEvex(unsigned char*, unsigned char, size_t) {}
 #endif
 
 // The two moves, for the one size-class tree below.
@@ -187,7 +302,11 @@ struct CopyMove {
   const unsigned char* s;
   template <typename T, size_t kUnits>
   BOUNDED_ALWAYS_INLINE void Ends(size_t count) const {
-    CopyEnds<T, kUnits>(d, s, count);
+    if constexpr (kEvexUnit<T, kUnits>) {
+      CopyEvex<T, kUnits>(d, s, count);
+    } else {
+      CopyEnds<T, kUnits>(d, s, count);
+    }
   }
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { CopyTiny(d, s, count); }
   BOUNDED_ALWAYS_INLINE void Masked(size_t count) const { CopyMasked(d, s, count); }
@@ -197,7 +316,11 @@ struct FillMove {
   unsigned char byte;
   template <typename T, size_t kUnits>
   BOUNDED_ALWAYS_INLINE void Ends(size_t count) const {
-    FillEnds<T, kUnits>(d, byte, count);
+    if constexpr (kEvexUnit<T, kUnits>) {
+      FillEvex<T, kUnits>(d, byte, count);
+    } else {
+      FillEnds<T, kUnits>(d, byte, count);
+    }
   }
   BOUNDED_ALWAYS_INLINE void Tiny(size_t count) const { FillTiny(d, byte, count); }
   BOUNDED_ALWAYS_INLINE void Masked(size_t count) const { FillMasked(d, byte, count); }
@@ -216,7 +339,7 @@ struct Units {
 };
 using BaselineUnits = Units<Sse32, Sse32>;
 using Avx2Units = Units<Avx32, Avx32>;
-using Avx512Units = Units<Avx32, Avx64, kMaskedMoves>;
+using Avx512Units = Units<Ymm16, Zmm16, kMaskedMoves>;
 
 // A build may also be named by its 32-byte unit alone (Sse32 or Avx32).
 template <typename T>
@@ -255,7 +378,11 @@ BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
     move.template Ends<typename Vectors::Wide, Vectors::kPer64>(count);
     return true;
   }
-  if (count >= 32) {
+  // The C library's order: up to 32 bytes by falling through the tests from 16 down,
+  // each class one taken branch away at most (1 to 3 bytes none); the wide classes
+  // behind one test. The probabilities only lay the classes out so, they say nothing
+  // of how often each comes.
+  if (__builtin_expect(count > 32, 0)) {
     if (count <= 64) {
       move.template Ends<typename Vectors::U32, 1>(count);
     } else if (count <= 128) {
@@ -265,11 +392,11 @@ BOUNDED_ALWAYS_INLINE bool MoveBySize(const Move& move, size_t count) {
     } else {
       return false;
     }
-  } else if (count > 16) {
+  } else if (__builtin_expect_with_probability(count >= 16, 0, 0.6)) {
     move.template Ends<V16, 1>(count);
-  } else if (count >= 8) {
+  } else if (__builtin_expect_with_probability(count >= 8, 0, 0.6)) {
     move.template Ends<uint64_t, 1>(count);
-  } else if (count >= 4) {
+  } else if (__builtin_expect_with_probability(count >= 4, 0, 0.6)) {
     move.template Ends<uint32_t, 1>(count);
   } else {
     move.Tiny(count);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -131,6 +133,48 @@ TEST(MemoryCopy, CasesGiveCodeAndBytes) {
       EXPECT_EQ(arena.cells, expected.cells) << Describe(arena, expected);
     }
   }
+}
+
+// Two valid blocks whose addresses have no set bit in common (0x10000 and 0x20000,
+// mapped for the test): a quick test for null pointers that ANDs the two addresses
+// takes them for a null one, and the call must still copy, not only answer 0.
+TEST(MemoryCopy, BlocksWithDisjointAddressBitsAreCopied) {
+  auto* const dest = static_cast<unsigned char*>(reinterpret_cast<void*>(uintptr_t{0x20000}));
+  auto* const src = static_cast<unsigned char*>(reinterpret_cast<void*>(uintptr_t{0x10000}));
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* const mappedDest =
+      mmap(dest, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  void* const mappedSrc =
+      mmap(src, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (mappedDest != dest || mappedSrc != src) {
+    if (mappedDest != MAP_FAILED) munmap(mappedDest, page);
+    if (mappedSrc != MAP_FAILED) munmap(mappedSrc, page);
+    GTEST_SKIP() << "cannot map pages at 0x10000 and 0x20000";
+  }
+  struct Function {
+    const char* name;
+    errno_t (*fn)(void*, size_t, const void*, size_t);
+  };
+  const Function functions[] = {
+      {"memcpy_s", memcpy_s},
+      {"memcpy_sOptAsm", memcpy_sOptAsm},
+      {"memcpy_sOptTc", memcpy_sOptTc},
+      {"memmove_s", memmove_s},
+  };
+  for (const Function& f : functions) {
+    for (size_t count : {size_t{1}, size_t{7}, size_t{64}, size_t{1000}}) {
+      SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(count) + " bytes");
+      for (size_t i = 0; i < page; ++i) {
+        src[i] = static_cast<unsigned char>(i * 13 + 1);
+        dest[i] = 0;
+      }
+      EXPECT_EQ(f.fn(dest, page, src, count), 0);
+      EXPECT_EQ(memcmp(dest, src, count), 0);
+      EXPECT_EQ(dest[count], 0);
+    }
+  }
+  munmap(dest, page);
+  munmap(src, page);
 }
 
 // memmove_s moves short blocks itself and longer ones with memmove: every size on
