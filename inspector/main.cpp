@@ -12,6 +12,7 @@
 #include "inspector/lot.h"
 #include "inspector/options.h"
 #include "inspector/plugin_loader.h"
+#include "inspector/version.h"
 
 namespace {
 
@@ -48,6 +49,22 @@ int LoadThePlugin(const Options& options, Plugin& plugin) {
   return -1;
 }
 
+int OutputFailed() {
+  Say(std::string("standard output: cannot write: ") + strerror(errno));
+  return kExitOutputFailed;
+}
+
+int ShowVersion(const Options& options) {
+  if (!WriteBuildIdentity()) {
+    return OutputFailed();
+  }
+  Plugin plugin;
+  if (const int status = LoadThePlugin(options, plugin); status >= 0) {
+    return status;
+  }
+  return WritePluginIdentity(plugin) ? kExitOk : OutputFailed();
+}
+
 void OnStopSignal(int sig) {
   RequestStop(sig);
 }
@@ -67,6 +84,9 @@ int main(int argc, char** argv) {
   Options options;
   if (const int status = ParseOptions(argc, argv, options, Say); status >= 0) {
     return status;
+  }
+  if (options.version) {
+    return ShowVersion(options);
   }
   if (!options.writeSample.empty()) {
     return WriteTheSample(options.writeSample);

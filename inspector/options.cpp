@@ -17,8 +17,9 @@ namespace {
 
 constexpr size_t kHelpColumn = 23;  // where the help text starts on each line
 
-const char kUsageHead[] =
-    "Usage: k418qmz-inspect [OPTION]... [IMAGE|DIRECTORY]...\n"
+const char kSynopsis[] = "k418qmz-inspect [OPTION]... [IMAGE|DIRECTORY]...";
+
+const char kDescription[] =
     "Load the K418QMZ camera-module plug-in as the camera host does, hand it each OTP\n"
     "IMAGE and report everything it decodes. Without IMAGE, the built-in sample is used.\n"
     "\n"
@@ -26,12 +27,9 @@ const char kUsageHead[] =
     "dump of 1 to 57344 bytes (at most 0xE000), which is placed at offset 0 of an empty\n"
     "record with the EEPROM-present byte (0xE020) set to 1. IMAGE '-' is read from\n"
     "standard input. A DIRECTORY stands for the regular files in it, in name order\n"
-    "(names starting with '.' are skipped).\n"
-    "\n"
-    "Options:\n";
+    "(names starting with '.' are skipped).\n";
 
-const char kUsageTail[] =
-    "\n"
+const char kNotes[] =
     "Each image is inspected in a child process forked right after the plug-in is\n"
     "loaded, so every image meets the module as a host does after load: a checksum\n"
     "answer never comes from an earlier image's cache, and a crash ends one image only.\n"
@@ -89,7 +87,8 @@ int WriteUsage(void (*fail)(const std::string& message)) {
 const std::vector<OptionSpec>& OptionTable() {
   static const std::vector<OptionSpec> table = {
       {OptionId::kPlugin, "plugin", 0, "PATH",
-       "plug-in to load (default: cam.TOV.k418qmz.so beside this\nprogram, else ../lib/cam.TOV.k418qmz.so)"},
+       "plug-in to load (default: cam.TOV.k418qmz.so beside this\nprogram, else " CAM_PLUGIN_DIR_FROM_BINDIR
+       "/cam.TOV.k418qmz.so\nfrom this program's directory)"},
       {OptionId::kJson, "json", 0, nullptr, "one JSON object per image per line, then one line\n{\"summary\": {...}}"},
       {OptionId::kCsv, "csv", 0, nullptr, "one header line, then one CSV row per image"},
       {OptionId::kJobs, "jobs", 'j', "N",
@@ -118,12 +117,20 @@ const std::vector<OptionSpec>& OptionTable() {
        "stop an image's inspection after SECONDS (default 10,\n0: no limit); its report says timed-out"},
       {OptionId::kWriteSample, "write-sample", 0, "FILE", "write the built-in sample image (57432 bytes) and exit"},
       {OptionId::kHelp, "help", 'h', nullptr, "show this help and exit"},
+      {OptionId::kVersion, "version", 0, nullptr,
+       "show the version, the build and the identity of the plug-in\nit loads, and exit (2: the plug-in cannot be "
+       "loaded)"},
   };
   return table;
 }
 
+const UsageProse& Prose() {
+  static const UsageProse prose = {kSynopsis, kDescription, kNotes};
+  return prose;
+}
+
 std::string UsageText() {
-  std::string text = kUsageHead;
+  std::string text = std::string("Usage: ") + kSynopsis + "\n" + kDescription + "\nOptions:\n";
   for (const OptionSpec& o : OptionTable()) {
     std::string head = "  ";
     head += o.shortName != 0 ? std::string("-") + o.shortName + ", " : "";
@@ -138,7 +145,7 @@ std::string UsageText() {
     }
     text += head + help + "\n";
   }
-  return text + kUsageTail;
+  return text + "\n" + kNotes;
 }
 
 namespace {
@@ -165,6 +172,7 @@ bool* FlagOf(OptionId id, Options& options) {
     case OptionId::kCsv: return &options.csv;
     case OptionId::kRecursive: return &options.recursive;
     case OptionId::kCheck: return &options.check;
+    case OptionId::kVersion: return &options.version;
     default: return nullptr;
   }
 }

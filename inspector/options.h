@@ -25,6 +25,7 @@ enum class OptionId : int {
   kXlsx,
   kOutliers,
   kHelp,
+  kVersion,
 };
 
 struct OptionSpec {
@@ -54,11 +55,20 @@ struct Options {
   std::string plot;
   std::string outliers;
   std::string writeSample;
+  bool version = false;
   std::vector<std::string> images;
 };
 
 // The whole --help text.
 std::string UsageText();
+
+// The prose of --help around the option list; the manual page is made of it too.
+struct UsageProse {
+  const char* synopsis;     // the usage line without "Usage: "
+  const char* description;  // what the program does, before the options
+  const char* notes;        // after the options: how images are run, reports, exit status
+};
+const UsageProse& Prose();
 
 // Returns -1 to go on, else the exit status (0 after --help); messages go through `fail`.
 int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std::string& message));
