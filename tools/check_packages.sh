@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Checks the Debian packages of the package presets as a line PC and an integrator meet
+# them (the package stage of tools/run_tests.sh runs it after building them):
+#   tools/check_packages.sh [NATIVE_PACKAGES_DIR [ARM64_PACKAGES_DIR]]
+# (default build-package/packages and build-package-aarch64/packages). The packages are
+# unpacked into scratch roots; there
+# - no installed file names the source or build tree;
+# - the installed inspector runs on its sample, finding its plug-in by itself, and says
+#   its version; its manual page renders without a warning; its completion completes;
+# - a C caller of snprintf_s and a C++ host that dlopens the plug-in build and run
+#   against the installed files, through pkg-config (a Makefile) and through
+#   find_package (a CMake project);
+# - lintian finds no error or warning (the remaining informational tags are listed);
+# - the arm64 packages' files are listed with their architectures, their installed
+#   inspector and a cross-built caller run under qemu-aarch64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+native=${1:-build-package/packages}
+arm64=${2:-build-package-aarch64/packages}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/k418qmz-packages.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+step() { echo "-- $*"; }
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Unpacks every package of a directory into one root; lists them with their fields.
+unpack() {
+  local dir=$1 root=$2 deb
+  mkdir -p "$root"
+  for deb in "$dir"/*.deb; do
+    dpkg-deb -x "$deb" "$root"
+    printf '   %-28s %-6s Depends: %s%s\n' "$(dpkg-deb -f "$deb" Package)" "$(dpkg-deb -f "$deb" Architecture)" \
+      "$(dpkg-deb -f "$deb" Depends)" \
+      "$(dpkg-deb -f "$deb" Recommends | sed 's/^./; Recommends: &/')"
+  done
+}
+
+# No installed file may carry a path of this tree (a build directory lies inside it).
+relocatable() {
+  local root=$1 found
+  found=$(grep -rlF "$source_dir" "$root" || true)
+  [ -z "$found" ] || fail "installed files name the source or build tree: $found"
+}
+
+ls "$native"/*.deb >/dev/null || { echo "no packages in $native" >&2; exit 1; }
+triplet=$(gcc -dumpmachine | sed 's/-pc-/-/; s/-unknown-/-/')
+root=$scratch/root
+step "amd64 packages ($native), unpacked into a scratch root"
+unpack "$native" "$root"
+relocatable "$root"
+
+step "the installed inspector on its sample"
+inspector=$root/usr/bin/k418qmz-inspect
+report=$("$inspector" 2>"$scratch/inspector.log") || fail "k418qmz-inspect on its sample: exit $?"
+grep -q "plug-in .*$root/usr/lib/$triplet/k418qmz/cam.TOV.k418qmz.so" <<<"$report" ||
+  fail "the installed inspector did not load the installed plug-in"
+grep -q "checksum *pass" <<<"$report" || fail "the sample's checksum does not pass"
+version=$("$inspector" --version) || fail "k418qmz-inspect --version: exit $?"
+sed 's/^/   /' <<<"$version"
+[[ $(head -n1 <<<"$version") =~ ^k418qmz-inspect\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  fail "--version does not begin with 'k418qmz-inspect VERSION'"
+
+step "its manual page and completion"
+warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/k418qmz-inspect.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man reports: $warnings"
+for option in $("$inspector" --help | grep -oE '^  (-[a-z], )?--[a-z0-9-]+' | grep -oE -- '--[a-z0-9-]+'); do
+  MANWIDTH=200 man -l "$root/usr/share/man/man1/k418qmz-inspect.1.gz" 2>/dev/null | grep -qF -- "$option" ||
+    fail "the manual page lacks $option"
+done
+# Completes as bash would call it: the words so far, then the function's replies.
+complete_words() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _k418qmz_inspect; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$root/usr/share/bash-completion/completions/k418qmz-inspect" "$@"
+}
+[ "$(complete_words k418qmz-inspect --js)" = --json ] || fail "completion of --js is not --json"
+help_options=$("$inspector" --help | grep -oE '^  (-[a-z], )?--[a-z0-9-]+' | grep -oE -- '--[a-z0-9-]+' | sort)
+[ "$(complete_words k418qmz-inspect -- | grep -- '^--' | sort)" = "$help_options" ] ||
+  fail "completion of -- is not the options of --help"
+mkdir -p "$scratch/files/sub" && touch "$scratch/files/a.svg" "$scratch/files/b.txt"
+[ "$(complete_words k418qmz-inspect --plot "$scratch/files/" | sort | tr '\n' ' ')" = \
+  "$scratch/files/a.svg $scratch/files/sub " ] || fail "completion of --plot is not the .svg files and directories"
+[ -z "$(complete_words k418qmz-inspect --jobs '')" ] || fail "completion of --jobs offers something"
+
+# Runs a consumer program; the plug-in's own log lines (stderr) only if it fails.
+run() {
+  local what=$1
+  shift
+  "$@" 2>"$scratch/run.log" | sed 's/^/   /' && [ "${PIPESTATUS[0]}" = 0 ] || fail "$what: $(cat "$scratch/run.log")"
+}
+
+# The scratch consumers: the same two programs built both ways.
+consumers() {
+  local name=$1
+  shift
+  local dir=$scratch/$name
+  mkdir -p "$dir"
+  cp tests/package/caller.c tests/package/host.cpp tests/package/Makefile tests/package/CMakeLists.txt "$dir"
+  echo "$dir"
+}
+
+step "a C caller and a C++ host through pkg-config (Makefile)"
+dir=$(consumers pkg-config)
+pc_env=(PKG_CONFIG_SYSROOT_DIR="$root" PKG_CONFIG_LIBDIR="$root/usr/lib/$triplet/pkgconfig")
+env "${pc_env[@]}" make -s -C "$dir" >"$dir/build.log" 2>&1 ||
+  fail "make against the installed files: $(cat "$dir/build.log")"
+# The run path is the installed one (/usr/lib/...); here the files lie in the scratch root.
+run "the pkg-config caller" env LD_LIBRARY_PATH="$root/usr/lib/$triplet/k418qmz" "$dir/caller"
+run "the pkg-config host" "$dir/host"
+
+step "the same through find_package (a CMake project)"
+dir=$(consumers find-package)
+cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_PREFIX_PATH="$root/usr" >"$dir/configure.log" 2>&1 &&
+  cmake --build "$dir/build" >"$dir/build.log" 2>&1 ||
+  fail "the CMake project against the installed files: $(cat "$dir"/*.log)"
+run "the find_package caller" "$dir/build/caller"
+run "the find_package host" "$dir/build/host"
+
+step "lintian"
+lintian_log=$scratch/lintian.log
+lintian --fail-on error,warning --info "$native"/*.deb $(ls "$arm64"/*.deb 2>/dev/null) >"$lintian_log" 2>&1 ||
+  fail "lintian: $(cat "$lintian_log")"
+grep -E '^[A-Z]: ' "$lintian_log" | sed 's/^/   /' || echo "   no tags"
+
+if ls "$arm64"/*.deb >/dev/null 2>&1; then
+  root64=$scratch/root-arm64
+  step "arm64 packages ($arm64)"
+  unpack "$arm64" "$root64"
+  relocatable "$root64"
+  for deb in "$arm64"/*.deb; do
+    [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "$deb is not arm64"
+  done
+  step "arm64 files"
+  (cd "$root64" && find . -type f | sort | while read -r file; do
+    kind=$(file -b "$file")
+    case $kind in
+      ELF*) [[ $kind == *"ARM aarch64"* ]] || fail "$file is not an aarch64 ELF file"
+            printf '   %-60s %s\n' "$file" "$(cut -d, -f1-2 <<<"$kind")" ;;
+      *) printf '   %s\n' "$file" ;;
+    esac
+  done)
+  if command -v qemu-aarch64 >/dev/null; then
+    step "the arm64 inspector and a cross-built caller under qemu-aarch64"
+    sysroot=/usr/aarch64-linux-gnu
+    qemu-aarch64 -L "$sysroot" "$root64/usr/bin/k418qmz-inspect" --version | sed 's/^/   /' ||
+      fail "the arm64 inspector's --version"
+    report=$(qemu-aarch64 -L "$sysroot" "$root64/usr/bin/k418qmz-inspect" 2>"$scratch/inspector.log") ||
+      fail "the arm64 inspector on its sample: exit $?"
+    grep -q "checksum *pass" <<<"$report" || fail "the arm64 inspector: the sample's checksum does not pass"
+    dir=$(consumers arm64)
+    env PKG_CONFIG_SYSROOT_DIR="$root64" PKG_CONFIG_LIBDIR="$root64/usr/lib/aarch64-linux-gnu/pkgconfig" \
+      make -s -C "$dir" CC=aarch64-linux-gnu-gcc CXX=aarch64-linux-gnu-g++ >"$dir/build.log" 2>&1 ||
+      fail "the arm64 caller against the arm64 packages: $(cat "$dir/build.log")"
+    run "the arm64 caller" qemu-aarch64 -L "$sysroot" -E LD_LIBRARY_PATH="$root64/usr/lib/aarch64-linux-gnu/k418qmz" \
+      "$dir/caller"
+    run "the arm64 host" qemu-aarch64 -L "$sysroot" "$dir/host"
+  fi
+else
+  fail "no arm64 packages in $arm64"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures package checks failed"
+  exit 1
+fi
+echo "package checks passed"
