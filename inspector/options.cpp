@@ -88,7 +88,7 @@ const std::vector<OptionSpec>& OptionTable() {
   static const std::vector<OptionSpec> table = {
       {OptionId::kPlugin, "plugin", 0, "PATH",
        "plug-in to load (default: cam.TOV.k418qmz.so beside this\nprogram, else " CAM_PLUGIN_DIR_FROM_BINDIR
-       "/cam.TOV.k418qmz.so\nfrom this program's directory)"},
+       "/cam.TOV.k418qmz.so\nor ../lib/cam.TOV.k418qmz.so from its directory)"},
       {OptionId::kJson, "json", 0, nullptr, "one JSON object per image per line, then one line\n{\"summary\": {...}}"},
       {OptionId::kCsv, "csv", 0, nullptr, "one header line, then one CSV row per image"},
       {OptionId::kJobs, "jobs", 'j', "N",

@@ -170,9 +170,11 @@ std::string SignalText(int sig) {
 std::string DefaultPluginPath(std::string& tried) {
   const std::string dir = ExecutableDir();
   // Beside the program in the build tree; else where an install puts it, seen from the
-  // program's directory (the build's install layout), so any prefix or unpacked tree works.
+  // program's directory (the build's install layout), so any prefix or unpacked tree works;
+  // else in lib/ beside bin/, where earlier releases installed it.
   const std::string candidates[] = {dir + "/cam.TOV.k418qmz.so",
-                                    dir + "/" CAM_PLUGIN_DIR_FROM_BINDIR "/cam.TOV.k418qmz.so"};
+                                    dir + "/" CAM_PLUGIN_DIR_FROM_BINDIR "/cam.TOV.k418qmz.so",
+                                    dir + "/../lib/cam.TOV.k418qmz.so"};
   tried.clear();
   for (const std::string& candidate : candidates) {
     if (IsFile(candidate)) {

@@ -19,7 +19,7 @@ struct Plugin {
 };
 
 // The library beside the executable, else in the installed layout's plug-in directory
-// (CAM_PLUGIN_DIR_FROM_BINDIR, relative to the executable's directory).
+// (CAM_PLUGIN_DIR_FROM_BINDIR, relative to the executable's directory), else in ../lib/.
 // Returns the first that exists; `tried` lists every candidate.
 std::string DefaultPluginPath(std::string& tried);
 

@@ -41,7 +41,7 @@ bool WritePluginIdentity(const Plugin& plugin) {
     unsigned short number = 0;
     const char* name = version(&number);
     char hex[16];
-    snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(number));
+    (void)snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(number));  // fits: at most 0xFFFF
     text += std::string("plug-in runtime: ") + (name != nullptr ? name : "(null)") + " (" + hex + ")\n";
   } else {
     text += "plug-in runtime: none (no GetVlBrolicVersion)\n";

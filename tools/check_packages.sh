@@ -12,7 +12,8 @@
 #   find_package (a CMake project);
 # - lintian finds no error or warning (the remaining informational tags are listed);
 # - the arm64 packages' files are listed with their architectures, their installed
-#   inspector and a cross-built caller run under qemu-aarch64.
+#   inspector, and the caller and host cross-built against them (pkg-config and
+#   find_package), run under qemu-aarch64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -48,7 +49,7 @@ relocatable() {
 }
 
 ls "$native"/*.deb >/dev/null || { echo "no packages in $native" >&2; exit 1; }
-triplet=$(gcc -dumpmachine | sed 's/-pc-/-/; s/-unknown-/-/')
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 root=$scratch/root
 step "amd64 packages ($native), unpacked into a scratch root"
 unpack "$native" "$root"
@@ -144,7 +145,7 @@ if ls "$arm64"/*.deb >/dev/null 2>&1; then
     esac
   done)
   if command -v qemu-aarch64 >/dev/null; then
-    step "the arm64 inspector and a cross-built caller under qemu-aarch64"
+    step "the arm64 inspector, and a caller and a host cross-built against the arm64 files, under qemu-aarch64"
     sysroot=/usr/aarch64-linux-gnu
     qemu-aarch64 -L "$sysroot" "$root64/usr/bin/k418qmz-inspect" --version | sed 's/^/   /' ||
       fail "the arm64 inspector's --version"
@@ -158,6 +159,15 @@ if ls "$arm64"/*.deb >/dev/null 2>&1; then
     run "the arm64 caller" qemu-aarch64 -L "$sysroot" -E LD_LIBRARY_PATH="$root64/usr/lib/aarch64-linux-gnu/k418qmz" \
       "$dir/caller"
     run "the arm64 host" qemu-aarch64 -L "$sysroot" "$dir/host"
+    # find_package in a cross build: the project's own toolchain file, the package named
+    # by its directory (a sysroot of one's own would be in CMAKE_FIND_ROOT_PATH).
+    dir=$(consumers arm64-find-package)
+    cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/aarch64-linux-gnu.cmake" \
+      -DK418qmz_DIR="$root64/usr/lib/aarch64-linux-gnu/cmake/K418qmz" >"$dir/configure.log" 2>&1 &&
+      cmake --build "$dir/build" >"$dir/build.log" 2>&1 ||
+      fail "the arm64 CMake project against the arm64 packages: $(cat "$dir"/*.log)"
+    run "the arm64 find_package caller" qemu-aarch64 -L "$sysroot" "$dir/build/caller"
+    run "the arm64 find_package host" qemu-aarch64 -L "$sysroot" "$dir/build/host"
   fi
 else
   fail "no arm64 packages in $arm64"

@@ -103,7 +103,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
   out << text;
   out.close();
   if (!out) {
-    fprintf(stderr, "k418qmz-inspect-docs: %s: cannot write\n", path.c_str());
+    (void)fprintf(stderr, "k418qmz-inspect-docs: %s: cannot write\n", path.c_str());
     return false;
   }
   return true;
@@ -115,7 +115,7 @@ int WriteManual(const std::string& templatePath, const std::string& output, cons
   std::stringstream page;
   page << in.rdbuf();
   if (!in) {
-    fprintf(stderr, "k418qmz-inspect-docs: %s: cannot read\n", templatePath.c_str());
+    (void)fprintf(stderr, "k418qmz-inspect-docs: %s: cannot read\n", templatePath.c_str());
     return 1;
   }
   const inspector::UsageProse& prose = inspector::Prose();
@@ -147,7 +147,7 @@ int WriteManual(const std::string& templatePath, const std::string& output, cons
   Replace(text, "@NOTES@\n", notes);
   Replace(text, "@EXIT_STATUS@\n", exitStatus);
   if (text.find('@') != std::string::npos && std::regex_search(text, std::regex("@[A-Z_]+@"))) {
-    fprintf(stderr, "k418qmz-inspect-docs: %s: a placeholder is left unfilled\n", templatePath.c_str());
+    (void)fprintf(stderr, "k418qmz-inspect-docs: %s: a placeholder is left unfilled\n", templatePath.c_str());
     return 1;
   }
   return WriteFile(output, text) ? 0 : 1;
@@ -168,9 +168,11 @@ int WriteCompletion(const std::string& output) {
   std::string words;
   std::string cases;
   for (const OptionSpec& o : inspector::OptionTable()) {
-    std::string names = std::string("--") + o.name;
-    if (o.shortName != 0) names = std::string("-") + o.shortName + "|" + names;
-    words += (words.empty() ? "" : " ") + std::string("--") + o.name;
+    std::string names;  // the case pattern: "-j|--jobs"
+    if (o.shortName != 0) names = std::string("-") + o.shortName + "|";
+    names += std::string("--") + o.name;
+    words += words.empty() ? "--" : " --";
+    words += o.name;
     if (o.shortName != 0) words += std::string(" -") + o.shortName;
     if (o.argument != nullptr) {
       cases += "    " + names + ")\n      " + ValueCompletion(o.argument) + "\n      return\n      ;;\n";
@@ -223,8 +225,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "bash-completion") == 0) {
     return WriteCompletion(argv[2]);
   }
-  fprintf(stderr,
-          "usage: k418qmz-inspect-docs man TEMPLATE OUTPUT VERSION PLUGIN_INSTALL_DIR\n"
-          "       k418qmz-inspect-docs bash-completion OUTPUT\n");
+  (void)fprintf(stderr,
+                "usage: k418qmz-inspect-docs man TEMPLATE OUTPUT VERSION PLUGIN_INSTALL_DIR\n"
+                "       k418qmz-inspect-docs bash-completion OUTPUT\n");
   return 2;
 }
