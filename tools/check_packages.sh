@@ -4,7 +4,8 @@
 #   tools/check_packages.sh [NATIVE_PACKAGES_DIR [ARM64_PACKAGES_DIR]]
 # (default build-package/packages and build-package-aarch64/packages). The packages are
 # unpacked into scratch roots; there
-# - no installed file names the source or build tree;
+# - no installed file names the source or build tree, also of cmake --install under
+#   another prefix (whose pkg-config file names it, whose inspector finds its plug-in);
 # - the installed inspector runs on its sample, finding its plug-in by itself, and says
 #   its version; its manual page renders without a warning; its completion completes;
 # - a C caller of snprintf_s and a C++ host that dlopens the plug-in build and run
@@ -120,6 +121,16 @@ cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_PREFIX_PATH="$root/usr" >"$dir/
   fail "the CMake project against the installed files: $(cat "$dir"/*.log)"
 run "the find_package caller" "$dir/build/caller"
 run "the find_package host" "$dir/build/host"
+
+step "cmake --install under another prefix (the amd64 package tree)"
+prefix=$scratch/prefix
+cmake --install build-package --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+  fail "cmake --install --prefix: $(cat "$scratch/install.log")"
+relocatable "$prefix"
+grep -qx "prefix=$prefix" "$prefix/lib/$triplet/pkgconfig/k418qmz.pc" ||
+  fail "the installed pkg-config file does not name the install's prefix"
+"$prefix/bin/k418qmz-inspect" --version 2>&1 | grep -qx "plug-in: $prefix/lib/$triplet/k418qmz/cam.TOV.k418qmz.so" ||
+  fail "the inspector installed under $prefix does not find its plug-in"
 
 step "lintian"
 lintian_log=$scratch/lintian.log
