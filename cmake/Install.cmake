@@ -33,6 +33,23 @@ install(TARGETS k418qmz_headers EXPORT K418qmzTargets)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CAM_HEADERS_INSTALL_DIR} COMPONENT dev
   FILES_MATCHING PATTERN "*.h")
 install(TARGETS k418qmz-inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT inspector)
+# A stripped install (--strip, and so the packages) also drops the compilers' version
+# notes (.comment), as Debian's dh_strip does: nothing reads them.
+if(CMAKE_OBJCOPY)
+  foreach(installed
+      "plugin|${CAM_PLUGIN_INSTALL_DIR}/$<TARGET_FILE_NAME:cam_plugin>"
+      "standin|${CAM_PLUGIN_INSTALL_DIR}/$<TARGET_FILE_NAME:device_platform>"
+      "inspector|${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:k418qmz-inspect>")
+    string(REPLACE "|" ";" installed "${installed}")
+    list(GET installed 0 component)
+    list(GET installed 1 file)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT ${component})
+  endforeach()
+endif()
 
 get_property(man_page GLOBAL PROPERTY CAM_INSPECTOR_MAN_PAGE)
 get_property(completion GLOBAL PROPERTY CAM_INSPECTOR_COMPLETION)

@@ -11,7 +11,7 @@
 # - a C caller of snprintf_s and a C++ host that dlopens the plug-in build and run
 #   against the installed files, through pkg-config (a Makefile) and through
 #   find_package (a CMake project);
-# - lintian finds no error or warning (the remaining informational tags are listed);
+# - lintian finds no error or warning (informational and pedantic tags are listed);
 # - the arm64 packages' files are listed with their architectures, their installed
 #   inspector, and the caller and host cross-built against them (pkg-config and
 #   find_package), run under qemu-aarch64.
@@ -134,7 +134,7 @@ grep -qx "prefix=$prefix" "$prefix/lib/$triplet/pkgconfig/k418qmz.pc" ||
 
 step "lintian"
 lintian_log=$scratch/lintian.log
-lintian --fail-on error,warning --info "$native"/*.deb $(ls "$arm64"/*.deb 2>/dev/null) >"$lintian_log" 2>&1 ||
+lintian --fail-on error,warning --display-info --pedantic "$native"/*.deb $(ls "$arm64"/*.deb 2>/dev/null) >"$lintian_log" 2>&1 ||
   fail "lintian: $(cat "$lintian_log")"
 grep -E '^[A-Z]: ' "$lintian_log" | sed 's/^/   /' || echo "   no tags"
 
