@@ -3,7 +3,8 @@
 # them (the package stage of tools/run_tests.sh runs it after building them):
 #   tools/check_packages.sh [NATIVE_PACKAGES_DIR [ARM64_PACKAGES_DIR]]
 # (default build-package/packages and build-package-aarch64/packages). The packages are
-# unpacked into scratch roots; there
+# installed with dpkg into scratch roots (and purged again at the end, leaving nothing);
+# their dependencies are met by this machine's packages; there
 # - no installed file names the source or build tree, also of cmake --install under
 #   another prefix (whose pkg-config file names it, whose inspector finds its plug-in);
 # - the installed inspector runs on its sample, finding its plug-in by itself, and says
@@ -30,16 +31,48 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Unpacks every package of a directory into one root; lists them with their fields.
-unpack() {
+# Installs every package of a directory with dpkg into a root of its own (its own
+# package database, so that the machine's stays untouched); lists them with their fields.
+# The root's database knows none of the machine's libraries, hence --force-depends: the
+# libraries' dependencies are checked against the machine's own database (depends_met).
+install_into() {
   local dir=$1 root=$2 deb
-  mkdir -p "$root"
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  dpkg --root="$root" --force-depends --force-architecture --force-script-chrootless -i "$dir"/*.deb \
+    >"$scratch/dpkg.log" 2>&1 || fail "dpkg -i into $root: $(cat "$scratch/dpkg.log")"
   for deb in "$dir"/*.deb; do
-    dpkg-deb -x "$deb" "$root"
     printf '   %-28s %-6s Depends: %s%s\n' "$(dpkg-deb -f "$deb" Package)" "$(dpkg-deb -f "$deb" Architecture)" \
       "$(dpkg-deb -f "$deb" Depends)" \
       "$(dpkg-deb -f "$deb" Recommends | sed 's/^./; Recommends: &/')"
   done
+}
+
+# Every dependency of the packages on another package, met by this machine's installed
+# packages: for arm64, by the cross packages the names were mapped from (NAME-arm64-cross).
+depends_met() {
+  local dir=$1 suffix=$2 deb clause name op version installed
+  for deb in "$dir"/*.deb; do
+    while IFS= read -r clause; do
+      [[ $clause =~ ^([a-z0-9.+-]+)(\ \(([<>=]+)\ ([^\)]+)\))?$ ]] || { fail "$deb: dependency '$clause'"; continue; }
+      name=${BASH_REMATCH[1]} op=${BASH_REMATCH[3]} version=${BASH_REMATCH[4]}
+      [[ $name == k418qmz-* ]] && continue
+      installed=$(dpkg-query -W -f '${Version}' "$name$suffix" 2>/dev/null) ||
+        { fail "$(basename "$deb") depends on $name, but $name$suffix is not installed here"; continue; }
+      [ -z "$op" ] || dpkg --compare-versions "$installed" "$op" "$version" ||
+        fail "$(basename "$deb") depends on $clause, but $name$suffix is $installed here"
+    done < <(dpkg-deb -f "$deb" Depends | sed 's/, /\n/g')
+  done
+}
+
+# Removes every package from the root again: nothing of them may stay behind.
+remove_from() {
+  local dir=$1 root=$2 left
+  dpkg --root="$root" --force-depends --force-script-chrootless --purge \
+    $(for deb in "$dir"/*.deb; do dpkg-deb -f "$deb" Package; done) >"$scratch/dpkg.log" 2>&1 ||
+    fail "dpkg --purge from $root: $(cat "$scratch/dpkg.log")"
+  left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -type d -print)
+  [ -z "$left" ] || fail "left behind after dpkg --purge: $left"
 }
 
 # No installed file may carry a path of this tree (a build directory lies inside it).
@@ -52,8 +85,9 @@ relocatable() {
 ls "$native"/*.deb >/dev/null || { echo "no packages in $native" >&2; exit 1; }
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 root=$scratch/root
-step "amd64 packages ($native), unpacked into a scratch root"
-unpack "$native" "$root"
+step "amd64 packages ($native), installed with dpkg into a scratch root"
+install_into "$native" "$root"
+depends_met "$native" ""
 relocatable "$root"
 
 step "the installed inspector on its sample"
@@ -140,14 +174,15 @@ grep -E '^[A-Z]: ' "$lintian_log" | sed 's/^/   /' || echo "   no tags"
 
 if ls "$arm64"/*.deb >/dev/null 2>&1; then
   root64=$scratch/root-arm64
-  step "arm64 packages ($arm64)"
-  unpack "$arm64" "$root64"
+  step "arm64 packages ($arm64), installed with dpkg into a scratch root"
+  install_into "$arm64" "$root64"
+  depends_met "$arm64" "-arm64-cross"
   relocatable "$root64"
   for deb in "$arm64"/*.deb; do
     [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "$deb is not arm64"
   done
   step "arm64 files"
-  (cd "$root64" && find . -type f | sort | while read -r file; do
+  (cd "$root64" && find . -path ./var/lib/dpkg -prune -o -type f -print | sort | while read -r file; do
     kind=$(file -b "$file")
     case $kind in
       ELF*) [[ $kind == *"ARM aarch64"* ]] || fail "$file is not an aarch64 ELF file"
@@ -183,6 +218,10 @@ if ls "$arm64"/*.deb >/dev/null 2>&1; then
 else
   fail "no arm64 packages in $arm64"
 fi
+
+step "dpkg --purge: nothing left behind"
+remove_from "$native" "$root"
+[ -z "${root64:-}" ] || remove_from "$arm64" "$root64"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures package checks failed"
