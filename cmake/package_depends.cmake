@@ -11,7 +11,9 @@
 # "libc6:arm64 (>= 2.36)", "libgcc-s1-arm64-cross (>= 3.0)". The cross packages are the
 # arm64 packages' own files (repacked by Debian from the same builds, at the same
 # versions), so the names map back one to one: "-arm64-cross" and ":arm64" dropped give
-# the arm64 packages and their versions, "libc6 (>= 2.36)", "libgcc-s1 (>= 3.0)".
+# the arm64 packages and their versions, "libc6 (>= 2.36)", "libgcc-s1 (>= 3.0)"; a
+# dependency that its shlibs file leaves without a version gets the upstream version of
+# the library linked against, "libstdc++6 (>= 12.2.0)".
 #
 # Libraries no package provides (the platform library, which a device's platform or the
 # stand-in package provides: see the plug-in's Recommends) are found in the build's
@@ -50,6 +52,23 @@ foreach(component plugin standin inspector)
   if(CAM_DEB_CROSS)
     string(REPLACE "-${CAM_DEB_ARCH}-cross" "" depends "${depends}")
     string(REPLACE ":${CAM_DEB_ARCH}" "" depends "${depends}")
+    # A shlibs file without a version (libstdc++6-arm64-cross's) says nothing of the
+    # minimum: the library's upstream version the binaries were linked against is one,
+    # as a versioned shlibs file would have said (libc6's names 2.36, its own).
+    string(REPLACE ", " ";" clauses "${depends}")
+    set(depends)
+    foreach(clause IN LISTS clauses)
+      if(NOT clause MATCHES "[(]")
+        execute_process(COMMAND dpkg-query -W -f "\${Version}" ${clause}-${CAM_DEB_ARCH}-cross
+                        OUTPUT_VARIABLE version RESULT_VARIABLE failed ERROR_QUIET)
+        if(failed OR NOT version MATCHES "^([0-9][0-9.]*)")
+          message(FATAL_ERROR "${clause}: no ${clause}-${CAM_DEB_ARCH}-cross installed to take its version from")
+        endif()
+        set(clause "${clause} (>= ${CMAKE_MATCH_1})")
+      endif()
+      list(APPEND depends "${clause}")
+    endforeach()
+    list(JOIN depends ", " depends)
   endif()
   message(STATUS "${CPACK_DEBIAN_${upper}_PACKAGE_NAME} (${CAM_DEB_ARCH}) needs: ${depends}")
   set(CPACK_DEBIAN_${upper}_PACKAGE_DEPENDS "${depends}")
