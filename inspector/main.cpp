@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include "hal/otp_image.h"
 #include "inspector/exit_status.h"
-#include "inspector/image_file.h"
-#include "inspector/lot.h"
+#include "inspector/inputs/image_file.h"
+#include "inspector/lot/lot.h"
 #include "inspector/options.h"
-#include "inspector/plugin_loader.h"
+#include "inspector/host/plugin_loader.h"
 #include "inspector/version.h"
 
 namespace {
@@ -24,7 +25,8 @@ int WriteTheSample(const std::string& path) {
     Say(path + ": " + error);
     return kExitBadInput;
   }
-  if (printf("wrote the built-in sample image (57432 bytes) to %s\n", path.c_str()) < 0 || fflush(stdout) != 0) {
+  if (printf("wrote the built-in sample image (%zu bytes) to %s\n", HalCamera::kOtpImageSize, path.c_str()) < 0 ||
+      fflush(stdout) != 0) {
     Say(std::string("standard output: cannot write: ") + strerror(errno));
     return kExitOutputFailed;
   }

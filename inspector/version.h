@@ -2,7 +2,7 @@
 // plug-in it loads.
 #pragma once
 
-#include "inspector/plugin_loader.h"
+#include "inspector/host/plugin_loader.h"
 
 namespace cam {
 // Generated at build time (cmake/build_identity.cmake).
