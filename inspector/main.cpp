@@ -10,6 +10,7 @@
 #include "hal/otp_image.h"
 #include "inspector/exit_status.h"
 #include "inspector/inputs/image_file.h"
+#include "inspector/inputs/sample_image.h"
 #include "inspector/lot/lot.h"
 #include "inspector/options.h"
 #include "inspector/host/plugin_loader.h"
