@@ -18,6 +18,7 @@
 #include "inspector/process/child.h"
 #include "inspector/process/resources.h"
 #include "inspector/process/watchdog.h"
+#include "inspector/version.h"
 
 namespace {
 
@@ -71,6 +72,22 @@ int CheckDescriptors() {
   return -1;
 }
 
+int OutputFailed() {
+  Say(std::string("standard output: cannot write: ") + strerror(errno));
+  return kExitOutputFailed;
+}
+
+int ShowVersion(const Options& options) {
+  if (!WriteBuildIdentity()) {
+    return OutputFailed();
+  }
+  Plugin plugin;
+  if (const int status = LoadThePlugin(options, plugin); status >= 0) {
+    return status;
+  }
+  return WritePluginIdentity(plugin) ? kExitOk : OutputFailed();
+}
+
 void OnStopSignal(int sig) {
   RequestStop(sig);
 }
@@ -100,6 +117,9 @@ int main(int argc, char** argv) {
   Options options;
   if (const int status = ParseOptions(argc, argv, options, Say); status >= 0) {
     return status;
+  }
+  if (options.version) {
+    return ShowVersion(options);
   }
   if (!options.writeSample.empty()) {
     return WriteTheSample(options.writeSample);

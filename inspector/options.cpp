@@ -24,9 +24,10 @@ namespace facts = HalCamera::k418qmz;
 constexpr size_t kHelpColumn = 23;  // where the help text starts on each line
 constexpr int kMaxTimeoutSeconds = 24 * 3600;
 
-std::string UsageHead() {
+const char kSynopsis[] = "k418qmz-inspect [OPTION]... [IMAGE|DIRECTORY]...";
+
+std::string Description() {
   return Sprintf(
-      "Usage: k418qmz-inspect [OPTION]... [IMAGE|DIRECTORY]...\n"
       "Load the K418QMZ camera-module plug-in as the camera host does, hand it each OTP\n"
       "IMAGE and report everything it decodes. Without IMAGE, the built-in sample is used.\n"
       "\n"
@@ -35,15 +36,12 @@ std::string UsageHead() {
       "record with the EEPROM-present byte (0x%zX) set to %u. IMAGE '-' is read from\n"
       "standard input; a FIFO, a device or a socket is not read (its report says\n"
       "unusable). A DIRECTORY stands for the files in it, in name order (names starting\n"
-      "with '.' are skipped).\n"
-      "\n"
-      "Options:\n",
+      "with '.' are skipped).\n",
       HalCamera::kOtpImageSize, HalCamera::kOtpImageSize, HalCamera::kOtpRawSize, HalCamera::kOtpRawSize,
       facts::kEepromPresentOffset, static_cast<unsigned>(facts::kEepromPresent));
 }
 
-const char kUsageTail[] =
-    "\n"
+const char kNotes[] =
     "Each image is inspected in a child process forked right after the plug-in is\n"
     "loaded, so every image meets the module as a host does after load: a checksum\n"
     "answer never comes from an earlier image's cache, and a crash ends one image only.\n"
@@ -150,7 +148,8 @@ const std::vector<OptionSpec>& OptionTable() {
   using option::Text;
   static const std::vector<OptionSpec> table = {
       {"plugin", 0, "PATH",
-       "plug-in to load (default: cam.TOV.k418qmz.so beside this\nprogram, else ../lib/cam.TOV.k418qmz.so)",
+       "plug-in to load (default: cam.TOV.k418qmz.so beside this\nprogram, else " CAM_PLUGIN_DIR_FROM_BINDIR
+       "/cam.TOV.k418qmz.so\nor ../lib/cam.TOV.k418qmz.so from its directory)",
        Text{&Options::plugin}},
       {"json", 0, nullptr, "one JSON object per image per line, then one line\n{\"summary\": {...}}",
        Flag{&Options::json}},
@@ -196,6 +195,10 @@ const std::vector<OptionSpec>& OptionTable() {
        Sprintf("write the built-in sample image (%zu bytes) and exit", HalCamera::kOtpImageSize),
        Text{&Options::writeSample}},
       {"help", 'h', nullptr, "show this help and exit", Help{}},
+      {"version", 0, nullptr,
+       "show the version, the build and the identity of the plug-in\nit loads, and exit (2: the plug-in cannot be "
+       "loaded)",
+       Flag{&Options::version}},
   };
   return table;
 }
@@ -211,8 +214,13 @@ std::string OptionName(int Options::*member) {
   return number != "--?" ? number : NameOf<option::Duration>(member);
 }
 
+const UsageProse& Prose() {
+  static const UsageProse prose = {kSynopsis, Description(), kNotes};
+  return prose;
+}
+
 std::string UsageText() {
-  std::string text = UsageHead();
+  std::string text = std::string("Usage: ") + kSynopsis + "\n" + Description() + "\nOptions:\n";
   for (const OptionSpec& o : OptionTable()) {
     std::string head = "  ";
     head += o.shortName != 0 ? std::string("-") + o.shortName + ", " : "";
@@ -227,7 +235,7 @@ std::string UsageText() {
     }
     text += head + help + "\n";
   }
-  return text + kUsageTail;
+  return text + "\n" + kNotes;
 }
 
 namespace {

@@ -26,6 +26,7 @@ struct Options {
   std::string plot;
   std::string outliers;
   std::string writeSample;
+  bool version = false;
   std::vector<std::string> images;
 };
 
@@ -71,6 +72,14 @@ std::string OptionName(int Options::*member);
 
 // The whole --help text.
 std::string UsageText();
+
+// The prose of --help around the option list; the manual page is made of it too.
+struct UsageProse {
+  std::string synopsis;     // the usage line without "Usage: "
+  std::string description;  // what the program does, before the options
+  std::string notes;        // after the options: how images are run, reports, exit status
+};
+const UsageProse& Prose();
 
 // Returns -1 to go on, else the exit status (0 after --help); messages go through `fail`.
 int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std::string& message));

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, whatever the machine lacks:
 #   tools/install_deps.sh build   what tools/build.sh needs (plug-in, platform stand-in, inspector)
 #   tools/install_deps.sh         everything: tests, sanitizers, fuzzing, the aarch64 cross
-#                                 build and its emulator, benchmarks
+#                                 build and its emulator, benchmarks, the Debian packages
 set -euo pipefail
 scope=${1:-all}
 need=()
@@ -44,6 +44,13 @@ if [ "$scope" != build ]; then
   # The lint stage.
   want clang-tidy have clang-tidy
   want clang-format have clang-format
+  # The package stage: dependencies read from the binaries, the ELF check CPack makes,
+  # lintian, and the scratch consumers' pkg-config and the manual page's rendering.
+  want dpkg-dev have dpkg-shlibdeps
+  want file have file
+  want lintian have lintian
+  want pkgconf have pkg-config
+  want man-db have man
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -9,6 +9,8 @@
 #   fuzz     a short libFuzzer run of every fuzz target
 #   lint     clang-tidy over the product sources and clang-format over every C++ file
 #            (tools/lint.sh on the lint preset's compile commands: configure, no build)
+#   package  the Debian packages for amd64 and arm64 (workflows package and
+#            package-aarch64: lean trees, no tests), checked by tools/check_packages.sh
 # The stages run at once, each building stage with an equal share of the cores and
 # testing with all of them; every stage logs to build-logs/<stage>.log.
 #   tools/run_tests.sh                    every stage
@@ -18,11 +20,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cores=$(nproc 2>/dev/null || echo 2)
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(default asan tsan aarch64 fuzz lint)
+[ ${#stages[@]} -gt 0 ] || stages=(default asan tsan aarch64 fuzz lint package)
 for stage in "${stages[@]}"; do
   case $stage in
-    default | asan | tsan | aarch64 | fuzz | lint) ;;
-    *) echo "unknown stage: $stage (default asan tsan aarch64 fuzz lint)" >&2 && exit 2 ;;
+    default | asan | tsan | aarch64 | fuzz | lint | package) ;;
+    *) echo "unknown stage: $stage (default asan tsan aarch64 fuzz lint package)" >&2 && exit 2 ;;
   esac
 done
 
@@ -63,6 +65,18 @@ run_stage() {
     {
       cmake --preset lint && echo "$EPOCHREALTIME" >"$logs/lint.test-begin" && tools/lint.sh build-lint
     } 2>&1 | log_steps lint || status=$?
+  elif [ "$stage" = package ]; then
+    # The two architectures' packages side by side, each its own log, then the checks.
+    {
+      local native=0 cross=0
+      cmake --workflow --preset package >"$logs/package-amd64.log" 2>&1 &
+      local native_pid=$!
+      cmake --workflow --preset package-aarch64 >"$logs/package-arm64.log" 2>&1 || cross=$?
+      wait "$native_pid" || native=$?
+      cat "$logs/package-amd64.log" "$logs/package-arm64.log"
+      [ "$native" = 0 ] && [ "$cross" = 0 ] &&
+        echo "$EPOCHREALTIME" >"$logs/package.test-begin" && tools/check_packages.sh
+    } 2>&1 | log_steps package || status=$?
   else
     cmake --workflow --preset "$stage" 2>&1 | log_steps "$stage" || status=$?
   fi
@@ -125,6 +139,14 @@ for stage in "${stages[@]}"; do
       ;;
     lint)
       sed -n '/^clang-tidy over/,$p' "$log"
+      continue
+      ;;
+    package)
+      # The packages with their dependencies, lintian's verdict, the checks' result.
+      sed -n '/^-- amd64 packages/,/^-- the installed/{/^-- the installed/!p}
+              /^-- lintian/,/^-- arm64 packages/{/^-- arm64 packages/!p}
+              /^-- arm64 packages/,/^-- arm64 files/{/^-- arm64 files/!p}
+              /package checks passed/p' "$log"
       continue
       ;;
   esac

@@ -158,7 +158,12 @@ void SendStep(Step step, void* fd) {
 
 std::string DefaultPluginPath(std::string& tried) {
   const std::string dir = ExecutableDir();
-  const std::string candidates[] = {dir + "/cam.TOV.k418qmz.so", dir + "/../lib/cam.TOV.k418qmz.so"};
+  // Beside the program in the build tree; else where an install puts it, seen from the
+  // program's directory (the build's install layout), so any prefix or unpacked tree works;
+  // else in lib/ beside bin/, where earlier releases installed it.
+  const std::string candidates[] = {dir + "/cam.TOV.k418qmz.so",
+                                    dir + "/" CAM_PLUGIN_DIR_FROM_BINDIR "/cam.TOV.k418qmz.so",
+                                    dir + "/../lib/cam.TOV.k418qmz.so"};
   tried.clear();
   for (const std::string& candidate : candidates) {
     if (IsFile(candidate)) {

@@ -18,7 +18,8 @@ struct Plugin {
   std::shared_ptr<HalCamera::IImagingParam> param;
 };
 
-// The library beside the executable, else ../lib/ for an installed layout.
+// The library beside the executable, else in the installed layout's plug-in directory
+// (CAM_PLUGIN_DIR_FROM_BINDIR, relative to the executable's directory), else in ../lib/.
 // Returns the first that exists; `tried` lists every candidate.
 std::string DefaultPluginPath(std::string& tried);
 

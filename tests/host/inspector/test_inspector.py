@@ -221,12 +221,37 @@ class SampleReport(InspectorCase):
             reports, _ = self.inspect_json("--sensor-name", name)
             self.assertEqual(reports[0]["sensor"], {"name": name, "type": expected})
 
+    def test_version(self):
+        result = run("--version")
+        self.assertClean(result)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.splitlines()
+        self.assertRegex(out[0], r"^k418qmz-inspect \d+\.\d+\.\d+$")  # GNU: name and version first
+        self.assertRegex(out[1], r"^source revision: (git [0-9a-f]{12,}(-modified)?|unknown)$")
+        built = re.match(r"^built with plug-in build-id: ([0-9a-f]{40})$", out[2])
+        self.assertTrue(built, out[2])
+        self.assertEqual(out[3:], ["plug-in: " + os.path.realpath(PLUGIN),
+                                   "plug-in build-id: %s (the one built with this inspector)" % built.group(1),
+                                   "plug-in runtime: 1.1.16 (0x510)"])
+
+    def test_version_of_another_plugin_and_of_none(self):
+        other = run("--version", "--plugin", CRASHING_PLUGIN)
+        self.assertEqual(other.returncode, 0, other.stderr)
+        self.assertIn("\nplug-in: %s\n" % CRASHING_PLUGIN, other.stdout)
+        self.assertRegex(other.stdout, r"\nplug-in build-id: [0-9a-f]+ \(not the one built with this inspector\)\n")
+        self.assertIn("\nplug-in runtime: none (no GetVlBrolicVersion)\n", other.stdout)
+        missing = run("--version", "--plugin", self.path("none.so"))
+        self.assertEqual(missing.returncode, 2)
+        self.assertTrue(missing.stdout.startswith("k418qmz-inspect "), missing.stdout)  # still said
+        self.assertNotIn("plug-in:", missing.stdout)
+        self.assertIn("no such file", missing.stderr)
+
     def test_help(self):
         result = run("--help")
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.startswith("Usage: k418qmz-inspect"))
         for option in ("--plugin", "--json", "--log-level", "--plot", "--write-sample", "--sensor-name",
-                       "--csv", "--jobs", "--files-from", "--golden"):
+                       "--csv", "--jobs", "--files-from", "--golden", "--version"):
             self.assertIn(option, result.stdout)
 
 

@@ -197,7 +197,8 @@ TEST(Options, HelpListsEveryOptionOfTheTable) {
   }
   // Continuation lines of a help text start under its first line.
   EXPECT_NE(help.find("\n  --plugin PATH        plug-in to load (default: cam.TOV.k418qmz.so beside this\n"
-                      "                       program, else ../lib/cam.TOV.k418qmz.so)\n"),
+                      "                       program, else " CAM_PLUGIN_DIR_FROM_BINDIR "/cam.TOV.k418qmz.so\n"
+                      "                       or ../lib/cam.TOV.k418qmz.so from its directory)\n"),
             std::string::npos);
 }
 
