@@ -154,6 +154,15 @@ class Histogram {
     const double pad = (high - low) * 0.05;
     low_ = low - pad;
     high_ = high + pad;
+    bins_ = kBins;
+    // Whole numbers over a short scale (codes, lens positions): a bar per value, centred on it.
+    const bool whole = std::all_of(rule.values.begin(), rule.values.end(), [](double v) { return v == std::floor(v); });
+    if (whole && high - low <= 2 * static_cast<double>(kBins)) {
+      const double units = std::max(1.0, std::ceil(pad));
+      low_ = std::floor(low) - units - 0.5;
+      high_ = std::ceil(high) + units + 0.5;
+      bins_ = static_cast<size_t>(high_ - low_);
+    }
   }
 
   void Write(std::string& out) const {
@@ -185,18 +194,18 @@ class Histogram {
   }
 
   void Bars(std::string& out) const {
-    std::vector<size_t> counts(kBins, 0);
-    std::vector<bool> outside(kBins, false);
-    const double step = (high_ - low_) / kBins;
+    std::vector<size_t> counts(bins_, 0);
+    std::vector<bool> outside(bins_, false);
+    const double step = (high_ - low_) / static_cast<double>(bins_);
     for (const double v : rule_.values) {
-      const size_t bin = std::min(kBins - 1, static_cast<size_t>((v - low_) / step));
+      const size_t bin = std::min(bins_ - 1, static_cast<size_t>((v - low_) / step));
       ++counts[bin];
       outside[bin] = outside[bin] || Outside(v);
     }
     const size_t most = *std::max_element(counts.begin(), counts.end());
     const double base = kHeight - kBottom;
     const double room = base - kTop;
-    for (size_t i = 0; i < kBins; ++i) {
+    for (size_t i = 0; i < bins_; ++i) {
       if (counts[i] == 0) continue;
       // At least a pixel high: one image among thousands still shows.
       const double h = std::max(1.5, room * static_cast<double>(counts[i]) / static_cast<double>(most));
@@ -243,6 +252,7 @@ class Histogram {
 
   const PageRule& rule_;
   double low_ = 0, high_ = 1;
+  size_t bins_ = kBins;
 };
 
 void SpreadPlots(const LotPage& page, const std::vector<size_t>& order, std::string& out) {

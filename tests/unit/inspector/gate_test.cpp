@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inspector/gate/capability.h"
+#include "inspector/gate/lot_gate.h"
 #include "inspector/gate/pattern.h"
 #include "inspector/gate/rules.h"
 #include "inspector/gate/schema_catalogue.h"
@@ -392,6 +393,41 @@ TEST(Capability, NumericallyStableFarFromZero) {
   EXPECT_DOUBLE_EQ(f.mean, 1e9 + 10);
   EXPECT_NEAR(f.deviation, std::sqrt(30.0), 1e-6);  // (36 + 9 + 9 + 36) / 3
   ExpectNear(f.cp, 20 / (6 * std::sqrt(30.0)));
+}
+
+// A lot of five through the gate: p.0 spreads, p.1 is missing in two images, p.2 never moves.
+TEST(LotGate, FiguresPerFieldOverTheLotInTextAndJson) {
+  const TinyCatalogue catalogue;
+  RuleSet rules;
+  std::string error;
+  ASSERT_TRUE(ParseRules(std::string(kHeader) + "p.*.v,0,10,,\nsn,,,A*,\n", "t.csv", catalogue, false, rules, error));
+  LotGate gate(std::move(rules), catalogue);
+  ASSERT_TRUE(gate.Resolve(nullptr, error)) << error;
+  for (int i = 1; i <= 5; ++i) {
+    MapReader image;
+    image.values = {{0, Num(i)}, {2, Num(5)}, {3, Text(i == 5 ? "B" : "A1")}};
+    if (i > 2) image.values[1] = Num(i == 5 ? 11 : 4);
+    gate.Count(image, !gate.Check(image).empty());
+  }
+  EXPECT_EQ(gate.imagesBroken(), 1u);  // the fifth: p.1 is 11 and sn does not match
+  const std::vector<CapabilityRow> rows = gate.Rows();
+  ASSERT_EQ(rows.size(), 3u);  // the text rule has no figures
+  EXPECT_EQ(rows[1].figures.count, 3u);
+  EXPECT_EQ(rows[1].figures.outside, 1u);
+  EXPECT_EQ(CapabilityJson({rows[0], rows[2]}),
+            "[{\"field\":\"p.0.v\",\"line\":2,\"lower\":0,\"upper\":10,\"n\":5,\"mean\":3,\"sd\":1.5811388300841898,"
+            "\"min\":1,\"max\":5,\"outside\":0,\"cp\":1.0540925533894598,\"cpk\":0.6324555320336759,"
+            "\"cp_undefined\":null,\"cpk_undefined\":null},"
+            "{\"field\":\"p.2.v\",\"line\":2,\"lower\":0,\"upper\":10,\"n\":5,\"mean\":5,\"sd\":0,\"min\":5,"
+            "\"max\":5,\"outside\":0,\"cp\":null,\"cpk\":null,\"cp_undefined\":\"no deviation\",\"cpk_undefined\":"
+            "\"no deviation\"}]");
+  const std::string text = CapabilityTextSection(rows, "t.csv");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "Capability (rules t.csv)");
+  EXPECT_NE(
+      text.find("  p.0.v     2         0        10      5          3    1.58114         1         5       0  1.05"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("undefined (no deviation)     undefined (no deviation)"), std::string::npos) << text;
 }
 
 TEST(NumberText, ShortestThatReadsBack) {
