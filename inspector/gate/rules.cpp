@@ -30,9 +30,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Text from the file inside a message: quoted, control bytes and invalid UTF-8 escaped.
+// Text from the file inside a message: quoted, control bytes and invalid UTF-8 escaped,
+// and cut where it would make the one line long.
 std::string Quoted(std::string_view text) {
-  return "'" + EscapeFileName(text) + "'";
+  constexpr size_t kMost = 80;
+  if (text.size() <= kMost) return "'" + EscapeFileName(text) + "'";
+  return "'" + EscapeFileName(text.substr(0, kMost)) + "'...";
 }
 
 // A quoted cell from its opening quote at `at`; `at` ends past the closing one.

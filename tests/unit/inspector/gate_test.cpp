@@ -101,6 +101,8 @@ TEST(Rules, EachFaultIsRefusedWithFileLineAndReason) {
       {"", false, "lim.csv: no rules (and no header)"},
       {std::string(kHeader) + "af.points.0.lens_pos,1,2,,\n" + std::string("x\0y", 3), false,
        "lim.csv: holds a NUL byte: not a table of rules"},
+      {std::string(kHeader) + std::string(200, 'x') + ",1,2,,\n", false,
+       "lim.csv:2: unknown field '" + std::string(80, 'x') + "'...: no field of the report has this path"},
       // Text from the file comes back escaped: no raw control byte reaches the terminal.
       {std::string(kHeader) + "af\x1b[2J,1,2,,\n", false,
        "lim.csv:2: the field 'af\\x1B[2J' is not a field path (keys of a-z, 0-9 and _ joined by '.', '*' for a list "
