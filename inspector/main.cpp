@@ -8,10 +8,10 @@
 #include <string>
 
 #include "inspector/exit_status.h"
-#include "inspector/image_file.h"
-#include "inspector/lot.h"
+#include "inspector/inputs/image_file.h"
+#include "inspector/lot/lot.h"
 #include "inspector/options.h"
-#include "inspector/plugin_loader.h"
+#include "inspector/host/plugin_loader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "inspector/batch.h"
+#include "inspector/lot/batch.h"
 #include "inspector/exit_status.h"
 
 namespace inspector {

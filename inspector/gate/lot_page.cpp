@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "inspector/format_util.h"
+#include "inspector/text/format.h"
 #include "inspector/gate/rules.h"
 
 namespace inspector::gate {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "inspector/format_util.h"
+#include "inspector/text/format.h"
 
 namespace inspector::gate {
 namespace {

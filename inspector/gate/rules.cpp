@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "inspector/file_name.h"
-#include "inspector/format_util.h"
+#include "inspector/text/file_name.h"
+#include "inspector/text/format.h"
 
 namespace inspector::gate {
 namespace {

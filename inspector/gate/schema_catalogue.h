@@ -3,7 +3,7 @@
 #pragma once
 
 #include "inspector/gate/rules.h"
-#include "inspector/schema.h"
+#include "inspector/schema/record.h"
 
 namespace inspector::gate {
 

@@ -1,6 +1,6 @@
 // The inspector's plug-in loader against plug-ins that do not survive their own load:
 // each is one line of error, and the inspector goes on to load a good one.
-#include "inspector/plugin_loader.h"
+#include "inspector/host/plugin_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -499,7 +499,7 @@ class Sample(InspectorCase):
         self.assertEqual(from_file[0], built_in[0])
 
     def test_committed_source_matches_the_generator(self):
-        with open(os.path.join(TOOLS, "..", "inspector", "sample_image.cpp"), encoding="ascii") as f:
+        with open(os.path.join(TOOLS, "..", "inspector", "inputs", "sample_image.cpp"), encoding="ascii") as f:
             self.assertEqual(f.read(), sample.cpp_source(sample.build_image()),
                              "run tools/gen_sample_otp.py to regenerate sample_image.cpp")
 

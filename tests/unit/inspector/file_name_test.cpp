@@ -1,5 +1,5 @@
 // The escaped form of file names: what passes, what is escaped, and that it reverses.
-#include "inspector/file_name.h"
+#include "inspector/text/file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Gathering images: directories (flat and recursive), entries that cannot be used, and
 // the two forms of name lists.
-#include "inspector/image_list.h"
-#include "inspector/image_source.h"
+#include "inspector/inputs/image_list.h"
+#include "inspector/inputs/image_source.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "inspector/inspection.h"
-#include "inspector/schema.h"
+#include "inspector/host/inspection.h"
+#include "inspector/schema/record.h"
 
 namespace inspector::test {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/format_util.h"
+#include "inspector/text/format.h"
 #include "inspector/gate/lot_page.h"
 #include "lot_page_fixture.h"
 

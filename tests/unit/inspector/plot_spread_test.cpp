@@ -1,5 +1,5 @@
 // The spread plot's outlier rule, its label placement and its write errors.
-#include "inspector/plot_spread.h"
+#include "inspector/plot/spread.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // The progress line: its text, how often it is drawn, and that it appears only on a
 // terminal.
-#include "inspector/progress.h"
+#include "inspector/lot/progress.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "hal/otp_image.h"
-#include "inspector/image_task.h"
-#include "inspector/report.h"
-#include "inspector/schema.h"
+#include "inspector/lot/handover.h"
+#include "inspector/report/csv.h"
+#include "inspector/report/writer.h"
+#include "inspector/schema/description.h"
+#include "inspector/schema/golden.h"
+#include "inspector/text/format.h"
 #include "inspector_fixture.h"
 
 namespace inspector {
@@ -197,17 +200,17 @@ INSTANTIATE_TEST_SUITE_P(Shapes, JsonAndCsv,
 TEST(Schema, AbsentEntriesAreFieldsWithoutValues) {
   const ImageInput input = test::Input("a.bin");
   const Record r = MakeRecord(test::SparseInspection(input));
-  EXPECT_TRUE(r["af.points.0.lens_pos"].present);
-  EXPECT_FALSE(r["af.points.1.lens_pos"].present);
-  EXPECT_FALSE(r["va_calib.entries.0.code_a"].present);
-  EXPECT_FALSE(r["imaging_param.flash_table"].present);
-  EXPECT_FALSE(r["error"].present);
-  EXPECT_EQ(r["status"].text, "ok");
+  EXPECT_TRUE(r[Field("af.points.0.lens_pos")].present);
+  EXPECT_FALSE(r[Field("af.points.1.lens_pos")].present);
+  EXPECT_FALSE(r[Field("va_calib.entries.0.code_a")].present);
+  EXPECT_FALSE(r[Field("imaging_param.flash_table")].present);
+  EXPECT_FALSE(r[Field("error")].present);
+  EXPECT_EQ(r[Field("status")].text, "ok");
   const Record failed = FailedRecord("b.bin", Status::kTimedOut, "took too long");
   EXPECT_EQ(failed.values.size(), r.values.size());
-  EXPECT_EQ(failed["status"].text, "timed-out");
-  EXPECT_EQ(failed["error"].text, "took too long");
-  EXPECT_FALSE(failed["checksum.verdict"].present);
+  EXPECT_EQ(failed[Field("status")].text, "timed-out");
+  EXPECT_EQ(failed[Field("error")].text, "took too long");
+  EXPECT_FALSE(failed[Field("checksum.verdict")].present);
 }
 
 TEST(Record, RoundTripsThroughItsSerialisedForm) {
@@ -296,17 +299,18 @@ TEST(Golden, NamesDifferencesByTheirPaths) {
   const Record golden = MakeRecord(base);
   Record r = MakeRecord(other);
   CompareWithGolden(r, golden);
-  EXPECT_EQ(r["golden.fields"].text, "module_sn.hex module_sn.text af.points.2.lens_pos va_calib.entries.1.f_number");
-  EXPECT_EQ(r["golden.differences"].number, 4);
-  EXPECT_EQ(r["golden.identical"].number, 0);
+  EXPECT_EQ(r[Field("golden.fields")].text,
+            "module_sn.hex module_sn.text af.points.2.lens_pos va_calib.entries.1.f_number");
+  EXPECT_EQ(r[Field("golden.differences")].number, 4);
+  EXPECT_EQ(r[Field("golden.identical")].number, 0);
   const std::vector<Difference> d = Differences(r, golden);
   ASSERT_EQ(d.size(), 4u);
   EXPECT_EQ(d[2].DeltaText(r, golden), "+20");
   EXPECT_EQ(d[0].DeltaText(r, golden), "");
   Record same = MakeRecord(base);
   CompareWithGolden(same, golden);
-  EXPECT_EQ(same["golden.identical"].number, 1);
-  EXPECT_EQ(same["golden.fields"].text, "");
+  EXPECT_EQ(same[Field("golden.identical")].number, 1);
+  EXPECT_EQ(same[Field("golden.fields")].text, "");
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "inspector/batch.h"
-#include "inspector/image_list.h"
+#include "inspector/lot/batch.h"
+#include "inspector/inputs/image_list.h"
 #include "inspector/options.h"
-#include "inspector/report.h"
-#include "inspector/schema.h"
+#include "inspector/report/csv.h"
+#include "inspector/report/json.h"
+#include "inspector/report/writer.h"
+#include "inspector/schema/record.h"
+#include "inspector/text/file_name.h"
 #include "inspector_fixture.h"
 
 namespace inspector {
@@ -167,7 +170,7 @@ TEST(InjectedFaults, EachIsCaught) {
       {"DEL shown as printable in a serial",
        [] {
          const ImageInput input = test::Input("a.bin");
-         EXPECT_EQ(MakeRecord(test::FullInspection(input))["module_sn.text"].text, "TOV.K418");
+         EXPECT_EQ(MakeRecord(test::FullInspection(input))[Field("module_sn.text")].text, "TOV.K418");
        }},
       {"the last line of a --files-from list without a final LF dropped",
        [] {

@@ -2,7 +2,7 @@
 // formula or a number, numbers, flags, an empty cell, a failing row, a summary.
 #include <stdio.h>
 
-#include "inspector/xlsx_book.h"
+#include "inspector/report/xlsx_book.h"
 
 using inspector::XlsxBook;
 using inspector::XlsxCell;

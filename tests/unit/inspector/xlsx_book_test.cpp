@@ -1,6 +1,6 @@
 // The workbook's failures: each is reported with its reason, none is silent. (What it
 // writes is read back by check_xlsx_book.py.)
-#include "inspector/xlsx_book.h"
+#include "inspector/report/xlsx_book.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,0 +1,111 @@
+// The images of a run, gathered from the arguments, directories and name lists, each
+// checked before anything is inspected.
+#pragma once
+
+#include <stdio.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inspector/inputs/image_file.h"
+
+namespace inspector {
+
+// One input file. A regular file is only checked here and read again by the child that
+// inspects it, so that a batch of any size costs no memory up front; anything else
+// (standard input, a FIFO, a device) can be read once only and is kept.
+struct ImageRef {
+  std::string path;
+  bool loaded = false;
+  ImageInput input;     // when `loaded`
+  std::string problem;  // empty when usable; else why not, one line without the name
+};
+
+struct GatherOptions {
+  bool recursive = false;  // -r: a directory's subdirectories too, at their place in name order
+  bool examine = true;     // false: the files are only named (for counting them), not checked
+};
+
+// Expands one argument, calling `each` with every input file it stands for, in order,
+// usable or not; stops early (and returns false) when `each` returns false.
+// - A directory gives its regular files in byte order of their names; names starting
+//   with a dot are skipped, as the shell's * skips them. Subdirectories are expanded
+//   in the same order when `recursive`, else left alone, as are FIFOs, devices and
+//   sockets in it (reading those could block a sweep) and, also when recursive,
+//   symbolic links to directories (no loops). An entry that cannot be examined (a
+//   dangling symbolic link, a link loop, no permission) is a file with a `problem`.
+// - A directory that cannot be read, or (the argument itself) holds nothing to inspect,
+//   is one ImageRef with its own path and the `problem`.
+// - Anything else is one file, checked as LoadImageFile checks it ("-" is standard input).
+bool ExpandImagePath(const std::string& path, const GatherOptions& options,
+                     const std::function<bool(ImageRef&&)>& each);
+
+// One input file checked as ExpandImagePath checks it (its `examine` step).
+ImageRef ExamineImage(const std::string& path);
+
+// All of `paths` expanded, in order: every input file is one ImageRef, the unusable ones
+// with their `problem`, so each can be a row of its own.
+void CollectImages(const std::vector<std::string>& paths, const GatherOptions& options, std::vector<ImageRef>& images);
+
+// As CollectImages, but keeps only the usable files: every problem is reported through
+// `fail` (one line per file, "PATH: PROBLEM", without the program name); returns false
+// if there was any.
+bool GatherImages(const std::vector<std::string>& paths, std::vector<ImageRef>& images,
+                  void (*fail)(const std::string& message), const GatherOptions& options = {});
+
+// Name lists ("-" reads standard input).
+// kLines (--files-from): one name per line; a line may end in LF or CR LF, the last one
+// in neither; empty lines are skipped. A NUL byte in it refuses the list (it is a
+// NUL-separated list, for --files0-from).
+// kNul (--files0-from, as find -print0 writes it): names end in NUL, the last one may
+// end without; empty names are skipped. A list without any NUL but with a line feed
+// is refused (a list of lines, for --files-from).
+// Calls `each` per name in order (false from `each` stops the reading); on failure
+// returns false with a one-line `error` (without the list's name).
+enum class ListForm { kLines, kNul };
+
+// A name list read one name at a time, so that a lot of any size costs no memory for
+// its names.
+class NameList {
+ public:
+  NameList() = default;
+  ~NameList() { Close(); }
+  NameList(const NameList&) = delete;
+  NameList& operator=(const NameList&) = delete;
+
+  bool Open(const std::string& listPath, ListForm form, std::string& error);
+  // The next name; false at the end of the list, or on a failure (`error` set).
+  bool Next(std::string& name, std::string& error);
+  // Makes the list readable twice (a pipe's or standard input's bytes go to a memory
+  // file); then Rewind starts it again.
+  bool MakeRewindable(std::string& error);
+  bool Rewind();
+
+ private:
+  struct Scan {
+    size_t line = 1;
+    bool sawNul = false;
+    bool sawLineFeed = false;
+    bool ended = false;
+  };
+  // One entry, up to its separator or the end of the list; false on a failure.
+  bool ReadEntry(std::string& name, std::string& error);
+  bool AtEnd(std::string& error);
+  void Close();
+
+  FILE* file_ = nullptr;
+  ListForm form_ = ListForm::kLines;
+  long start_ = 0;
+  Scan scan_;
+};
+
+bool ReadNameList(const std::string& listPath, ListForm form, const std::function<bool(std::string&&)>& each,
+                  std::string& error);
+bool ReadFileList(const std::string& listPath, std::vector<std::string>& paths, std::string& error);
+bool ReadFileList0(const std::string& listPath, std::vector<std::string>& paths, std::string& error);
+
+// The image a child inspects: the kept bytes, or the regular file read now.
+bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error);
+
+}  // namespace inspector

@@ -1,0 +1,372 @@
+// The run of a lot, from the first task to the summary line.
+//
+// Each image is inspected in a child process forked after the plug-in is loaded, so
+// every file meets a module object as fresh as the host's after load: the checksum
+// answer is cached by the module for its whole life, and a first failure is answered
+// differently from later ones. A crash inside the plug-in ends that child only.
+#include "inspector/lot/lot.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "inspector/exit_status.h"
+#include "inspector/text/file_name.h"
+#include "inspector/lot/handover.h"
+#include "inspector/host/inspection.h"
+#include "inspector/plot/curve.h"
+#include "inspector/plot/spread.h"
+#include "inspector/report/xlsx.h"
+#include "inspector/schema/golden.h"
+
+namespace inspector {
+namespace {
+
+constexpr const char* kProgram = "k418qmz-inspect";
+
+Progress* g_progress = nullptr;  // erased before any line goes to stderr
+
+// Writes to stderr. Nothing is left to tell anyone when stderr itself fails, so the
+// result only says whether it went.
+bool ToStderr(std::string_view text) {
+  return text.empty() || fwrite(text.data(), 1, text.size(), stderr) == text.size();
+}
+
+// A reader that went away (`| head`) ends the run as it ends other tools: quietly, by
+// the signal that the write would have raised.
+[[noreturn]] void EndByBrokenPipe() {
+  (void)signal(SIGPIPE, SIG_DFL);  // cannot fail for SIGPIPE
+  (void)raise(SIGPIPE);            // if it returns, the exit below says the same
+  _exit(128 + SIGPIPE);
+}
+
+// The output cannot take the report: one line naming it and why, and the run stops.
+[[noreturn]] void EndByOutputFailure(const std::string& output, int error) {
+  if (error == EPIPE) {
+    EndByBrokenPipe();
+  }
+  Say(output + ": cannot write: " + strerror(error != 0 ? error : EIO));
+  _exit(kExitOutputFailed);
+}
+
+// The report written so far goes out before a line on stderr, so that the two keep
+// their order on a terminal. A failed flush stays on the stream (ferror), where the
+// next report write finds it and ends the run.
+void FlushReport() {
+  (void)fflush(stdout);
+}
+
+// Writes `text` to stdout; false (with errno) if it could not be written.
+bool WriteReport(const std::string& text) {
+  return text.empty() || (fwrite(text.data(), 1, text.size(), stdout) == text.size() && ferror(stdout) == 0);
+}
+
+void WriteReportOrEnd(const std::string& text) {
+  if (!WriteReport(text)) {
+    EndByOutputFailure("standard output", errno);
+  }
+}
+
+// One image in its child: inspected, compared with the golden, rendered.
+ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden) {
+  return [&plugin, &options, writer, golden](const std::string& task, std::string& payload) {
+    ImageRef ref;
+    if (!RefOf(task, ref)) {
+      return false;
+    }
+    ImageInput scratch;
+    const ImageInput* input = nullptr;
+    std::string problem = ref.problem;
+    Record record;
+    if (!problem.empty() || !LoadImage(ref, scratch, input, problem)) {
+      record = FailedRecord(ref.path, Status::kUnusable, problem);
+    } else {
+      Inspection inspection;
+      Inspect(plugin, *input, options.sensorName, inspection);
+      record = MakeRecord(inspection);
+      if (golden != nullptr) {
+        CompareWithGolden(record, *golden);
+      }
+    }
+    std::string rendered;
+    if (writer != nullptr) {
+      writer->Image(record, rendered);
+    }
+    payload = Pack(rendered, record);
+    return true;
+  };
+}
+
+std::string LabelOf(const ImageRef& ref) {
+  return ref.loaded ? ref.input.label : ref.path;
+}
+
+// The record an outcome stands for: the child's, or one saying why there is none.
+Record RecordOf(const ImageRef& ref, const ImageOutcome& outcome, std::string& rendered) {
+  Record record;
+  if (outcome.finished && Unpack(outcome.payload, rendered, record)) {
+    return record;
+  }
+  rendered.clear();
+  if (outcome.finished) {
+    return FailedRecord(LabelOf(ref), Status::kCrashed, "the inspection handed back a damaged report");
+  }
+  return FailedRecord(LabelOf(ref), outcome.timedOut ? Status::kTimedOut : Status::kCrashed, outcome.problem);
+}
+
+// What the child wrote to stderr (the plug-in's HiLog lines) goes on as it is; what
+// the plug-in printed on its stdout goes to stderr too, each line tagged: it never
+// reaches the report.
+void PassOnChildOutput(const std::string& name, const ImageOutcome& outcome) {
+  if (!outcome.err.empty()) {
+    FlushReport();
+    if (g_progress != nullptr) g_progress->Erase();
+    ToStderr(outcome.err);
+  }
+  const std::string& out = outcome.out;
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    Say(name + ": plug-in stdout: " + out.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+void Say(const std::string& message) {
+  FlushReport();
+  if (g_progress != nullptr) g_progress->Erase();
+  ToStderr(std::string(kProgram) + ": " + EscapeFileName(message) + "\n");
+}
+
+int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
+  ImageRef ref;
+  ref.path = options.golden;
+  ref.loaded = true;
+  std::string error;
+  if (!LoadImageFile(options.golden, ref.input, error)) {
+    Say(options.golden + ": " + error);
+    return kExitBadInput;
+  }
+  int status = -1;
+  bool sent = false;
+  Batch batch;
+  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr), 1);
+  batch.Run(
+      [&](std::string& task) {
+        task = TaskOf(ref);
+        return !std::exchange(sent, true);
+      },
+      [&](size_t, ImageOutcome& outcome) {
+        PassOnChildOutput(ref.input.label, outcome);
+        std::string rendered;
+        golden = RecordOf(ref, outcome, rendered);
+        if (golden.status() != Status::kOk) {
+          Say(ref.input.label + ": " + golden[Field("error")].text + " on the golden image");
+          status = kExitPluginFailed;
+        }
+        return true;
+      });
+  return status;
+}
+
+Lot::Lot(Plugin& plugin, const Options& options, const Record* golden)
+    : plugin_(plugin), options_(options), golden_(golden), progress_(stderr, 0, false) {}
+
+Lot::~Lot() {
+  g_progress = nullptr;
+  for (FILE* file : {plot_, outliers_}) {
+    if (file != nullptr) {
+      (void)fclose(file);  // only on a run that already ends with an error of its own
+    }
+  }
+}
+
+int Lot::OpenOutputs() {
+  if (!options_.plot.empty()) {
+    plot_ = fopen(options_.plot.c_str(), "we");
+    if (plot_ == nullptr) {
+      Say(options_.plot + ": cannot create: " + strerror(errno));
+      return kExitBadInput;
+    }
+  }
+  if (!options_.outliers.empty()) {
+    outliers_ = fopen(options_.outliers.c_str(), "we");
+    if (outliers_ == nullptr) {
+      Say(options_.outliers + ": cannot create: " + strerror(errno));
+      return kExitBadInput;
+    }
+  }
+  if (!options_.xlsx.empty()) {
+    std::string error;
+    xlsx_ = OpenXlsxWriter(options_.xlsx, golden_, error);
+    if (xlsx_ == nullptr) {
+      Say(options_.xlsx + ": " + error);
+      return kExitBadInput;
+    }
+  }
+  const OutputForm form = options_.csv ? OutputForm::kCsv : options_.json ? OutputForm::kJson : OutputForm::kText;
+  writer_ = MakeWriter(form, golden_);
+  return -1;
+}
+
+void Lot::StartWorkers() {
+  const int jobs = options_.jobs > 0 ? std::min(options_.jobs, kMaxJobs) : std::min(DefaultJobs(), kMaxJobs);
+  batch_.Start(BatchOptions{jobs, options_.timeoutSeconds * 1000},
+               InspectEach(plugin_, options_, writer_.get(), golden_));
+}
+
+int Lot::GatherImages() {
+  std::vector<NameListOption> lists;
+  if (!options_.filesFrom.empty()) {
+    lists.push_back({options_.filesFrom, ListForm::kLines});
+  }
+  if (!options_.files0From.empty()) {
+    lists.push_back({options_.files0From, ListForm::kNul});
+  }
+  GatherOptions gather;
+  gather.recursive = options_.recursive;
+  std::string error;
+  if (!images_.Open(options_.images, lists, gather, error)) {
+    Say(error);
+    return kExitBadInput;
+  }
+  summary_.golden = golden_ != nullptr;
+  progress_ = Progress::ForStderr(images_.total());
+  g_progress = &progress_;
+  return -1;
+}
+
+bool Lot::NextTask(std::string& task) {
+  ImageRef ref;
+  if (!images_.Next(ref)) {
+    return false;
+  }
+  task = TaskOf(ref);
+  if (ref.loaded) {
+    ref.input.record = std::vector<uint8_t>();  // the task holds it; only the label is needed here
+  }
+  inFlight_.push_back(std::move(ref));
+  return true;
+}
+
+bool Lot::Take(size_t index, ImageOutcome& outcome) {
+  const ImageRef ref = std::move(inFlight_.front());
+  inFlight_.pop_front();
+  std::string rendered;
+  const Record record = RecordOf(ref, outcome, rendered);
+  // The name as given: Say escapes it once, to the form the reports show.
+  const std::string name = LabelOf(ref);
+  PassOnChildOutput(name, outcome);
+  summary_.Count(record);
+  if (record.status() != Status::kOk) {
+    Say(name + ": " + record[Field("error")].text);
+    status_ = std::max(status_, record.status() == Status::kUnusable ? kExitBadInput : kExitPluginFailed);
+    rendered.clear();
+    writer_->Image(record, rendered);
+  }
+  if (!WriteReport(rendered) || (!outcome.err.empty() && fflush(stdout) != 0)) {
+    EndByOutputFailure("standard output", errno);
+  }
+  if (xlsx_ != nullptr) {
+    std::string unused;
+    xlsx_->Image(record, unused);
+  }
+  Plot(record);
+  progress_.Update(index + 1);
+  return true;
+}
+
+// One image: its curve, drawn at once; several: the spread, drawn at the end.
+void Lot::Plot(const Record& record) {
+  if ((plot_ == nullptr && outliers_ == nullptr) || record.status() != Status::kOk) {
+    return;
+  }
+  if (images_.total() > 1) {
+    spread_.push_back(SpreadPointOf(record));
+    return;
+  }
+  if (plot_ == nullptr) {
+    return;
+  }
+  const bool sameBuild = !plugin_.buildId.empty() && plugin_.buildId == kBuiltWithPluginBuildId;
+  plotFailed_ = !WriteSvgPlot(plot_, record, sameBuild, plugin_.buildId);
+  plotErrno_ = errno;
+}
+
+int Lot::Run() {
+  std::string text;
+  writer_->Begin(text);
+  WriteReportOrEnd(text);
+  batch_.Run([this](std::string& task) { return NextTask(task); },
+             [this](size_t index, ImageOutcome& outcome) { return Take(index, outcome); });
+  progress_.Erase();
+  g_progress = nullptr;
+  return StopRequested() ? Stopped() : Summarise();
+}
+
+// Every output ends after a whole record; the summary says how far the run got.
+int Lot::Stopped() {
+  const int sig = StopSignal();
+  if (fflush(stdout) != 0 && errno != EPIPE) {
+    Say(std::string("standard output: cannot write: ") + strerror(errno));
+  }
+  Say("stopped by " + std::string(strsignal(sig)) + " after " + SummaryLine(summary_));
+  return 128 + sig;
+}
+
+// The full list of the outliers the spread plot's rule finds (one image: none).
+void Lot::WriteOutliers() {
+  const std::string list = OutlierList(spread_);
+  const bool written = fwrite(list.data(), 1, list.size(), outliers_) == list.size();
+  const int writeErrno = errno;
+  const bool closed = fclose(outliers_) == 0;
+  outliers_ = nullptr;
+  if (!written || !closed) {
+    EndByOutputFailure(options_.outliers, !written ? writeErrno : errno);
+  }
+}
+
+int Lot::Summarise() {
+  if (outliers_ != nullptr) {
+    WriteOutliers();
+  }
+  if (plot_ != nullptr) {
+    if (images_.total() > 1) {
+      const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
+      plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr);
+      plotErrno_ = errno;
+    }
+    const bool closed = fclose(plot_) == 0;
+    plot_ = nullptr;
+    if (!closed || plotFailed_) {
+      EndByOutputFailure(options_.plot, plotFailed_ ? plotErrno_ : errno);
+    }
+  }
+  std::string text;
+  writer_->Summary(summary_, text);
+  if (!WriteReport(text) || fflush(stdout) != 0) {
+    EndByOutputFailure("standard output", errno);
+  }
+  if (xlsx_ != nullptr) {
+    std::string error;
+    xlsx_->Summary(summary_, text);
+    if (!CloseXlsxWriter(*xlsx_, error)) {
+      Say(options_.xlsx + ": " + error);
+      return kExitOutputFailed;
+    }
+  }
+  ToStderr(std::string(kProgram) + ": " + SummaryLine(summary_) + "\n");
+  const bool someFailed = summary_.failed != 0 || (golden_ != nullptr && summary_.goldenDifferent != 0);
+  if (status_ == kExitOk && options_.check && someFailed) {
+    return kExitCheckFailed;
+  }
+  return status_;
+}
+
+}  // namespace inspector

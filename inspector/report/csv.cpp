@@ -1,0 +1,88 @@
+// CSV: one header line of the schema's paths, then one row per input file (RFC 4180
+// quoting, lines end in LF). A field without a value is an empty cell.
+#include <math.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "inspector/report/csv.h"
+#include "inspector/report/writer.h"
+#include "inspector/text/format.h"
+
+namespace inspector {
+namespace {
+
+class CsvWriter : public ReportWriter {
+ public:
+  explicit CsvWriter(const Record* golden) {
+    const Schema& schema = TheSchema();
+    count_ = golden != nullptr ? schema.fields.size() : schema.goldenBegin;
+  }
+
+  void Begin(std::string& header) override {
+    const Schema& schema = TheSchema();
+    for (size_t i = 0; i < count_; ++i) {
+      if (i != 0) header += ',';
+      WriteCsvCell(header, schema.fields[i].path);
+    }
+    header += '\n';
+  }
+
+  void Image(const Record& record, std::string& line_) override {
+    const Schema& schema = TheSchema();
+    for (size_t i = 0; i < count_; ++i) {
+      if (i != 0) line_ += ',';
+      const FieldValue& v = record.values[i];
+      if (!v.present) {
+        continue;
+      }
+      switch (schema.fields[i].kind) {
+        case FieldKind::kInt: line_ += std::to_string(v.number); break;
+        case FieldKind::kFlag: line_ += v.number != 0 ? "true" : "false"; break;
+        case FieldKind::kFNumber:
+          if (isfinite(v.real)) line_ += FloatText(v.real);  // JSON has null for the others
+          break;
+        case FieldKind::kText:
+        case FieldKind::kBytes:
+        case FieldKind::kInts:
+        case FieldKind::kNames: WriteCsvCell(line_, SpreadsheetSafe(v.text)); break;
+      }
+    }
+    line_ += '\n';
+  }
+
+  void Summary(const inspector::Summary&, std::string&) override {}
+
+ private:
+  size_t count_ = 0;
+};
+
+}  // namespace
+
+std::string SpreadsheetSafe(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    return "'" + std::string(text);
+  }
+  return std::string(text);
+}
+
+void WriteCsvCell(std::string& line, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += text;
+    return;
+  }
+  line += '"';
+  for (char c : text) {
+    if (c == '"') {
+      line += '"';
+    }
+    line += c;
+  }
+  line += '"';
+}
+
+std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden) {
+  return std::make_unique<CsvWriter>(golden);
+}
+
+}  // namespace inspector

@@ -1,0 +1,44 @@
+// The run-time schema: the paths worked out while compiling, split into their steps.
+#include "inspector/schema/description.h"
+
+namespace inspector {
+namespace schema_detail {
+
+void NoSuchField() {}
+
+}  // namespace schema_detail
+
+namespace {
+
+bool AllDigits(std::string_view key) {
+  return !key.empty() && key.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+Schema BuildSchema() {
+  Schema schema;
+  for (const schema_detail::Name& name : schema_detail::kNames) {
+    FieldDesc d;
+    d.path = std::string(name.view());
+    // Keys are words; a step of digits indexes a list.
+    for (size_t at = 0; at <= d.path.size();) {
+      const size_t dot = std::min(d.path.find('.', at), d.path.size());
+      const std::string key = d.path.substr(at, dot - at);
+      d.steps.push_back(PathStep{key, AllDigits(key)});
+      at = dot + 1;
+    }
+    d.kind = name.kind;
+    d.label = name.label;
+    d.call = name.call;
+    schema.fields.push_back(std::move(d));
+  }
+  return schema;
+}
+
+}  // namespace
+
+const Schema& TheSchema() {
+  static const Schema schema = BuildSchema();
+  return schema;
+}
+
+}  // namespace inspector
