@@ -41,8 +41,8 @@ const char kUsageTail[] =
     "\n"
     "Exit status: 0 every image inspected (whatever its checksum), 1 the plug-in failed\n"
     "or timed out while inspecting an image, 2 bad usage or an unusable file or plug-in,\n"
-    "3 with --check: every image inspected, but some failed its checksum or differs from\n"
-    "the golden image, 4 an output could not be written (the run stops at once),\n"
+    "3 with --check: every image inspected, but some failed its checksum, broke a rule\n"
+    "of --limits or (without --limits) differs from the golden image, 4 an output could not be written (the run stops at once),\n"
     "130/143 stopped by SIGINT/SIGTERM (every output ends after a whole record).\n";
 
 bool ParseInt(const std::string& text, int& value) {
@@ -112,8 +112,14 @@ const std::vector<OptionSpec>& OptionTable() {
        "file,column,value,median)"},
       {OptionId::kXlsx, "xlsx", 0, "FILE.xlsx",
        "also write a spreadsheet of the same columns, typed\ncells, failing rows highlighted, and a summary sheet"},
+      {OptionId::kLimits, "limits", 0, "FILE",
+       "check every image against the tolerance rules in FILE\n(CSV: field,lower,upper,pattern,required) and give the\n"
+       "lot's capability (n, mean, s, min, max, Cp, Cpk) per rule"},
+      {OptionId::kReport, "report", 0, "FILE.html",
+       "also write the lot as one self-contained web page: counts,\ncapability, spread plots, the images that failed"},
       {OptionId::kCheck, "check", 0, nullptr,
-       "exit 3 when some image failed its checksum or differs\nfrom the golden image (a gate for line scripts)"},
+       "exit 3 when some image failed its checksum, broke a rule\nof --limits or, without --limits, differs from the\n"
+       "golden image (a gate for line scripts)"},
       {OptionId::kTimeout, "timeout", 0, "SECONDS",
        "stop an image's inspection after SECONDS (default 10,\n0: no limit); its report says timed-out"},
       {OptionId::kWriteSample, "write-sample", 0, "FILE", "write the built-in sample image (57432 bytes) and exit"},
@@ -179,6 +185,8 @@ std::string* TextOf(OptionId id, Options& options) {
     case OptionId::kSensorName: return &options.sensorName;
     case OptionId::kPlot: return &options.plot;
     case OptionId::kOutliers: return &options.outliers;
+    case OptionId::kLimits: return &options.limits;
+    case OptionId::kReport: return &options.report;
     case OptionId::kWriteSample: return &options.writeSample;
     default: return nullptr;
   }

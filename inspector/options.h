@@ -24,6 +24,8 @@ enum class OptionId : int {
   kTimeout,
   kXlsx,
   kOutliers,
+  kLimits,
+  kReport,
   kHelp,
 };
 
@@ -53,6 +55,8 @@ struct Options {
   int logLevel = 0;
   std::string plot;
   std::string outliers;
+  std::string limits;  // the tolerance rules' file
+  std::string report;  // the lot page (HTML)
   std::string writeSample;
   std::vector<std::string> images;
 };

@@ -11,7 +11,8 @@ bool LotGate::Resolve(const FieldReader* golden, std::string& error) {
   numeric_.clear();
   for (size_t i = 0; i < checks_.size(); ++i) {
     const gate::Check& c = checks_[i];
-    if (catalogue_.Kind(c.field) != ValueKind::kNumber) continue;
+    // Figures for a check with a limit: a rule that only asks for a value has none to judge by.
+    if (catalogue_.Kind(c.field) != ValueKind::kNumber || (!c.lower && !c.upper)) continue;
     Numeric n{i, Capability(c.lower, c.upper), std::nullopt, {}};
     if (golden != nullptr) {
       const Reading g = golden->Read(c.field);

@@ -39,7 +39,7 @@ class LotGate {
   void Count(const FieldReader& image, bool broke);
   size_t imagesBroken() const { return broken_; }
 
-  // Every numeric check, in the rules' order; `values` of row i for its spread.
+  // Every numeric check with a limit, in the rules' order; `values` of row i for its spread.
   std::vector<CapabilityRow> Rows() const;
   const std::vector<double>& Values(size_t row) const { return numeric_[row].values; }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kStyle = R"css(
 *{box-sizing:border-box}
 body{margin:0;font:15px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,Helvetica,Arial,sans-serif;color:#1b1f23;background:#f5f6f8}
-main{max-width:1180px;margin:0 auto;padding:16px}
+main{max-width:1280px;margin:0 auto;padding:16px}
 h1{font-size:1.45rem;margin:.2rem 0 .4rem}
 h2{font-size:1.15rem;margin:1.5rem 0 .6rem;padding-bottom:.2rem;border-bottom:1px solid #d0d4da}
 p.about{margin:.1rem 0;color:#4a5058;overflow-wrap:anywhere}
@@ -39,7 +39,7 @@ td.why{white-space:normal;min-width:16rem;text-align:left}
 td.why ul{margin:0;padding-left:1.1rem}
 .bad{color:#b00020;font-weight:600}
 .warn{color:#8a5a00;font-weight:600}
-.undef{color:#6a7078;font-size:.85em}
+.undef{color:#6a7078;font-size:.85em;display:inline-block;white-space:normal;max-width:7rem;line-height:1.25}
 .plots{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,520px),1fr));gap:10px}
 figure{margin:0;background:#fff;border:1px solid #d0d4da;border-radius:6px;padding:8px}
 figure svg{display:block;width:100%;height:auto}
@@ -125,21 +125,35 @@ void CapabilityTable(const LotPage& page, const std::vector<size_t>& order, std:
   out += "</tbody></table></div></section>\n";
 }
 
-// One spread plot: a histogram of the values over a scale that holds them and the
-// limits, the limits as red lines, the golden value dashed, the mean in blue.
+// One spread plot: a histogram of the values over a scale that holds the limits and
+// the bulk of the values, the limits as red lines, the golden value dashed, the mean in
+// blue. With both limits, values farther than the limits' span beyond them are counted
+// at the edge instead of squeezing the rest into a few pixels.
 class Histogram {
  public:
-  static constexpr double kWidth = 480, kHeight = 180, kLeft = 14, kRight = 14, kTop = 40, kBottom = 30;
-  static constexpr double kLimitRow = 14, kCentreRow = 29, kGap = 4;
+  static constexpr double kWidth = 480, kHeight = 200, kLeft = 14, kRight = 14, kBottom = 30;
+  static constexpr double kRowHeight = 13, kFirstRow = 12, kGap = 4;
+  static constexpr size_t kRows = 4;  // label rows above the bars
+  static constexpr double kTop = kFirstRow + kRowHeight * kRows;
   static constexpr double kCharWidth = 6.8;  // of the 12 px labels, a little wide to be safe
   static constexpr size_t kBins = 40;
 
   explicit Histogram(const PageRule& rule) : rule_(rule) {
+    double clipLow = -HUGE_VAL;
+    double clipHigh = HUGE_VAL;
+    if (rule.lower && rule.upper) {
+      const double span = std::max(1.0, *rule.upper - *rule.lower);
+      clipLow = *rule.lower - span;
+      clipHigh = *rule.upper + span;
+    }
     double low = HUGE_VAL;
     double high = -HUGE_VAL;
+    bool whole = true;
     for (const double v : rule.values) {
+      if (v < clipLow || v > clipHigh) continue;
       low = std::min(low, v);
       high = std::max(high, v);
+      whole = whole && v == std::floor(v);
     }
     for (const std::optional<double>& mark : {rule.lower, rule.upper, rule.golden}) {
       if (!mark) continue;
@@ -156,7 +170,6 @@ class Histogram {
     high_ = high + pad;
     bins_ = kBins;
     // Whole numbers over a short scale (codes, lens positions): a bar per value, centred on it.
-    const bool whole = std::all_of(rule.values.begin(), rule.values.end(), [](double v) { return v == std::floor(v); });
     if (whole && high - low <= 2 * static_cast<double>(kBins)) {
       const double units = std::max(1.0, std::ceil(pad));
       low_ = std::floor(low) - units - 0.5;
@@ -165,19 +178,20 @@ class Histogram {
     }
   }
 
-  void Write(std::string& out) const {
+  void Write(std::string& out) {
     out += Sprintf("<svg viewBox=\"0 0 %g %g\" role=\"img\" aria-label=\"spread of %s\">\n", kWidth, kHeight,
                    HtmlEscape(rule_.field).c_str());
     Bars(out);
     Axis(out);
-    // The limits' labels on the top row, outside their lines; the golden value and the
-    // mean on the row below, the smaller one's to its left, so that they do not overlap.
-    if (rule_.lower) Mark(out, *rule_.lower, "limit", "LSL " + Number(*rule_.lower), kLimitRow, false);
-    if (rule_.upper) Mark(out, *rule_.upper, "limit", "USL " + Number(*rule_.upper), kLimitRow, true);
+    // Limits first (each label outside its line), then the golden value and the mean,
+    // the smaller one's label to its left; a label that would overlap one already
+    // placed goes a row lower.
+    if (rule_.lower) Mark(out, *rule_.lower, "limit", "LSL " + Number(*rule_.lower), false);
+    if (rule_.upper) Mark(out, *rule_.upper, "limit", "USL " + Number(*rule_.upper), true);
     const bool meanRight = !rule_.golden || rule_.figures.mean >= *rule_.golden;
-    if (rule_.golden) Mark(out, *rule_.golden, "golden", "golden " + Number(*rule_.golden), kCentreRow, !meanRight);
-    if (rule_.figures.count > 0) {
-      Mark(out, rule_.figures.mean, "mean", "mean " + Figure(rule_.figures.mean), kCentreRow, meanRight);
+    if (rule_.golden) Mark(out, *rule_.golden, "golden", "golden " + Number(*rule_.golden), !meanRight);
+    if (rule_.figures.count > 0 && rule_.figures.mean >= low_ && rule_.figures.mean <= high_) {
+      Mark(out, rule_.figures.mean, "mean", "mean " + Figure(rule_.figures.mean), meanRight);
     }
     if (rule_.values.empty()) {
       out += Sprintf("<text x=\"%g\" y=\"%g\" text-anchor=\"middle\">no values</text>\n", kWidth / 2,
@@ -197,12 +211,18 @@ class Histogram {
     std::vector<size_t> counts(bins_, 0);
     std::vector<bool> outside(bins_, false);
     const double step = (high_ - low_) / static_cast<double>(bins_);
+    size_t below = 0;
+    size_t above = 0;
     for (const double v : rule_.values) {
+      if (v < low_ || v > high_) {
+        ++(v < low_ ? below : above);
+        continue;
+      }
       const size_t bin = std::min(bins_ - 1, static_cast<size_t>((v - low_) / step));
       ++counts[bin];
       outside[bin] = outside[bin] || Outside(v);
     }
-    const size_t most = *std::max_element(counts.begin(), counts.end());
+    const size_t most = std::max<size_t>(1, *std::max_element(counts.begin(), counts.end()));
     const double base = kHeight - kBottom;
     const double room = base - kTop;
     for (size_t i = 0; i < bins_; ++i) {
@@ -213,6 +233,14 @@ class Histogram {
       out += Sprintf(
           "<rect class=\"bar%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"><title>%zu</title></rect>\n",
           outside[i] ? " out" : "", x + 0.5, base - h, std::max(1.0, X(low_ + step) - X(low_) - 1), h, counts[i]);
+    }
+    if (below > 0) {
+      out += Sprintf("<text class=\"limit\" x=\"%g\" y=\"%g\">&#9664; %zu further below</text>\n", kLeft, base - 6,
+                     below);
+    }
+    if (above > 0) {
+      out += Sprintf("<text class=\"limit\" x=\"%g\" y=\"%g\" text-anchor=\"end\">%zu further above &#9654;</text>\n",
+                     kWidth - kRight, base - 6, above);
     }
   }
 
@@ -238,13 +266,23 @@ class Histogram {
     }
   }
 
-  // A line at `value` and its label beside it, on the side asked for where it fits.
-  void Mark(std::string& out, double value, const char* kind, const std::string& label, double y, bool right) const {
+  // A line at `value` and its label beside it: on the side asked for where it fits, in
+  // the first row where it overlaps no label placed before.
+  void Mark(std::string& out, double value, const char* kind, const std::string& label, bool right) {
     const double x = X(value);
     const double width = static_cast<double>(label.size()) * kCharWidth;
     if (right && x + kGap + width > kWidth) right = false;
     if (!right && x - kGap - width < 0) right = true;
-    out += Sprintf("<line class=\"%s\" x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>", kind, x, kTop - 6, x,
+    const double from = right ? x + kGap : x - kGap - width;
+    const double to = from + width;
+    size_t row = 0;
+    for (; row + 1 < kRows; ++row) {
+      const auto overlaps = [&](const std::pair<double, double>& r) { return from < r.second && r.first < to; };
+      if (std::none_of(taken_[row].begin(), taken_[row].end(), overlaps)) break;
+    }
+    taken_[row].emplace_back(from, to);
+    const double y = kFirstRow + kRowHeight * static_cast<double>(row);
+    out += Sprintf("<line class=\"%s\" x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>", kind, x, y + 3, x,
                    kHeight - kBottom);
     out += Sprintf("<text class=\"%s\" x=\"%.1f\" y=\"%g\" text-anchor=\"%s\">%s</text>\n", kind,
                    right ? x + kGap : x - kGap, y, right ? "start" : "end", label.c_str());
@@ -253,6 +291,7 @@ class Histogram {
   const PageRule& rule_;
   double low_ = 0, high_ = 1;
   size_t bins_ = kBins;
+  std::vector<std::pair<double, double>> taken_[kRows];  // label extents placed, per row
 };
 
 void SpreadPlots(const LotPage& page, const std::vector<size_t>& order, std::string& out) {

@@ -7,7 +7,7 @@ namespace {
 
 class Catalogue : public FieldCatalogue {
  public:
-  size_t FieldCount() const override { return TheSchema().goldenBegin; }
+  size_t FieldCount() const override { return kLimitsBegin; }
   std::string FieldPath(size_t field) const override { return TheSchema().fields[field].path; }
   ValueKind Kind(size_t field) const override {
     switch (TheSchema().fields[field].kind) {

@@ -7,7 +7,8 @@
 
 namespace inspector::gate {
 
-// The fields an image's report decodes or names (not the golden comparison's).
+// The fields an image's report decodes or names (not the broken rules' nor the golden
+// comparison's).
 const FieldCatalogue& SchemaCatalogue();
 
 class RecordReader : public FieldReader {

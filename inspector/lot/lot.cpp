@@ -21,6 +21,8 @@
 #include "inspector/plot/curve.h"
 #include "inspector/plot/spread.h"
 #include "inspector/report/xlsx.h"
+#include "inspector/gate/apply.h"
+#include "inspector/gate/schema_catalogue.h"
 #include "inspector/schema/golden.h"
 
 namespace inspector {
@@ -72,8 +74,9 @@ void WriteReportOrEnd(const std::string& text) {
 }
 
 // One image in its child: inspected, compared with the golden, rendered.
-ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden) {
-  return [&plugin, &options, writer, golden](const std::string& task, std::string& payload) {
+ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden,
+                      const gate::LotGate* gate) {
+  return [&plugin, &options, writer, golden, gate](const std::string& task, std::string& payload) {
     ImageRef ref;
     if (!RefOf(task, ref)) {
       return false;
@@ -90,6 +93,9 @@ ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writ
       record = MakeRecord(inspection);
       if (golden != nullptr) {
         CompareWithGolden(record, *golden);
+      }
+      if (gate != nullptr) {
+        gate::ApplyLimits(record, *gate);
       }
     }
     std::string rendered;
@@ -156,7 +162,7 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   int status = -1;
   bool sent = false;
   Batch batch;
-  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr), 1);
+  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr, nullptr), 1);
   batch.Run(
       [&](std::string& task) {
         task = TaskOf(ref);
@@ -175,12 +181,12 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   return status;
 }
 
-Lot::Lot(Plugin& plugin, const Options& options, const Record* golden)
-    : plugin_(plugin), options_(options), golden_(golden), progress_(stderr, 0, false) {}
+Lot::Lot(Plugin& plugin, const Options& options, const Record* golden, gate::LotGate* gate)
+    : plugin_(plugin), options_(options), golden_(golden), gate_(gate), progress_(stderr, 0, false) {}
 
 Lot::~Lot() {
   g_progress = nullptr;
-  for (FILE* file : {plot_, outliers_}) {
+  for (FILE* file : {plot_, outliers_, page_}) {
     if (file != nullptr) {
       (void)fclose(file);  // only on a run that already ends with an error of its own
     }
@@ -204,21 +210,28 @@ int Lot::OpenOutputs() {
   }
   if (!options_.xlsx.empty()) {
     std::string error;
-    xlsx_ = OpenXlsxWriter(options_.xlsx, golden_, error);
+    xlsx_ = OpenXlsxWriter(options_.xlsx, golden_, gate_ != nullptr, error);
     if (xlsx_ == nullptr) {
       Say(options_.xlsx + ": " + error);
       return kExitBadInput;
     }
   }
+  if (!options_.report.empty()) {
+    page_ = fopen(options_.report.c_str(), "we");
+    if (page_ == nullptr) {
+      Say(options_.report + ": cannot create: " + strerror(errno));
+      return kExitBadInput;
+    }
+  }
   const OutputForm form = options_.csv ? OutputForm::kCsv : options_.json ? OutputForm::kJson : OutputForm::kText;
-  writer_ = MakeWriter(form, golden_);
+  writer_ = MakeWriter(form, golden_, gate_ != nullptr);
   return -1;
 }
 
 void Lot::StartWorkers() {
   const int jobs = options_.jobs > 0 ? std::min(options_.jobs, kMaxJobs) : std::min(DefaultJobs(), kMaxJobs);
   batch_.Start(BatchOptions{jobs, options_.timeoutSeconds * 1000},
-               InspectEach(plugin_, options_, writer_.get(), golden_));
+               InspectEach(plugin_, options_, writer_.get(), golden_, gate_));
 }
 
 int Lot::GatherImages() {
@@ -237,6 +250,8 @@ int Lot::GatherImages() {
     return kExitBadInput;
   }
   summary_.golden = golden_ != nullptr;
+  summary_.limits = gate_ != nullptr;
+  if (gate_ != nullptr) summary_.rulesFile = gate_->rules().file;
   progress_ = Progress::ForStderr(images_.total());
   g_progress = &progress_;
   return -1;
@@ -264,6 +279,12 @@ bool Lot::Take(size_t index, ImageOutcome& outcome) {
   const std::string name = LabelOf(ref);
   PassOnChildOutput(name, outcome);
   summary_.Count(record);
+  if (gate_ != nullptr && record.status() == Status::kOk) {
+    gate_->Count(gate::RecordReader(record), record[Field("limits.failures")].number != 0);
+  }
+  if (page_ != nullptr) {
+    pageOfLot_.Add(record);
+  }
   if (record.status() != Status::kOk) {
     Say(name + ": " + record[Field("error")].text);
     status_ = std::max(status_, record.status() == Status::kUnusable ? kExitBadInput : kExitPluginFailed);
@@ -332,6 +353,17 @@ void Lot::WriteOutliers() {
   }
 }
 
+void Lot::WritePage() {
+  const std::string html = pageOfLot_.Html(summary_, gate_, golden_ != nullptr ? (*golden_)[Field("file")].text : "");
+  const bool written = fwrite(html.data(), 1, html.size(), page_) == html.size();
+  const int writeErrno = errno;
+  const bool closed = fclose(page_) == 0;
+  page_ = nullptr;
+  if (!written || !closed) {
+    EndByOutputFailure(options_.report, !written ? writeErrno : errno);
+  }
+}
+
 int Lot::Summarise() {
   if (outliers_ != nullptr) {
     WriteOutliers();
@@ -348,6 +380,12 @@ int Lot::Summarise() {
       EndByOutputFailure(options_.plot, plotFailed_ ? plotErrno_ : errno);
     }
   }
+  if (gate_ != nullptr) {
+    summary_.capability = gate_->Rows();
+  }
+  if (page_ != nullptr) {
+    WritePage();
+  }
   std::string text;
   writer_->Summary(summary_, text);
   if (!WriteReport(text) || fflush(stdout) != 0) {
@@ -362,7 +400,10 @@ int Lot::Summarise() {
     }
   }
   ToStderr(std::string(kProgram) + ": " + SummaryLine(summary_) + "\n");
-  const bool someFailed = summary_.failed != 0 || (golden_ != nullptr && summary_.goldenDifferent != 0);
+  // With rules the tolerances are the gate: a serial differs from the golden's on every
+  // module, so an exact difference alone fails nothing then.
+  const bool someFailed = summary_.failed != 0 || summary_.brokeRule != 0 ||
+                          (gate_ == nullptr && golden_ != nullptr && summary_.goldenDifferent != 0);
   if (status_ == kExitOk && options_.check && someFailed) {
     return kExitCheckFailed;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "inspector/gate/lot_gate.h"
+#include "inspector/gate/page_of_lot.h"
 #include "inspector/lot/batch.h"
 #include "inspector/inputs/image_source.h"
 #include "inspector/options.h"
@@ -30,7 +32,8 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden);
 class Lot {
  public:
   // `golden`: its record when the lot is compared with one (kept alive by the caller).
-  Lot(Plugin& plugin, const Options& options, const Record* golden);
+  // `gate`: the tolerance rules with --limits, their checks made (null without).
+  Lot(Plugin& plugin, const Options& options, const Record* golden, gate::LotGate* gate = nullptr);
   Lot(const Lot&) = delete;
   Lot& operator=(const Lot&) = delete;
   ~Lot();
@@ -54,10 +57,14 @@ class Lot {
   void WriteOutliers();
   int Stopped();
   int Summarise();
+  void WritePage();
 
   Plugin& plugin_;
   const Options& options_;
   const Record* golden_;
+  gate::LotGate* gate_;
+  FILE* page_ = nullptr;  // --report
+  gate::PageOfLot pageOfLot_;
   std::unique_ptr<ReportWriter> writer_;
   std::unique_ptr<ReportWriter> xlsx_;
   FILE* plot_ = nullptr;

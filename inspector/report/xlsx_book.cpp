@@ -228,6 +228,22 @@ bool XlsxBook::AddSummary(const std::string& label, const XlsxCell& value, std::
   return true;
 }
 
+bool XlsxBook::AddSummaryRow(const std::vector<XlsxCell>& cells, std::string& error) {
+  if (!state_ || state_->book == nullptr) {
+    error = "the workbook is not open";
+    return false;
+  }
+  State& s = *state_;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    if (const lxw_error err = WriteCell(s.summary, s.summaryRows, static_cast<lxw_col_t>(c), cells[c], nullptr)) {
+      error = Problem("cannot write the summary", err);
+      return false;
+    }
+  }
+  ++s.summaryRows;
+  return true;
+}
+
 bool XlsxBook::Close(std::string& error) {
   if (!state_ || state_->book == nullptr) {
     error = "the workbook is not open";
@@ -272,6 +288,10 @@ bool XlsxBook::AddRow(const std::vector<XlsxCell>&, bool, std::string& error) {
   return false;
 }
 bool XlsxBook::AddSummary(const std::string&, const XlsxCell&, std::string& error) {
+  error = "this inspector was built without libxlsxwriter";
+  return false;
+}
+bool XlsxBook::AddSummaryRow(const std::vector<XlsxCell>&, std::string& error) {
   error = "this inspector was built without libxlsxwriter";
   return false;
 }
