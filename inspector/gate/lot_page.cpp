@@ -235,8 +235,8 @@ class Histogram {
           outside[i] ? " out" : "", x + 0.5, base - h, std::max(1.0, X(low_ + step) - X(low_) - 1), h, counts[i]);
     }
     if (below > 0) {
-      out += Sprintf("<text class=\"limit\" x=\"%g\" y=\"%g\">&#9664; %zu further below</text>\n", kLeft, base - 6,
-                     below);
+      out +=
+          Sprintf("<text class=\"limit\" x=\"%g\" y=\"%g\">&#9664; %zu further below</text>\n", kLeft, base - 6, below);
     }
     if (above > 0) {
       out += Sprintf("<text class=\"limit\" x=\"%g\" y=\"%g\" text-anchor=\"end\">%zu further above &#9654;</text>\n",

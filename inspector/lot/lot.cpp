@@ -162,7 +162,8 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   int status = -1;
   bool sent = false;
   Batch batch;
-  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr, nullptr), 1);
+  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr, nullptr),
+              1);
   batch.Run(
       [&](std::string& task) {
         task = TaskOf(ref);
@@ -371,7 +372,12 @@ int Lot::Summarise() {
   if (plot_ != nullptr) {
     if (images_.total() > 1) {
       const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
-      plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr);
+      std::vector<SpreadLimit> limits;
+      if (gate_ != nullptr) {
+        for (const gate::CapabilityRow& row : gate_->Rows()) limits.push_back({row.field, row.lower, row.upper});
+      }
+      std::string why;
+      plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr, why, limits);
       plotErrno_ = errno;
     }
     const bool closed = fclose(plot_) == 0;
