@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "hal/otp_image.h"
 #include "inspector/exit_status.h"
 #include "inspector/gate/lot_gate.h"
 #include "inspector/gate/schema_catalogue.h"
@@ -26,7 +27,8 @@ int WriteTheSample(const std::string& path) {
     Say(path + ": " + error);
     return kExitBadInput;
   }
-  if (printf("wrote the built-in sample image (57432 bytes) to %s\n", path.c_str()) < 0 || fflush(stdout) != 0) {
+  if (printf("wrote the built-in sample image (%zu bytes) to %s\n", HalCamera::kOtpImageSize, path.c_str()) < 0 ||
+      fflush(stdout) != 0) {
     Say(std::string("standard output: cannot write: ") + strerror(errno));
     return kExitOutputFailed;
   }

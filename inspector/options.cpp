@@ -9,26 +9,36 @@
 
 #include <algorithm>
 
-#include "inspector/lot/batch.h"
+#include "hal/otp_image.h"
 #include "inspector/exit_status.h"
+#include "inspector/lot/batch.h"
+#include "inspector/text/format.h"
+#include "module/k418qmz_facts.h"
 
 namespace inspector {
 namespace {
 
-constexpr size_t kHelpColumn = 23;  // where the help text starts on each line
+namespace facts = HalCamera::k418qmz;
 
-const char kUsageHead[] =
-    "Usage: k418qmz-inspect [OPTION]... [IMAGE|DIRECTORY]...\n"
-    "Load the K418QMZ camera-module plug-in as the camera host does, hand it each OTP\n"
-    "IMAGE and report everything it decodes. Without IMAGE, the built-in sample is used.\n"
-    "\n"
-    "An IMAGE is either a whole host record of 57432 bytes (0xE058), or a raw EEPROM\n"
-    "dump of 1 to 57344 bytes (at most 0xE000), which is placed at offset 0 of an empty\n"
-    "record with the EEPROM-present byte (0xE020) set to 1. IMAGE '-' is read from\n"
-    "standard input. A DIRECTORY stands for the regular files in it, in name order\n"
-    "(names starting with '.' are skipped).\n"
-    "\n"
-    "Options:\n";
+constexpr size_t kHelpColumn = 23;  // where the help text starts on each line
+constexpr int kMaxTimeoutSeconds = 24 * 3600;
+
+std::string UsageHead() {
+  return Sprintf(
+      "Usage: k418qmz-inspect [OPTION]... [IMAGE|DIRECTORY]...\n"
+      "Load the K418QMZ camera-module plug-in as the camera host does, hand it each OTP\n"
+      "IMAGE and report everything it decodes. Without IMAGE, the built-in sample is used.\n"
+      "\n"
+      "An IMAGE is either a whole host record of %zu bytes (0x%zX), or a raw EEPROM\n"
+      "dump of 1 to %zu bytes (at most 0x%zX), which is placed at offset 0 of an empty\n"
+      "record with the EEPROM-present byte (0x%zX) set to %u. IMAGE '-' is read from\n"
+      "standard input. A DIRECTORY stands for the regular files in it, in name order\n"
+      "(names starting with '.' are skipped).\n"
+      "\n"
+      "Options:\n",
+      HalCamera::kOtpImageSize, HalCamera::kOtpImageSize, HalCamera::kOtpRawSize, HalCamera::kOtpRawSize,
+      facts::kEepromPresentOffset, static_cast<unsigned>(facts::kEepromPresent));
+}
 
 const char kUsageTail[] =
     "\n"
@@ -59,21 +69,36 @@ bool ParseInt(const std::string& text, int& value) {
   return true;
 }
 
-const OptionSpec* Find(int id) {
-  for (const OptionSpec& o : OptionTable()) {
-    if (static_cast<int>(o.id) == id || (o.shortName != 0 && o.shortName == id)) {
+// The option getopt_long answered `value` for: a short name, or kLongBase + its row.
+constexpr int kLongBase = 1000;
+const OptionSpec* Find(int value) {
+  const std::vector<OptionSpec>& table = OptionTable();
+  for (const OptionSpec& o : table) {
+    if (o.shortName != 0 && o.shortName == value) {
       return &o;
     }
   }
-  return nullptr;
+  const size_t row = static_cast<size_t>(value - kLongBase);
+  return value >= kLongBase && row < table.size() ? &table[row] : nullptr;
 }
 
-std::string OptionName(int id) {
-  const OptionSpec* o = Find(id);
+std::string NameOfValue(int value) {
+  const OptionSpec* o = Find(value);
   if (o != nullptr) {
     return std::string("--") + o->name;
   }
-  return std::string("-") + static_cast<char>(id);
+  return std::string("-") + static_cast<char>(value);
+}
+
+// The row whose value goes to `member`.
+template <class Target, class T>
+std::string NameOf(T Options::*member) {
+  for (const OptionSpec& o : OptionTable()) {
+    if (const Target* t = std::get_if<Target>(&o.target); t != nullptr && t->member == member) {
+      return std::string("--") + o.name;
+    }
+  }
+  return std::string("--?");
 }
 
 int WriteUsage(void (*fail)(const std::string& message)) {
@@ -87,49 +112,81 @@ int WriteUsage(void (*fail)(const std::string& message)) {
 }  // namespace
 
 const std::vector<OptionSpec>& OptionTable() {
+  using option::Flag;
+  using option::Help;
+  using option::Number;
+  using option::Text;
   static const std::vector<OptionSpec> table = {
-      {OptionId::kPlugin, "plugin", 0, "PATH",
-       "plug-in to load (default: cam.TOV.k418qmz.so beside this\nprogram, else ../lib/cam.TOV.k418qmz.so)"},
-      {OptionId::kJson, "json", 0, nullptr, "one JSON object per image per line, then one line\n{\"summary\": {...}}"},
-      {OptionId::kCsv, "csv", 0, nullptr, "one header line, then one CSV row per image"},
-      {OptionId::kJobs, "jobs", 'j', "N",
-       "inspect N images at a time (default: the number of\nprocessors); the output is the same for any N"},
-      {OptionId::kFilesFrom, "files-from", 0, "FILE",
-       "also inspect the paths listed in FILE, one per line (LF or\nCR LF; '-': standard input)"},
-      {OptionId::kFiles0From, "files0-from", 0, "FILE",
-       "also inspect the paths listed in FILE, each ended by NUL\n(as find -print0 writes them; '-': standard input)"},
-      {OptionId::kRecursive, "recursive", 'r', nullptr, "a DIRECTORY stands for the files in its whole tree"},
-      {OptionId::kGolden, "golden", 0, "FILE",
-       "compare each image with the golden image FILE and list\nevery decoded field that differs"},
-      {OptionId::kSensorName, "sensor-name", 0, "NAME", "sensor name handed to SetSensorName before GetSensorType"},
-      {OptionId::kLogLevel, "log-level", 0, "N",
-       "set the plug-in's gHalLogLevel to N (default 0: silent);\nits HiLog lines go to stderr (1 errors ... 4 debug)"},
-      {OptionId::kPlot, "plot", 0, "FILE.svg",
+      {"plugin", 0, "PATH",
+       "plug-in to load (default: cam.TOV.k418qmz.so beside this\nprogram, else ../lib/cam.TOV.k418qmz.so)",
+       Text{&Options::plugin}},
+      {"json", 0, nullptr, "one JSON object per image per line, then one line\n{\"summary\": {...}}",
+       Flag{&Options::json}},
+      {"csv", 0, nullptr, "one header line, then one CSV row per image", Flag{&Options::csv}},
+      // Past a few hundred workers only cost (a pipe and a process each): a larger
+      // number is refused, as a number that is not one, rather than cut silently.
+      {"jobs", 'j', "N",
+       "inspect N images at a time (default: the number of\nprocessors); the output is the same for any N",
+       Number{&Options::jobs, "jobs", 1, kMaxJobs}},
+      {"files-from", 0, "FILE",
+       "also inspect the paths listed in FILE, one per line (LF or\nCR LF; '-': standard input)",
+       Text{&Options::filesFrom}},
+      {"files0-from", 0, "FILE",
+       "also inspect the paths listed in FILE, each ended by NUL\n(as find -print0 writes them; '-': standard input)",
+       Text{&Options::files0From}},
+      {"recursive", 'r', nullptr, "a DIRECTORY stands for the files in its whole tree", Flag{&Options::recursive}},
+      {"golden", 0, "FILE", "compare each image with the golden image FILE and list\nevery decoded field that differs",
+       Text{&Options::golden}},
+      {"sensor-name", 0, "NAME", "sensor name handed to SetSensorName before GetSensorType",
+       Text{&Options::sensorName}},
+      {"log-level", 0, "N",
+       "set the plug-in's gHalLogLevel to N (default 0: silent);\nits HiLog lines go to stderr (1 errors ... 4 debug)",
+       Number{&Options::logLevel}},
+      {"plot", 0, "FILE.svg",
        "one image: the aperture sensitivity curve with the\ncalibration points and the six virtual apertures;\n"
-       "several: the spread of the six virtual-aperture codes and\nof the autofocus lens positions, outliers named"},
-      {OptionId::kOutliers, "outliers", 0, "FILE",
+       "several: the spread of the six virtual-aperture codes and\nof the autofocus lens positions, outliers named",
+       Text{&Options::plot}},
+      {"outliers", 0, "FILE",
        "several images: write every outlier of the spread plot's\nrule to FILE, one per line (CSV: "
-       "file,column,value,median)"},
-      {OptionId::kXlsx, "xlsx", 0, "FILE.xlsx",
-       "also write a spreadsheet of the same columns, typed\ncells, failing rows highlighted, and a summary sheet"},
-      {OptionId::kLimits, "limits", 0, "FILE",
+       "file,column,value,median)",
+       Text{&Options::outliers}},
+      {"xlsx", 0, "FILE.xlsx",
+       "also write a spreadsheet of the same columns, typed\ncells, failing rows highlighted, and a summary sheet",
+       Text{&Options::xlsx}},
+      {"limits", 0, "FILE",
        "check every image against the tolerance rules in FILE\n(CSV: field,lower,upper,pattern,required) and give the\n"
-       "lot's capability (n, mean, s, min, max, Cp, Cpk) per rule"},
-      {OptionId::kReport, "report", 0, "FILE.html",
-       "also write the lot as one self-contained web page: counts,\ncapability, spread plots, the images that failed"},
-      {OptionId::kCheck, "check", 0, nullptr,
+       "lot's capability (n, mean, s, min, max, Cp, Cpk) per rule",
+       Text{&Options::limits}},
+      {"report", 0, "FILE.html",
+       "also write the lot as one self-contained web page: counts,\ncapability, spread plots, the images that failed",
+       Text{&Options::report}},
+      {"check", 0, nullptr,
        "exit 3 when some image failed its checksum, broke a rule\nof --limits or, without --limits, differs from the\n"
-       "golden image (a gate for line scripts)"},
-      {OptionId::kTimeout, "timeout", 0, "SECONDS",
-       "stop an image's inspection after SECONDS (default 10,\n0: no limit); its report says timed-out"},
-      {OptionId::kWriteSample, "write-sample", 0, "FILE", "write the built-in sample image (57432 bytes) and exit"},
-      {OptionId::kHelp, "help", 'h', nullptr, "show this help and exit"},
+       "golden image (a gate for line scripts)",
+       Flag{&Options::check}},
+      {"timeout", 0, "SECONDS",
+       "stop an image's inspection after SECONDS (default 10,\n0: no limit); its report says timed-out",
+       Number{&Options::timeoutSeconds, "seconds", 0, kMaxTimeoutSeconds}},
+      {"write-sample", 0, "FILE",
+       Sprintf("write the built-in sample image (%zu bytes) and exit", HalCamera::kOtpImageSize),
+       Text{&Options::writeSample}},
+      {"help", 'h', nullptr, "show this help and exit", Help{}},
   };
   return table;
 }
 
+std::string OptionName(bool Options::*member) {
+  return NameOf<option::Flag>(member);
+}
+std::string OptionName(std::string Options::*member) {
+  return NameOf<option::Text>(member);
+}
+std::string OptionName(int Options::*member) {
+  return NameOf<option::Number>(member);
+}
+
 std::string UsageText() {
-  std::string text = kUsageHead;
+  std::string text = UsageHead();
   for (const OptionSpec& o : OptionTable()) {
     std::string head = "  ";
     head += o.shortName != 0 ? std::string("-") + o.shortName + ", " : "";
@@ -154,8 +211,10 @@ using Fail = void (*)(const std::string& message);
 // getopt_long's array and option string, made from the table.
 void GetoptTables(std::vector<struct option>& longOptions, std::string& shortOptions) {
   shortOptions = ":";
-  for (const OptionSpec& o : OptionTable()) {
-    const int value = o.shortName != 0 ? o.shortName : static_cast<int>(o.id);
+  const std::vector<OptionSpec>& table = OptionTable();
+  for (size_t row = 0; row < table.size(); ++row) {
+    const OptionSpec& o = table[row];
+    const int value = o.shortName != 0 ? o.shortName : kLongBase + static_cast<int>(row);
     longOptions.push_back({o.name, o.argument != nullptr ? required_argument : no_argument, nullptr, value});
     if (o.shortName != 0) {
       shortOptions += o.shortName;
@@ -165,78 +224,37 @@ void GetoptTables(std::vector<struct option>& longOptions, std::string& shortOpt
   longOptions.push_back({nullptr, 0, nullptr, 0});
 }
 
-bool* FlagOf(OptionId id, Options& options) {
-  switch (id) {
-    case OptionId::kJson: return &options.json;
-    case OptionId::kCsv: return &options.csv;
-    case OptionId::kRecursive: return &options.recursive;
-    case OptionId::kCheck: return &options.check;
-    default: return nullptr;
-  }
-}
-
-std::string* TextOf(OptionId id, Options& options) {
-  switch (id) {
-    case OptionId::kPlugin: return &options.plugin;
-    case OptionId::kFilesFrom: return &options.filesFrom;
-    case OptionId::kFiles0From: return &options.files0From;
-    case OptionId::kXlsx: return &options.xlsx;
-    case OptionId::kGolden: return &options.golden;
-    case OptionId::kSensorName: return &options.sensorName;
-    case OptionId::kPlot: return &options.plot;
-    case OptionId::kOutliers: return &options.outliers;
-    case OptionId::kLimits: return &options.limits;
-    case OptionId::kReport: return &options.report;
-    case OptionId::kWriteSample: return &options.writeSample;
-    default: return nullptr;
-  }
-}
-
-// The options that take a number; -1 to go on, else the exit status.
-int ApplyNumber(OptionId id, const std::string& arg, Options& options, Fail fail) {
-  switch (id) {
-    case OptionId::kTimeout:
-      if (!ParseInt(arg, options.timeoutSeconds) || options.timeoutSeconds < 0 || options.timeoutSeconds > 24 * 3600) {
-        fail("--timeout: '" + arg + "' is not a number of seconds (0 to 86400)");
-        return kExitBadInput;
-      }
-      return -1;
-    case OptionId::kLogLevel:
-      if (!ParseInt(arg, options.logLevel)) {
-        fail("--log-level: '" + arg + "' is not an integer");
-        return kExitBadInput;
-      }
-      return -1;
-    case OptionId::kJobs:
-      // Past a few hundred workers only cost (a pipe and a process each): a larger
-      // number is refused, as a number that is not one, rather than cut silently.
-      if (!ParseInt(arg, options.jobs) || options.jobs < 1 || options.jobs > kMaxJobs) {
-        fail("--jobs: '" + arg + "' is not a number of jobs (1 to " + std::to_string(kMaxJobs) + ")");
-        return kExitBadInput;
-      }
-      return -1;
-    default: return -1;
-  }
-}
-
 // One option from the command line; -1 to go on, else the exit status.
 int Apply(const OptionSpec& spec, const std::string& arg, Options& options, Fail fail) {
-  if (spec.id == OptionId::kHelp) {
+  const std::string name = std::string("--") + spec.name;
+  if (std::holds_alternative<option::Help>(spec.target)) {
     return WriteUsage(fail);
   }
-  if (bool* flag = FlagOf(spec.id, options); flag != nullptr) {
-    *flag = true;
+  if (const auto* flag = std::get_if<option::Flag>(&spec.target)) {
+    options.*flag->member = true;
     return -1;
   }
-  std::string* text = TextOf(spec.id, options);
-  if (text == nullptr) {
-    return ApplyNumber(spec.id, arg, options, fail);
+  if (const auto* text = std::get_if<option::Text>(&spec.target)) {
+    if (arg.empty()) {
+      fail("option '" + name + "' needs a non-empty value");
+      return kExitBadInput;
+    }
+    options.*text->member = arg;
+    return -1;
   }
-  if (arg.empty()) {
-    fail("option '--" + std::string(spec.name) + "' needs a non-empty value");
+  const auto& number = std::get<option::Number>(spec.target);
+  int value = 0;
+  if (number.unit == nullptr) {
+    if (!ParseInt(arg, value)) {
+      fail(name + ": '" + arg + "' is not an integer");
+      return kExitBadInput;
+    }
+  } else if (!ParseInt(arg, value) || value < number.min || value > number.max) {
+    fail(name + ": '" + arg + "' is not a number of " + number.unit + " (" + std::to_string(number.min) + " to " +
+         std::to_string(number.max) + ")");
     return kExitBadInput;
   }
-  *text = arg;
+  options.*number.member = value;
   return -1;
 }
 
@@ -244,18 +262,18 @@ int Apply(const OptionSpec& spec, const std::string& arg, Options& options, Fail
 int CheckCombination(const Options& options, Fail fail) {
   if (!options.writeSample.empty() &&
       (!options.images.empty() || !options.filesFrom.empty() || !options.files0From.empty())) {
-    fail("--write-sample takes no IMAGE");
+    fail(OptionName(&Options::writeSample) + " takes no IMAGE");
     return kExitBadInput;
   }
   if (options.json && options.csv) {
-    fail("--json and --csv: choose one output form");
+    fail(OptionName(&Options::json) + " and " + OptionName(&Options::csv) + ": choose one output form");
     return kExitBadInput;
   }
   const int stdinReaders = (options.filesFrom == "-") + (options.files0From == "-") +
                            static_cast<int>(std::count(options.images.begin(), options.images.end(), "-") != 0);
   if (stdinReaders > 1) {
-    fail(std::string(options.filesFrom == "-" ? "--files-from -" : "--files0-from -") +
-         " and IMAGE - or another list - all want standard input");
+    fail(OptionName(options.filesFrom == "-" ? &Options::filesFrom : &Options::files0From) +
+         " - and IMAGE - or another list - all want standard input");
     return kExitBadInput;
   }
   return -1;
@@ -271,7 +289,7 @@ int ParseOptions(int argc, char** argv, Options& options, void (*fail)(const std
   int value;
   while ((value = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
     if (value == ':') {
-      fail("option '" + OptionName(optopt) + "' needs a value (see --help)");
+      fail("option '" + NameOfValue(optopt) + "' needs a value (see --help)");
       return kExitBadInput;
     }
     const OptionSpec* spec = Find(value);

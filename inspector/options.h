@@ -1,43 +1,13 @@
-// The inspector's options, each written once: name, argument and help text in one
-// table, from which getopt_long's array and --help are made.
+// The inspector's options, each written once: name, argument, help text and where its
+// value goes, in one table, from which getopt_long's array, --help and the parsing are
+// made.
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace inspector {
-
-enum class OptionId : int {
-  kPlugin = 1000,
-  kJson,
-  kCsv,
-  kJobs,
-  kFilesFrom,
-  kGolden,
-  kSensorName,
-  kLogLevel,
-  kPlot,
-  kWriteSample,
-  kFiles0From,
-  kRecursive,
-  kCheck,
-  kTimeout,
-  kXlsx,
-  kOutliers,
-  kLimits,
-  kReport,
-  kHelp,
-};
-
-struct OptionSpec {
-  OptionId id;
-  const char* name;      // the long name, without "--"
-  char shortName;        // 0: none
-  const char* argument;  // null: the option takes none
-  const char* help;      // lines after the first start with "\n"
-};
-
-const std::vector<OptionSpec>& OptionTable();
 
 struct Options {
   std::string plugin;
@@ -60,6 +30,39 @@ struct Options {
   std::string writeSample;
   std::vector<std::string> images;
 };
+
+// Where an option's value goes and how it is checked.
+namespace option {
+struct Flag {
+  bool Options::*member;  // set by the option
+};
+struct Text {
+  std::string Options::*member;  // the argument, which must not be empty
+};
+struct Number {
+  int Options::*member;
+  const char* unit = nullptr;  // null: any integer; else "a number of UNIT (MIN to MAX)"
+  int min = 0;
+  int max = 0;
+};
+struct Help {};  // writes --help and ends the run
+}  // namespace option
+
+// One option, declared once: its names, argument and help text, where its value goes.
+struct OptionSpec {
+  const char* name;      // the long name, without "--"
+  char shortName;        // 0: none
+  const char* argument;  // null: the option takes none
+  std::string help;      // lines after the first start with "\n"
+  std::variant<option::Flag, option::Text, option::Number, option::Help> target;
+};
+
+const std::vector<OptionSpec>& OptionTable();
+
+// "--NAME" of the option whose value goes to `member`, for messages.
+std::string OptionName(bool Options::*member);
+std::string OptionName(std::string Options::*member);
+std::string OptionName(int Options::*member);
 
 // The whole --help text.
 std::string UsageText();

@@ -287,13 +287,15 @@ def run_all(lot, staged, out, results):
 
 
 def first_difference(a, b):
+    """The first differing line's number, the line before it (the same on both sides),
+    and the two lines."""
     la, lb = a.split(b"\n"), b.split(b"\n")
     for i in range(max(len(la), len(lb))):
         x = la[i] if i < len(la) else b"(no line)"
         y = lb[i] if i < len(lb) else b"(no line)"
         if x != y:
-            return i + 1, x, y
-    return 0, b"", b""
+            return i + 1, la[i - 1] if i > 0 else None, x, y
+    return 0, None, b"", b""
 
 
 def clip(line):
@@ -353,8 +355,11 @@ def main():
             if a is None or b is None:
                 print("  %s: only %s has it" % (name, "after" if a is None else "before"))
                 continue
-            line, x, y = first_difference(a, b)
-            print("  %s: first difference at line %d\n    before: %s\n    after:  %s" % (name, line, clip(x), clip(y)))
+            line, context, x, y = first_difference(a, b)
+            print("  %s: first difference at line %d" % (name, line))
+            if context is not None:
+                print("    (after line %d: %s)" % (line - 1, clip(context)))
+            print("    before: %s\n    after:  %s" % (clip(x), clip(y)))
         if len(different) > opts.show:
             print("  ... and %d more: %s" % (len(different) - opts.show,
                                              " ".join(n for n, _, _ in different[opts.show:opts.show + 20])))

@@ -10,6 +10,7 @@
 #include "inspector/plot/svg.h"
 #include "inspector/schema/description.h"
 #include "inspector/text/format.h"
+#include "module/k418qmz_facts.h"
 #include "module/va_tables.h"
 
 namespace inspector {
@@ -25,7 +26,13 @@ constexpr double kLeft = 70;
 constexpr double kRight = 30;
 constexpr double kTop = 50;
 constexpr double kBottom = 60;
-constexpr double kMaxCode = 4095;
+constexpr double kMaxCode = HalCamera::k418qmz::kVaEndCodeHigh;
+// The ends of the code range, where the computation fixes the widest and the narrowest
+// calibrated aperture.
+constexpr unsigned kEndCodeLow = HalCamera::k418qmz::kVaEndCodeLow;
+constexpr unsigned kEndCodeHigh = HalCamera::k418qmz::kVaEndCodeHigh;
+constexpr float kEndFNumberLow = HalCamera::k418qmz::kVaCalibFNumbers[0];
+constexpr float kEndFNumberHigh = HalCamera::k418qmz::kVaCalibFNumbers[HalCamera::k418qmz::kVaCalibPositions - 1];
 constexpr double kMinF = 1.2;  // the f-number axis of the plot without a curve
 constexpr double kMaxF = 4.2;
 
@@ -90,12 +97,13 @@ void Header(SvgOut& out, const std::string& title, const std::string& heading) {
 }
 
 void CodeGrid(SvgOut& out, double (*x)(double)) {
-  for (int code = 0; code <= 4096; code += 512) {
-    const double at = x(std::min(code, 4095));
+  constexpr int kHigh = HalCamera::k418qmz::kVaEndCodeHigh;
+  for (int code = 0; code <= kHigh + 1; code += 512) {
+    const double at = x(std::min(code, kHigh));
     out.Printf("<line class=\"grid\" x1=\"%.2f\" y1=\"%.0f\" x2=\"%.2f\" y2=\"%.0f\"/>\n", at, kTop, at,
                kHeight - kBottom);
     out.Printf("<text x=\"%.2f\" y=\"%.0f\" text-anchor=\"middle\">%d</text>\n", at, kHeight - kBottom + 18,
-               std::min(code, 4095));
+               std::min(code, kHigh));
   }
 }
 
@@ -201,7 +209,7 @@ void CurvePlot(SvgOut& out, const Record& r, bool sameBuild, const std::string& 
   // Calibration points as the computation takes them: f/2.0 and f/2.8 from the OTP,
   // f/1.4 and f/4.0 fixed at the ends of the code range.
   out.Printf("<g id=\"calibration\">\n");
-  Point(out, axes, "end-point", "1.4", 0, " data-set=\"fixed\"");
+  Point(out, axes, "end-point", FloatText(kEndFNumberLow), kEndCodeLow, " data-set=\"fixed\"");
   if (r[kCalibResult].number == 0 && static_cast<uint32_t>(r[kCalibCount].number) >= 3) {
     for (size_t i = 1; i <= 2; ++i) {
       const float f = r[kCalibFNumber[i]].real;
@@ -214,7 +222,7 @@ void CurvePlot(SvgOut& out, const Record& r, bool sameBuild, const std::string& 
                  axes.Y(RatioAt(high)) + 16, FNumberText(f).c_str());
     }
   }
-  Point(out, axes, "end-point", "4", 4095, " data-set=\"fixed\"");
+  Point(out, axes, "end-point", FloatText(kEndFNumberHigh), kEndCodeHigh, " data-set=\"fixed\"");
   out.Printf("</g>\n");
 
   // The six virtual apertures GetOTP handed back.
@@ -251,7 +259,8 @@ void CurvePlot(SvgOut& out, const Record& r, bool sameBuild, const std::string& 
   out.Printf("<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#d9480f\"/>", lx, ly + 14);
   out.Printf("<text x=\"%.0f\" y=\"%.0f\">calibration codes A and B from the OTP</text>\n", lx + 14, ly + 18);
   out.Printf("<circle cx=\"%.0f\" cy=\"%.0f\" r=\"5\" fill=\"#fff\" stroke=\"#d9480f\"/>", lx, ly + 32);
-  out.Printf("<text x=\"%.0f\" y=\"%.0f\">fixed end points f/1.4 (0) and f/4.0 (4095)</text>\n", lx + 14, ly + 36);
+  out.Printf("<text x=\"%.0f\" y=\"%.0f\">fixed end points %s (%u) and %s (%u)</text>\n", lx + 14, ly + 36,
+             FNumberText(kEndFNumberLow).c_str(), kEndCodeLow, FNumberText(kEndFNumberHigh).c_str(), kEndCodeHigh);
   out.Printf("<path d=\"M %.0f %.0f l 6 6 l -6 6 l -6 -6 z\" fill=\"#2b8a3e\"/>", lx, ly + 44);
   out.Printf("<text x=\"%.0f\" y=\"%.0f\">virtual apertures (GetOTP)</text>\n", lx + 14, ly + 54);
   out.Printf("</g>\n</svg>\n");

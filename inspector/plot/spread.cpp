@@ -31,13 +31,6 @@ constexpr double kLabelHeight = 12;               // a 10px label and its gap
 constexpr double kCharWidth = 6.2;                // a 10px sans-serif character, at most (digits 5.6)
 constexpr double kLabelShift = 2 * kLabelHeight;  // how far a label may move from its dot
 
-double Quantile(const std::vector<double>& sorted, double q) {
-  const double at = q * static_cast<double>(sorted.size() - 1);
-  const size_t i = static_cast<size_t>(at);
-  const double t = at - static_cast<double>(i);
-  return i + 1 < sorted.size() ? sorted[i] + (sorted[i + 1] - sorted[i]) * t : sorted[i];
-}
-
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -47,11 +40,6 @@ std::string BaseName(const std::string& path) {
 // printable UTF-8 is escaped here, so the picture stays valid XML.
 std::string Printable(const std::string& name) {
   return IsPrintableUtf8(name) ? name : EscapeFileName(name);
-}
-
-// The characters of a UTF-8 text (its bytes that start one).
-size_t CharCount(const std::string& s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 std::string ValueText(double v) {
@@ -344,105 +332,6 @@ SpreadPoint SpreadPointOf(const Record& record) {
     }
   }
   return p;
-}
-
-SpreadStats SpreadStatsOf(const std::vector<double>& values, double step) {
-  SpreadStats s;
-  s.count = values.size();
-  if (values.empty()) {
-    return s;
-  }
-  std::vector<double> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  s.median = Quantile(sorted, 0.5);
-  s.q1 = Quantile(sorted, 0.25);
-  s.q3 = Quantile(sorted, 0.75);
-  s.noSpread = sorted.front() == sorted.back();
-  std::vector<double> deviations;
-  deviations.reserve(sorted.size());
-  for (double v : sorted) deviations.push_back(std::fabs(v - s.median));
-  std::sort(deviations.begin(), deviations.end());
-  s.mad = Quantile(deviations, 0.5);
-  s.fence = std::max(kMadFactor * s.mad, kFenceSteps * step);
-  // The bulk: everything within the fence, then outwards as long as no gap between
-  // neighbouring values is wider than the fence.
-  const auto within = std::lower_bound(sorted.begin(), sorted.end(), s.median - s.fence);
-  const auto beyond = std::upper_bound(sorted.begin(), sorted.end(), s.median + s.fence);
-  size_t low = static_cast<size_t>(within - sorted.begin());
-  size_t high = static_cast<size_t>(beyond - sorted.begin()) - 1;  // the median itself is within
-  while (low > 0 && sorted[low] - sorted[low - 1] <= s.fence) --low;
-  while (high + 1 < sorted.size() && sorted[high + 1] - sorted[high] <= s.fence) ++high;
-  s.lowWhisker = sorted[low];
-  s.highWhisker = sorted[high];
-  return s;
-}
-
-bool IsSpreadOutlier(const SpreadStats& stats, double value) {
-  return stats.count > 0 && (value < stats.lowWhisker || value > stats.highWhisker);
-}
-
-std::vector<size_t> SpreadOutlierIndices(const std::vector<double>& values, const SpreadStats& stats) {
-  std::vector<size_t> outliers;
-  for (size_t k = 0; k < values.size(); ++k) {
-    if (IsSpreadOutlier(stats, values[k])) {
-      outliers.push_back(k);
-    }
-  }
-  std::stable_sort(outliers.begin(), outliers.end(), [&](size_t a, size_t b) {
-    return std::fabs(values[a] - stats.median) > std::fabs(values[b] - stats.median);
-  });
-  return outliers;
-}
-
-std::vector<double> PlaceLabels(const std::vector<double>& wanted, double height, double top, double bottom,
-                                double maxShift, const std::vector<std::pair<double, double>>& reserved) {
-  std::vector<std::pair<double, double>> taken = reserved;
-  std::vector<double> placed;
-  const double halfHeight = height / 2;
-  const auto fits = [&](double centre) {
-    if (centre - halfHeight < top || centre + halfHeight > bottom) {
-      return false;
-    }
-    return std::none_of(taken.begin(), taken.end(), [&](const std::pair<double, double>& band) {
-      return centre + halfHeight > band.first && centre - halfHeight < band.second;
-    });
-  };
-  for (double want : wanted) {
-    double at = std::nan("");
-    // The wanted place, then ever farther from it, a pixel at a time, on either side.
-    for (int pixels = 0; pixels <= maxShift && std::isnan(at); ++pixels) {
-      const double shift = pixels;
-      if (fits(want + shift)) {
-        at = want + shift;
-      } else if (fits(want - shift)) {
-        at = want - shift;
-      }
-    }
-    if (!std::isnan(at)) {
-      taken.push_back({at - halfHeight, at + halfHeight});
-    }
-    placed.push_back(at);
-  }
-  return placed;
-}
-
-std::string FitLabel(const std::string& text, size_t maxChars) {
-  if (CharCount(text) <= maxChars) {
-    return text;
-  }
-  if (maxChars == 0) {
-    return std::string();
-  }
-  // Keep the last maxChars - 1 characters behind the ellipsis.
-  size_t keep = maxChars - 1;
-  size_t at = text.size();
-  while (at > 0 && keep > 0) {
-    --at;
-    if ((text[at] & 0xC0) != 0x80) {
-      --keep;
-    }
-  }
-  return "\xE2\x80\xA6" + text.substr(at);
 }
 
 std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& points) {

@@ -31,12 +31,13 @@ void KillChild(pid_t pid);
 
 // The words for each way a child can end. `what` names what ended ("the plug-in",
 // "the inspection"); the load probe says at which step (`when`, "in GetSpec").
-std::string CrashedText(int signal);                                   // "the plug-in crashed (Aborted)"
-std::string CrashedText(int signal, const char* when);                 // "the plug-in crashed in GetSpec: signal 11 (...)"
-std::string EndedProcessText(int exitStatus, const char* when);        // "the plug-in ended the process while loading (exit status 3)"
-std::string EndedEarlyText(int exitStatus);                            // "the inspection ended early (exit status 7)"
-std::string EndedWithText(int exitStatus);                             // "the inspection ended with exit status 7"
-std::string TimedOutText(int timeoutMs);                               // "the inspection took longer than 10 s and was stopped"
-std::string WorkerEndedText();                                         // "the inspection ended early (its worker process ended)"
+std::string CrashedText(int signal);                    // "the plug-in crashed (Aborted)"
+std::string CrashedText(int signal, const char* when);  // "the plug-in crashed in GetSpec: signal 11 (...)"
+std::string EndedProcessText(int exitStatus,
+                             const char* when);  // "the plug-in ended the process while loading (exit status 3)"
+std::string EndedEarlyText(int exitStatus);      // "the inspection ended early (exit status 7)"
+std::string EndedWithText(int exitStatus);       // "the inspection ended with exit status 7"
+std::string TimedOutText(int timeoutMs);         // "the inspection took longer than 10 s and was stopped"
+std::string WorkerEndedText();                   // "the inspection ended early (its worker process ended)"
 
 }  // namespace inspector

@@ -21,7 +21,9 @@ namespace facts = HalCamera::k418qmz;
 
 constexpr int kLabelWidth = 20;
 constexpr int kValueWidth = 34;
-constexpr long long kNoMakerTag = 255;  // GetSensorType without a maker tag in the sensor name
+// GetSensorType's answer without a maker tag in the sensor name (the framework's
+// kNoModuleType, private to its sensor_type.cpp).
+constexpr long long kNoModuleType = 255;
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
@@ -318,7 +320,7 @@ void Constants(Writer& w, const View& v) {
   w.Field(View::Label(Field("sensor.name")), v.Text(Field("sensor.name")));
   constexpr FieldId kType = Field("sensor.type");
   const long long type = v.Int(kType);
-  w.Field(View::Label(kType), type == kNoMakerTag ? Sprintf("%lld (no maker tag)", type) : std::to_string(type),
+  w.Field(View::Label(kType), type == kNoModuleType ? Sprintf("%lld (no maker tag)", type) : std::to_string(type),
           View::Call(kType));
 
   w.Section("Module constants");

@@ -659,6 +659,30 @@ class Csv(BatchCase):
         self.assertEqual(rows[0]["file"], name.replace("\n", "\\x0A"))  # a control byte in its escaped form
         self.assertEqual(rows[0]["sensor.name"], 'imx,"SUNNY"')
 
+    def test_every_character_a_spreadsheet_reads_as_a_formula_start_is_guarded(self):
+        good = self.write("good.bin", sample.build_image())
+        cases = [
+            # name, the text cell, how the CSV row has it
+            ("equals", "=1+1", "'=1+1"),
+            ("plus", "+1+1", "'+1+1"),
+            ("minus", "-1+1", "'-1+1"),
+            ("at", "@SUM(1+1)", "'@SUM(1+1)"),
+            ("TAB", "\t=1+1", "'\t=1+1"),
+            ("CR", "\r=1+1", "'\r=1+1"),
+            # Only the first character counts.
+            ("a space first", " =1+1", " =1+1"),
+            ("a quote first", "'=1+1", "'=1+1"),
+            ("a formula character later", "x=1+1", "x=1+1"),
+        ]
+        for name, text, cell in cases:
+            with self.subTest(name):
+                # As bytes: text mode would turn the CR into a line end.
+                result = subprocess.run([INSPECTOR, "--csv", "--sensor-name=" + text, good], capture_output=True,
+                                        timeout=120)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                rows = list(csv.DictReader(io.StringIO(result.stdout.decode(), newline="")))
+                self.assertEqual(rows[0]["sensor.name"], cell)
+
     def test_every_column_is_documented_in_the_readme(self):
         golden = self.write("golden.bin", sample.build_image())
         header, _ = self.rows("--golden", golden, golden)
@@ -1054,6 +1078,231 @@ class ClosedOutput(BatchCase):
         proc.wait(timeout=120)
         self.assertEqual(proc.returncode, -signal.SIGPIPE)
         self.assertEqual(err, "")
+
+
+def run_bounded(args, seconds):
+    """The inspector in a session of its own; past `seconds` the whole session is killed
+    (children hanging in the plug-in too) and the result is None."""
+    proc = subprocess.Popen([INSPECTOR, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        return None
+    return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
+
+
+class TimeLimits(BatchCase):
+    """A hanging plug-in call ends after --timeout seconds, 10 unless told otherwise."""
+
+    HANG = b"\xCE" + bytes(0xE057)  # the test plug-in never returns from the checksum test
+
+    def test_an_image_has_ten_seconds_by_default(self):
+        hang = self.write("hang.bin", self.HANG)
+        result = run_bounded(["--csv", "--plugin", CRASHING_PLUGIN, hang], 60)
+        self.assertIsNotNone(result, "still running after 60 s: no time limit by default")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertEqual((rows[0]["status"], rows[0]["error"]),
+                         ("timed-out", "the inspection took longer than 10 s and was stopped"))
+
+    def test_the_golden_image_has_the_time_limit_too(self):
+        hang = self.write("hang.bin", self.HANG)
+        good = self.write("good.bin", sample.build_image())
+        result = run_bounded(["--csv", "--timeout", "1", "--plugin", CRASHING_PLUGIN, "--golden", hang, good], 30)
+        self.assertIsNotNone(result, "still running after 30 s: the golden image's inspection has no time limit")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(lines(result.stderr),
+                         ["k418qmz-inspect: %s: the inspection took longer than 1 s and was stopped on the golden image"
+                          % hang])
+
+    def test_seconds_from_0_to_86400(self):
+        good = self.write("good.bin", sample.build_image())
+        for seconds, status in (("0", 0), ("1", 0), ("86400", 0), ("86401", 2), ("-1", 2), ("ten", 2), ("", 2)):
+            with self.subTest(seconds=seconds):
+                result = run("--json", "--timeout=" + seconds, good)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status == 0:
+                    self.assertEqual(json.loads(result.stdout.splitlines()[0])["status"], "ok")
+                else:
+                    self.assertEqual(result.stdout, "")
+                    self.assertEqual(lines(result.stderr),
+                                     ["k418qmz-inspect: --timeout: '%s' is not a number of seconds (0 to 86400)" % seconds])
+
+
+class OneOutputFails(BatchCase):
+    """Any one output that cannot be written ends the run with status 4 and a line naming
+    it, also when all the others were written (and when it is only the last flush)."""
+
+    def test_status_4_for_each_output(self):
+        good = self.write("good.bin", sample.build_image())
+        empty = self.write("empty.bin", b"")
+        several = self.write_images(varied_images(12, seed=3))
+        full = "No space left on device"
+        cases = [
+            # name, arguments, stdout to /dev/full, the last line on stderr
+            ("the workbook only", ["--csv", "--xlsx", "/dev/full", good, good], False,
+             "k418qmz-inspect: /dev/full: cannot write the workbook: " + full),
+            ("the outlier list only", ["--outliers", "/dev/full", *several], False,
+             "k418qmz-inspect: /dev/full: cannot write: " + full),
+            ("the spread plot only", ["--csv", "--plot", "/dev/full", *several], False,
+             "k418qmz-inspect: /dev/full: cannot write: " + full),
+            # Reports small enough to stay in the stream's buffer until the end.
+            ("stdout's last flush: an unusable file's JSON", ["--json", empty], True,
+             "k418qmz-inspect: standard output: cannot write: " + full),
+            ("stdout's last flush: one JSON line", ["--json", good], True,
+             "k418qmz-inspect: standard output: cannot write: " + full),
+            ("stdout's last flush: one CSV row", ["--csv", good], True,
+             "k418qmz-inspect: standard output: cannot write: " + full),
+            ("stdout's last flush: the sample's text report", [], True,
+             "k418qmz-inspect: standard output: cannot write: " + full),
+        ]
+        for name, args, to_full, last in cases:
+            with self.subTest(name):
+                if to_full:
+                    with open("/dev/full", "w") as out:
+                        result = subprocess.run([INSPECTOR, *args], stdout=out, stderr=subprocess.PIPE, text=True,
+                                                timeout=120)
+                else:
+                    result = run(*args)
+                self.assertClean(result)
+                self.assertEqual(result.returncode, 4, result.stderr)
+                self.assertTrue(lines(result.stderr)[-1].startswith(last), result.stderr)
+
+
+class FloatText(str):
+    """A JSON number with a fraction, as its text (json.loads(..., parse_float=FloatText))."""
+
+
+VARYING_LISTS = ("checksum.answers", "golden.fields")
+
+
+def json_leaves(value, path="", out=None):
+    """A JSON report's leaves by their CSV column name; the two lists of varying length
+    are one leaf each."""
+    out = {} if out is None else out
+    if isinstance(value, dict) and path not in VARYING_LISTS:
+        for key, v in value.items():
+            json_leaves(v, path + "." + key if path else key, out)
+    elif isinstance(value, list) and path not in VARYING_LISTS:
+        for i, v in enumerate(value):
+            json_leaves(v, "%s.%d" % (path, i), out)
+    else:
+        out[path] = value
+    return out
+
+
+def expected_cell(path, value):
+    """(type, value) of the workbook cell for a JSON leaf: numbers are numbers (an
+    f-number the value of its text), flags booleans, everything else text as it is."""
+    if value is True or value is False:
+        return "b", value
+    if isinstance(value, int):
+        return "n", value
+    if isinstance(value, FloatText):
+        return "n", float(value)
+    if path == "checksum.answers":
+        return "s", " ".join(str(v) for v in value)
+    if path == "golden.fields":
+        return "s", " ".join(f["name"] for f in value)
+    return "s", value
+
+
+WORKBOOK_CELLS = """
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps({"sheets": wb.sheetnames, "cells": {ws.title: [
+    [[c.value, c.data_type, c.fill.fill_type, c.fill.fgColor.rgb if c.fill.fill_type else None] for c in row]
+    for row in ws.iter_rows()] for ws in wb.worksheets}}))
+"""
+
+
+class Workbook(BatchCase):
+    """The workbook against the JSON Lines of the same run: each cell typed by its
+    field's kind, the failing rows filled, the summary sheet the JSON summary."""
+
+    def cells(self, book):
+        result = subprocess.run(["/usr/bin/python3", "-c", WORKBOOK_CELLS, book], capture_output=True, text=True,
+                                timeout=300)
+        if result.returncode != 0 and "No module named 'openpyxl'" in result.stderr:
+            self.skipTest("python3-openpyxl is missing: tools/install_deps.sh installs it")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        got = json.loads(result.stdout)
+        self.assertEqual(got["sheets"], ["images", "summary"])
+        return got["cells"]
+
+    def check(self, args, golden, status):
+        """Runs --json with --xlsx; returns the JSON summary and the records' statuses."""
+        book = self.path("lot.xlsx")
+        result = run("--json", "--xlsx", book, "--jobs", "4", *(["--golden", golden] if golden else []), *args)
+        self.assertClean(result)
+        self.assertEqual(result.returncode, status, result.stderr)
+        objects = [json.loads(line, parse_float=FloatText) for line in lines(result.stdout)]
+        records, summary = objects[:-1], objects[-1]["summary"]
+        sheets = self.cells(book)
+        header = [c[0] for c in sheets["images"][0]]
+        rows = sheets["images"][1:]
+        self.assertEqual(len(rows), len(records))
+        for number, (record, row) in enumerate(zip(records, rows), start=2):
+            leaves = json_leaves(record)
+            self.assertEqual(list(leaves), header)
+            failing = (record["status"] != "ok" or record["checksum"]["verdict"] == "fail" or
+                       (golden is not None and not record["golden"]["identical"]))
+            for column, (value, kind, fill, color) in zip(header, row):
+                where = "row %d (%s), %s" % (number, record["file"], column)
+                want = expected_cell(column, leaves[column]) if leaves[column] is not None else None
+                if want is None or want == ("s", ""):
+                    self.assertIsNone(value, where)  # a workbook has no empty text: an empty cell
+                else:
+                    self.assertEqual((kind, value), want, where)
+                self.assertEqual((fill, color), ("solid", "FFFFC7CE") if failing else (None, None), where)
+        statuses = [r["status"] for r in records]
+        verdicts = [r["checksum"]["verdict"] for r in records]
+        # The JSON summary counts the records it follows...
+        counted = {"images": len(records), "checksum_passed": verdicts.count("pass"),
+                   "checksum_failed": verdicts.count("fail"), "checksum_not_checked": verdicts.count("not-checked"),
+                   "aborted": len(records) - statuses.count("ok")}
+        if golden:
+            identical = [r["golden"]["identical"] for r in records if r["status"] == "ok"]
+            counted.update(golden_identical=identical.count(True), golden_different=identical.count(False))
+        self.assertEqual(summary, counted)
+        # ... and the summary sheet says the same, the aborted ones by what became of them.
+        expected = [["images", summary["images"]], ["checksum passed", summary["checksum_passed"]],
+                    ["checksum failed", summary["checksum_failed"]],
+                    ["checksum not checked", summary["checksum_not_checked"]],
+                    ["unusable", statuses.count("unusable")], ["crashed", statuses.count("crashed")],
+                    ["timed out", statuses.count("timed-out")]]
+        if golden:
+            expected += [["golden identical", summary["golden_identical"]],
+                         ["golden different", summary["golden_different"]]]
+        self.assertEqual([[c[0] for c in row] for row in sheets["summary"]], expected)
+        self.assertEqual([[c[1] for c in row] for row in sheets["summary"]], [["s", "n"]] * len(expected))
+        return summary, statuses
+
+    def test_a_lot_compared_with_the_golden(self):
+        images = varied_images(40, seed=24) + [
+            sample.build_image(), sample.build_image(),  # identical to the golden
+            image_with({sample.MODULE_SN_OFFSET: b"0" * 30}),  # an all-digit serial, and its hex all digits
+            b"\x01", b"\xFF" * 0xE058,  # a raw dump, an erased module
+        ]
+        files = self.write_images(images) + [self.write("empty.bin", b""), self.write("short.bin", b"\0" * 0xE001)]
+        golden = self.write("golden.bin", sample.build_image())
+        summary, statuses = self.check(files, golden, 2)
+        # Counts apart, so that one shown in the place of another is seen.
+        self.assertEqual(len({summary["golden_identical"], summary["golden_different"]}), 2, summary)
+        self.assertEqual(len({summary["checksum_passed"], summary["checksum_failed"], summary["checksum_not_checked"],
+                              statuses.count("unusable")}), 4, summary)
+
+    def test_crashes_and_time_outs(self):
+        good = sample.build_image()
+        images = [good, b"\xCC" + bytes(0xE057), good, b"\xCE" + bytes(0xE057), b"\xCC" + bytes(0xE057),
+                  b"\xC7" + bytes(0xE057), good]
+        files = self.write_images(images) + [self.write("empty.bin", b"")]
+        _, statuses = self.check(["--plugin", CRASHING_PLUGIN, "--timeout", "1", *files], None, 2)
+        self.assertEqual((statuses.count("crashed"), statuses.count("timed-out"), statuses.count("unusable")), (3, 1, 1))
 
 
 class InjectedFaults(BatchCase):
