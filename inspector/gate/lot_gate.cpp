@@ -70,13 +70,13 @@ std::string CapabilityTextSection(const std::vector<CapabilityRow>& rows, const 
   size_t width = 5;
   for (const CapabilityRow& r : rows) width = std::max(width, r.field.size());
   std::string out = "Capability (rules " + rulesFile + ")\n";
-  out += Sprintf("  %-*s %5s %9s %9s %6s %10s %10s %9s %9s %7s  %-28s %s\n", static_cast<int>(width), "field", "line",
+  out += Sprintf("  %-*s %5s %9s %9s %6s %10s %10s %9s %9s %7s  %-31s %s\n", static_cast<int>(width), "field", "line",
                  "lower", "upper", "n", "mean", "std dev", "min", "max", "outside", "Cp", "Cpk");
   for (const CapabilityRow& r : rows) {
     const Figures& f = r.figures;
     const bool any = f.count > 0;
     out +=
-        Sprintf("  %-*s %5zu %9s %9s %6zu %10s %10s %9s %9s %7zu  %-28s %s\n", static_cast<int>(width), r.field.c_str(),
+        Sprintf("  %-*s %5zu %9s %9s %6zu %10s %10s %9s %9s %7zu  %-31s %s\n", static_cast<int>(width), r.field.c_str(),
                 r.line, Optional(r.lower).c_str(), Optional(r.upper).c_str(), f.count,
                 any ? Sprintf("%.6g", f.mean).c_str() : "-", f.count >= 2 ? Sprintf("%.6g", f.deviation).c_str() : "-",
                 any ? NumberText(f.min).c_str() : "-", any ? NumberText(f.max).c_str() : "-", f.outside,

@@ -429,7 +429,7 @@ TEST(LotGate, FiguresPerFieldOverTheLotInTextAndJson) {
       text.find("  p.0.v     2         0        10      5          3    1.58114         1         5       0  1.05"),
       std::string::npos)
       << text;
-  EXPECT_NE(text.find("undefined (no deviation)     undefined (no deviation)"), std::string::npos) << text;
+  EXPECT_NE(text.find("undefined (no deviation)        undefined (no deviation)"), std::string::npos) << text;
 }
 
 TEST(NumberText, ShortestThatReadsBack) {
