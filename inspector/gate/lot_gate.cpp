@@ -33,7 +33,7 @@ void LotGate::Count(const FieldReader& image, bool broke) {
     const Reading r = image.Read(checks_[n.check].field);
     if (!r.present) continue;
     n.capability.Add(r.number);
-    n.values.push_back(r.number);
+    if (keepValues_) n.values.push_back(r.number);
   }
 }
 

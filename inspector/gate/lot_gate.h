@@ -35,6 +35,8 @@ class LotGate {
   std::string Why(const Breach& breach) const { return BreachText(breach, rules_, checks_, catalogue_); }
   std::string FieldOf(const Breach& breach) const { return catalogue_.FieldPath(checks_[breach.check].field); }
 
+  // Keeps every value for the spread plots of the lot page (else only the figures).
+  void KeepValues() { keepValues_ = true; }
   // An inspected image's values into the lot's figures; `broke` whether it broke a rule.
   void Count(const FieldReader& image, bool broke);
   size_t imagesBroken() const { return broken_; }
@@ -57,6 +59,7 @@ class LotGate {
   std::vector<gate::Check> checks_;
   std::vector<Numeric> numeric_;
   size_t broken_ = 0;
+  bool keepValues_ = false;
 };
 
 // The capability rows as the text report's section (a title line, a header, a line

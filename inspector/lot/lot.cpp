@@ -223,6 +223,7 @@ int Lot::OpenOutputs() {
       Say(options_.report + ": cannot create: " + strerror(errno));
       return kExitBadInput;
     }
+    if (gate_ != nullptr) gate_->KeepValues();
   }
   const OutputForm form = options_.csv ? OutputForm::kCsv : options_.json ? OutputForm::kJson : OutputForm::kText;
   writer_ = MakeWriter(form, golden_, gate_ != nullptr);
@@ -338,6 +339,9 @@ int Lot::Stopped() {
   if (fflush(stdout) != 0 && errno != EPIPE) {
     Say(std::string("standard output: cannot write: ") + strerror(errno));
   }
+  if (page_ != nullptr) {
+    WritePage();  // of the images so far, as every other output ends after a whole record
+  }
   Say("stopped by " + std::string(strsignal(sig)) + " after " + SummaryLine(summary_));
   return 128 + sig;
 }
@@ -355,6 +359,9 @@ void Lot::WriteOutliers() {
 }
 
 void Lot::WritePage() {
+  if (gate_ != nullptr) {
+    summary_.capability = gate_->Rows();
+  }
   const std::string html = pageOfLot_.Html(summary_, gate_, golden_ != nullptr ? (*golden_)[Field("file")].text : "");
   const bool written = fwrite(html.data(), 1, html.size(), page_) == html.size();
   const int writeErrno = errno;
@@ -365,26 +372,32 @@ void Lot::WritePage() {
   }
 }
 
+// The picture at the end: the spread of several images (one image's curve was drawn
+// as it came), with the limits of the rules on its columns.
+void Lot::ClosePlot() {
+  if (images_.total() > 1) {
+    const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
+    std::vector<SpreadLimit> limits;
+    if (gate_ != nullptr) {
+      for (const gate::CapabilityRow& row : gate_->Rows()) limits.push_back({row.field, row.lower, row.upper});
+    }
+    std::string why;
+    plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr, why, limits);
+    plotErrno_ = errno;
+  }
+  const bool closed = fclose(plot_) == 0;
+  plot_ = nullptr;
+  if (!closed || plotFailed_) {
+    EndByOutputFailure(options_.plot, plotFailed_ ? plotErrno_ : errno);
+  }
+}
+
 int Lot::Summarise() {
   if (outliers_ != nullptr) {
     WriteOutliers();
   }
   if (plot_ != nullptr) {
-    if (images_.total() > 1) {
-      const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
-      std::vector<SpreadLimit> limits;
-      if (gate_ != nullptr) {
-        for (const gate::CapabilityRow& row : gate_->Rows()) limits.push_back({row.field, row.lower, row.upper});
-      }
-      std::string why;
-      plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr, why, limits);
-      plotErrno_ = errno;
-    }
-    const bool closed = fclose(plot_) == 0;
-    plot_ = nullptr;
-    if (!closed || plotFailed_) {
-      EndByOutputFailure(options_.plot, plotFailed_ ? plotErrno_ : errno);
-    }
+    ClosePlot();
   }
   if (gate_ != nullptr) {
     summary_.capability = gate_->Rows();

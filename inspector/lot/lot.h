@@ -58,6 +58,7 @@ class Lot {
   int Stopped();
   int Summarise();
   void WritePage();
+  void ClosePlot();
 
   Plugin& plugin_;
   const Options& options_;

@@ -87,7 +87,7 @@ class XlsxWriter : public ReportWriter {
     if (s.capability.empty()) return;
     std::vector<XlsxCell> row;
     if (error_.empty()) book_.AddSummaryRow({}, error_);
-    for (const char* title : {"capability (rules " , "line", "lower", "upper", "n", "mean", "std dev", "min", "max",
+    for (const char* title : {"capability (rules ", "line", "lower", "upper", "n", "mean", "std dev", "min", "max",
                               "outside", "Cp", "Cpk"}) {
       row.push_back(XlsxCell::Text(row.empty() ? title + s.rulesFile + ")" : std::string(title)));
     }
