@@ -30,12 +30,20 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Text from the file inside a message: quoted, control bytes and invalid UTF-8 escaped,
-// and cut where it would make the one line long.
+constexpr size_t kMostQuoted = 80;
+
+// Text from the file inside a refusal: quoted, and cut where it would make the one line
+// long. Raw: the line goes out through the one function that escapes every message.
 std::string Quoted(std::string_view text) {
-  constexpr size_t kMost = 80;
-  if (text.size() <= kMost) return "'" + EscapeFileName(text) + "'";
-  return "'" + EscapeFileName(text.substr(0, kMost)) + "'...";
+  if (text.size() <= kMostQuoted) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, kMostQuoted)) + "'...";
+}
+
+// The same inside a reason that goes into the reports: in the escaped form every
+// output shows, valid UTF-8 without control bytes.
+std::string Shown(std::string_view text) {
+  if (text.size() <= kMostQuoted) return "'" + EscapeFileName(text) + "'";
+  return "'" + EscapeFileName(text.substr(0, kMostQuoted)) + "'...";
 }
 
 // A quoted cell from its opening quote at `at`; `at` ends past the closing one.
@@ -313,10 +321,14 @@ bool RuleSet::NeedsGolden() const {
 
 bool ParseRules(std::string_view text, const std::string& file, const FieldCatalogue& catalogue, bool haveGolden,
                 RuleSet& rules, std::string& error) {
+  rules.path = file;
   rules.file = EscapeFileName(file);
   rules.rules.clear();
+  // A byte-order mark, as spreadsheet programs write at the start of a CSV file.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   if (text.find('\0') != std::string_view::npos) {
-    error = rules.file + ": holds a NUL byte: not a table of rules";
+    error = file + ": holds a NUL byte: not a table of rules";
     return false;
   }
   const RuleReader reader(catalogue, haveGolden);
@@ -337,14 +349,14 @@ bool ParseRules(std::string_view text, const std::string& file, const FieldCatal
       ok = reader.Read(cells, rule, why);
     }
     if (!ok) {
-      error = Sprintf("%s:%zu: %s", rules.file.c_str(), line, why.c_str());
+      error = Sprintf("%s:%zu: %s", file.c_str(), line, why.c_str());
       return false;
     }
     if (header) rules.rules.push_back(std::move(rule));
     header = true;
   }
   if (rules.rules.empty()) {
-    error = rules.file + ": no rules" + (header ? " after the header" : " (and no header)");
+    error = file + ": no rules" + (header ? " after the header" : " (and no header)");
     return false;
   }
   return true;
@@ -371,11 +383,11 @@ bool ReadRules(const std::string& path, const FieldCatalogue& catalogue, bool ha
     close(fd);
   }
   if (failure != 0) {
-    error = EscapeFileName(path) + ": cannot read the rules: " + strerror(failure);
+    error = path + ": cannot read the rules: " + strerror(failure);
     return false;
   }
   if (text.size() > kMaxRulesFile) {
-    error = EscapeFileName(path) + Sprintf(": larger than %zu bytes: not a table of rules", kMaxRulesFile);
+    error = path + Sprintf(": larger than %zu bytes: not a table of rules", kMaxRulesFile);
     return false;
   }
   return ParseRules(text, path, catalogue, haveGolden, rules, error);
@@ -399,13 +411,13 @@ bool ResolveChecks(const RuleSet& rules, const FieldCatalogue& catalogue, const 
         if (!base.present) {
           error =
               Sprintf("%s:%zu: the golden image has no value for %s, which the limit %s is relative to",
-                      rules.file.c_str(), rule.line, catalogue.FieldPath(field).c_str(), limits[side]->text.c_str());
+                      rules.path.c_str(), rule.line, catalogue.FieldPath(field).c_str(), limits[side]->text.c_str());
           return false;
         }
         *sides[side] = base.number + limits[side]->value;
       }
       if (check.lower && check.upper && *check.lower > *check.upper) {
-        error = Sprintf("%s:%zu: the lower limit %s (%s) is above the upper limit %s (%s)", rules.file.c_str(),
+        error = Sprintf("%s:%zu: the lower limit %s (%s) is above the upper limit %s (%s)", rules.path.c_str(),
                         rule.line, rule.lower.text.c_str(), NumberText(*check.lower).c_str(), rule.upper.text.c_str(),
                         NumberText(*check.upper).c_str());
         return false;
@@ -449,8 +461,7 @@ std::string BreachText(const Breach& breach, const RuleSet& rules, const std::ve
     case BreachKind::kMissing: return field + " missing";
     case BreachKind::kBelow: return field + " " + breach.value + " below " + NumberText(*check.lower);
     case BreachKind::kAbove: return field + " " + breach.value + " above " + NumberText(*check.upper);
-    case BreachKind::kPattern:
-      return field + " " + Quoted(breach.value) + " does not match " + Quoted(rule.patternText);
+    case BreachKind::kPattern: return field + " " + Shown(breach.value) + " does not match " + Shown(rule.patternText);
   }
   return field;
 }

@@ -62,7 +62,8 @@ struct Rule {
 };
 
 struct RuleSet {
-  std::string file;  // the name given, escaped for messages
+  std::string path;  // the name as given, for refusals (escaped where they are said)
+  std::string file;  // the name in the escaped form every output shows
   std::vector<Rule> rules;
   bool NeedsGolden() const;
 };
@@ -70,7 +71,9 @@ struct RuleSet {
 // The biggest rules file read: a table of rules, not a data file.
 constexpr size_t kMaxRulesFile = 1 << 20;
 
-// Reads the table in `text`; false with `error` "FILE:LINE: reason" (or "FILE: reason").
+// Reads the table in `text` (a leading UTF-8 byte-order mark skipped); false with
+// `error` "FILE:LINE: reason" (or "FILE: reason"), the file's text in it raw: the
+// caller's message escapes it once, as every message.
 bool ParseRules(std::string_view text, const std::string& file, const FieldCatalogue& catalogue, bool haveGolden,
                 RuleSet& rules, std::string& error);
 // The same from the file at `path`.

@@ -102,6 +102,8 @@ class Refusals(LimitsCase):
             ("golden.differences,,1,,\n", ["golden"], "lim.csv:2: unknown field 'golden.differences'"),
             ("limits.failures,,1,,\n", [], "lim.csv:2: unknown field 'limits.failures'"),
             ("module_sn.text,,,\"[A-\",\n", [], "lim.csv:2: the pattern '[A-': '[' is not closed by ']'"),
+            # A control byte from the file reaches the terminal escaped, once.
+            ("af\x1b[2J,1,2,,\n", [], "lim.csv:2: the field 'af\\x1B[2J' is not a field path"),
         ]
         image = self.write("one.bin", sample.build_image())
         golden = self.write("golden.bin", sample.build_image())

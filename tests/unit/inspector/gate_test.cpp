@@ -35,6 +35,7 @@ TEST(Rules, EachFaultIsRefusedWithFileLineAndReason) {
     std::string error;  // empty: accepted
   } cases[] = {
       {std::string(kHeader) + "af.points.*.lens_pos,100,500,,\n", false, ""},
+      {"\xEF\xBB\xBF" + std::string(kHeader) + "af.points.*.lens_pos,100,500,,\n", false, ""},  // a BOM
       {"# comment\n\n  # indented comment\r\n" + std::string(kHeader) +
            "virtual_va.entries.0.code,golden-10,golden+10,,\n",
        true, ""},
@@ -103,9 +104,9 @@ TEST(Rules, EachFaultIsRefusedWithFileLineAndReason) {
        "lim.csv: holds a NUL byte: not a table of rules"},
       {std::string(kHeader) + std::string(200, 'x') + ",1,2,,\n", false,
        "lim.csv:2: unknown field '" + std::string(80, 'x') + "'...: no field of the report has this path"},
-      // Text from the file comes back escaped: no raw control byte reaches the terminal.
+      // Text from the file comes back as it is: the message is escaped once where it is said.
       {std::string(kHeader) + "af\x1b[2J,1,2,,\n", false,
-       "lim.csv:2: the field 'af\\x1B[2J' is not a field path (keys of a-z, 0-9 and _ joined by '.', '*' for a list "
+       "lim.csv:2: the field 'af\x1b[2J' is not a field path (keys of a-z, 0-9 and _ joined by '.', '*' for a list "
        "index)"},
   };
   for (const auto& c : cases) {
@@ -281,6 +282,12 @@ TEST(Checks, RelativeLimitsComeFromTheGoldenAndOnlyRequiredAbsenceFails) {
     said.push_back(BreachText(b, rules, checks, catalogue));
   }
   EXPECT_EQ(said, (std::vector<std::string>{"p.0.v 89.5 below 90"}));
+
+  // A reason goes into the reports: the image's text in the escaped form they show.
+  image.values = {{0, Num(90)}, {1, Num(200)}, {2, Num(300)}, {3, Text("A\x1b\xff")}};
+  const std::vector<Breach> breaches = CheckImage(rules, checks, image, catalogue);
+  ASSERT_EQ(breaches.size(), 1u);
+  EXPECT_EQ(BreachText(breaches[0], rules, checks, catalogue), "sn 'A\\x1B\\xFF' does not match 'AB?{2}'");
 }
 
 TEST(Checks, TheGoldenMustHoldWhatARelativeLimitNeedsAndLimitsMustNotCross) {
