@@ -103,7 +103,8 @@ std::string CpkClass(const Figures& f) {
 void CapabilityTable(const LotPage& page, const std::vector<size_t>& order, std::string& out) {
   out +=
       "<section id=\"capability\"><h2>Capability</h2>\n"
-      "<p class=\"note\">Worst first: the larger share outside the limits, then the smaller Cpk. "
+      "<p class=\"note\">Worst first: the smaller Cpk (one that is undefined: first if a value lies outside, "
+      "else last), then the larger share outside the limits. "
       "Standard deviation of the sample (n&#8722;1); Cp = (USL&#8722;LSL)/6s, "
       "Cpk = min(USL&#8722;mean, mean&#8722;LSL)/3s.</p>\n"
       "<div class=\"scroll\"><table class=\"figures\"><thead><tr><th class=\"l\">Field</th><th>Rule "
@@ -360,16 +361,20 @@ std::string CapabilityText(const std::optional<double>& value, Undefined why) {
 }
 
 std::vector<size_t> WorstFirst(const std::vector<PageRule>& rules) {
+  // Cpk ranks them; one without (no deviation, too few values) ranks as the worst if
+  // some value lies outside and as the best if none does.
+  const auto rank = [&](size_t i) {
+    const Figures& f = rules[i].figures;
+    if (f.cpk) return *f.cpk;
+    return f.outside > 0 ? -HUGE_VAL : HUGE_VAL;
+  };
   std::vector<size_t> order(rules.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const double sa = OutsideShare(rules[a]);
-    const double sb = OutsideShare(rules[b]);
-    if (sa != sb) return sa > sb;
-    const std::optional<double>& ka = rules[a].figures.cpk;
-    const std::optional<double>& kb = rules[b].figures.cpk;
-    if (ka.has_value() != kb.has_value()) return ka.has_value();
-    return ka && *ka < *kb;
+    const double ra = rank(a);
+    const double rb = rank(b);
+    if (ra != rb) return ra < rb;
+    return OutsideShare(rules[a]) > OutsideShare(rules[b]);
   });
   return order;
 }

@@ -48,9 +48,9 @@ struct LotPage {
 // More failed images than this are counted, not listed: the page stays a page.
 constexpr size_t kMaxListed = 5000;
 
-// The rules' order on the page, worst first: the larger share of values outside the
-// limits, then the smaller Cpk (an undefined one after every defined), then the file's
-// order. Returns indices into `rules`.
+// The rules' order on the page, worst first: the smaller Cpk (an undefined one first
+// where some value lies outside, else last), then the larger share of values outside
+// the limits, then the file's order. Returns indices into `rules`.
 std::vector<size_t> WorstFirst(const std::vector<PageRule>& rules);
 
 std::string LotPageHtml(const LotPage& page);

@@ -40,13 +40,14 @@ TEST(LotPage, FileNamesAndSerialsAreTextNeverMarkup) {
 
 TEST(LotPage, WorstRulesFirst) {
   std::vector<PageRule> rules = test::SampleLot().rules;
-  // Line 2 has one of nine outside; line 3 and 4 none, line 3 Cpk defined, 4 undefined.
+  // Cpk 0.75 (line 2), 7.17 (line 3), undefined with nothing outside (line 4).
   EXPECT_EQ(WorstFirst(rules), (std::vector<size_t>{0, 1, 2}));
   rules.push_back(test::RuleOf("af.points.0.lens_pos", 5, 100, 200, std::nullopt, {150, 160, 250, 260}));
   rules.push_back(test::RuleOf("af.points.2.lens_pos", 6, 299, 301, std::nullopt, {300, 300.5, 299.5, 300}));
-  // Half outside first; then by Cpk: line 6 (0.82) before line 3 (6.6), line 4 (undefined) last.
-  const std::vector<size_t> order = WorstFirst(rules);
-  EXPECT_EQ(order, (std::vector<size_t>{3, 0, 4, 1, 2}));
+  rules.push_back(test::RuleOf("af.points.3.lens_pos", 7, 100, 200, std::nullopt, {500, 500}));
+  // Line 7: no deviation, every value outside: first. Then by Cpk: line 5 (-0.03),
+  // line 2 (0.75), line 6 (0.82), line 3 (7.17); line 4 last.
+  EXPECT_EQ(WorstFirst(rules), (std::vector<size_t>{5, 3, 0, 4, 1, 2}));
 }
 
 TEST(LotPage, UndefinedFiguresSayWhy) {
