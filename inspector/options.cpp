@@ -11,7 +11,7 @@
 
 #include "hal/otp_image.h"
 #include "inspector/exit_status.h"
-#include "inspector/lot/batch.h"
+#include "inspector/process/child.h"
 #include "inspector/text/format.h"
 #include "module/k418qmz_facts.h"
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "inspector/process/child.h"
+
 namespace inspector {
 
 struct ImageOutcome {
@@ -77,9 +79,6 @@ int StopSignal();  // the signal that asked, 0 if none
 
 // The number of processors this process may run on.
 int DefaultJobs();
-
-// The most workers a batch runs at a time: each holds a pipe and a process.
-inline constexpr int kMaxJobs = 256;
 
 // Why a child that `waitStatus` describes did not finish its image (empty: it did).
 // `done`: it had completed its work.

@@ -17,138 +17,16 @@
 #include "inspector/exit_status.h"
 #include "inspector/text/file_name.h"
 #include "inspector/lot/handover.h"
+#include "inspector/lot/image_work.h"
+#include "inspector/lot/output.h"
 #include "inspector/host/inspection.h"
 #include "inspector/plot/curve.h"
 #include "inspector/plot/spread.h"
 #include "inspector/report/xlsx.h"
-#include "inspector/gate/apply.h"
 #include "inspector/gate/schema_catalogue.h"
 #include "inspector/schema/golden.h"
 
 namespace inspector {
-namespace {
-
-constexpr const char* kProgram = "k418qmz-inspect";
-
-Progress* g_progress = nullptr;  // erased before any line goes to stderr
-
-// Writes to stderr. Nothing is left to tell anyone when stderr itself fails, so the
-// result only says whether it went.
-bool ToStderr(std::string_view text) {
-  return text.empty() || fwrite(text.data(), 1, text.size(), stderr) == text.size();
-}
-
-// A reader that went away (`| head`) ends the run as it ends other tools: quietly, by
-// the signal that the write would have raised.
-[[noreturn]] void EndByBrokenPipe() {
-  (void)signal(SIGPIPE, SIG_DFL);  // cannot fail for SIGPIPE
-  (void)raise(SIGPIPE);            // if it returns, the exit below says the same
-  _exit(128 + SIGPIPE);
-}
-
-// The output cannot take the report: one line naming it and why, and the run stops.
-[[noreturn]] void EndByOutputFailure(const std::string& output, int error) {
-  if (error == EPIPE) {
-    EndByBrokenPipe();
-  }
-  Say(output + ": cannot write: " + strerror(error != 0 ? error : EIO));
-  _exit(kExitOutputFailed);
-}
-
-// The report written so far goes out before a line on stderr, so that the two keep
-// their order on a terminal. A failed flush stays on the stream (ferror), where the
-// next report write finds it and ends the run.
-void FlushReport() {
-  (void)fflush(stdout);
-}
-
-// Writes `text` to stdout; false (with errno) if it could not be written.
-bool WriteReport(const std::string& text) {
-  return text.empty() || (fwrite(text.data(), 1, text.size(), stdout) == text.size() && ferror(stdout) == 0);
-}
-
-void WriteReportOrEnd(const std::string& text) {
-  if (!WriteReport(text)) {
-    EndByOutputFailure("standard output", errno);
-  }
-}
-
-// One image in its child: inspected, compared with the golden, rendered.
-ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden,
-                      const gate::LotGate* gate) {
-  return [&plugin, &options, writer, golden, gate](const std::string& task, std::string& payload) {
-    ImageRef ref;
-    if (!RefOf(task, ref)) {
-      return false;
-    }
-    ImageInput scratch;
-    const ImageInput* input = nullptr;
-    std::string problem = ref.problem;
-    Record record;
-    if (!problem.empty() || !LoadImage(ref, scratch, input, problem)) {
-      record = FailedRecord(ref.path, Status::kUnusable, problem);
-    } else {
-      Inspection inspection;
-      Inspect(plugin, *input, options.sensorName, inspection);
-      record = MakeRecord(inspection);
-      if (golden != nullptr) {
-        CompareWithGolden(record, *golden);
-      }
-      if (gate != nullptr) {
-        gate::ApplyLimits(record, *gate);
-      }
-    }
-    std::string rendered;
-    if (writer != nullptr) {
-      writer->Image(record, rendered);
-    }
-    payload = Pack(rendered, record);
-    return true;
-  };
-}
-
-std::string LabelOf(const ImageRef& ref) {
-  return ref.loaded ? ref.input.label : ref.path;
-}
-
-// The record an outcome stands for: the child's, or one saying why there is none.
-Record RecordOf(const ImageRef& ref, const ImageOutcome& outcome, std::string& rendered) {
-  Record record;
-  if (outcome.finished && Unpack(outcome.payload, rendered, record)) {
-    return record;
-  }
-  rendered.clear();
-  if (outcome.finished) {
-    return FailedRecord(LabelOf(ref), Status::kCrashed, "the inspection handed back a damaged report");
-  }
-  return FailedRecord(LabelOf(ref), outcome.timedOut ? Status::kTimedOut : Status::kCrashed, outcome.problem);
-}
-
-// What the child wrote to stderr (the plug-in's HiLog lines) goes on as it is; what
-// the plug-in printed on its stdout goes to stderr too, each line tagged: it never
-// reaches the report.
-void PassOnChildOutput(const std::string& name, const ImageOutcome& outcome) {
-  if (!outcome.err.empty()) {
-    FlushReport();
-    if (g_progress != nullptr) g_progress->Erase();
-    ToStderr(outcome.err);
-  }
-  const std::string& out = outcome.out;
-  size_t at = 0;
-  while (at < out.size()) {
-    const size_t end = std::min(out.find('\n', at), out.size());
-    Say(name + ": plug-in stdout: " + out.substr(at, end - at));
-    at = end + 1;
-  }
-}
-
-}  // namespace
-
-void Say(const std::string& message) {
-  FlushReport();
-  if (g_progress != nullptr) g_progress->Erase();
-  ToStderr(std::string(kProgram) + ": " + EscapeFileName(message) + "\n");
-}
 
 int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   ImageRef ref;
@@ -162,8 +40,7 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   int status = -1;
   bool sent = false;
   Batch batch;
-  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr, nullptr),
-              1);
+  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr), 1);
   batch.Run(
       [&](std::string& task) {
         task = TaskOf(ref);
@@ -186,7 +63,7 @@ Lot::Lot(Plugin& plugin, const Options& options, const Record* golden, gate::Lot
     : plugin_(plugin), options_(options), golden_(golden), gate_(gate), progress_(stderr, 0, false) {}
 
 Lot::~Lot() {
-  g_progress = nullptr;
+  SetProgressLine(nullptr);
   for (FILE* file : {plot_, outliers_, page_}) {
     if (file != nullptr) {
       (void)fclose(file);  // only on a run that already ends with an error of its own
@@ -255,7 +132,7 @@ int Lot::GatherImages() {
   summary_.limits = gate_ != nullptr;
   if (gate_ != nullptr) summary_.rulesFile = gate_->rules().file;
   progress_ = Progress::ForStderr(images_.total());
-  g_progress = &progress_;
+  SetProgressLine(&progress_);
   return -1;
 }
 
@@ -329,7 +206,7 @@ int Lot::Run() {
   batch_.Run([this](std::string& task) { return NextTask(task); },
              [this](size_t index, ImageOutcome& outcome) { return Take(index, outcome); });
   progress_.Erase();
-  g_progress = nullptr;
+  SetProgressLine(nullptr);
   return StopRequested() ? Stopped() : Summarise();
 }
 

@@ -12,6 +12,7 @@
 #include "inspector/gate/lot_gate.h"
 #include "inspector/gate/page_of_lot.h"
 #include "inspector/lot/batch.h"
+#include "inspector/lot/output.h"
 #include "inspector/inputs/image_source.h"
 #include "inspector/options.h"
 #include "inspector/host/plugin_loader.h"
@@ -20,10 +21,6 @@
 #include "inspector/report/writer.h"
 
 namespace inspector {
-
-// One line on stderr under the program's name, control bytes escaped; the progress
-// line, if any, is erased first and the report written so far is flushed.
-void Say(const std::string& message);
 
 // The golden image, inspected as a batch of one through the same scheduler. Returns
 // -1 with `golden` filled, else the exit status.

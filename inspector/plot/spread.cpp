@@ -75,7 +75,7 @@ void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* gol
   const SpreadPoint* titles = golden != nullptr ? golden : (points.empty() ? nullptr : &points.front());
   for (size_t i = 0; i < va.size(); ++i) {
     va[i].title = titles != nullptr ? FNumberText(titles->vaFNumber[i]) : "entry " + std::to_string(i);
-    va[i].name = "virtual_va.entries." + std::to_string(i) + ".code";
+    va[i].name = TheSchema()[Fields("virtual_va.entries.#.code")[i]].path;
     va[i].step = kCodeStep;
     if (golden != nullptr) {
       va[i].hasGolden = true;
@@ -84,7 +84,7 @@ void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* gol
   }
   for (size_t i = 0; i < af.size(); ++i) {
     af[i].title = "point " + std::to_string(i);
-    af[i].name = "af.points." + std::to_string(i) + ".lens_pos";
+    af[i].name = TheSchema()[Fields("af.points.#.lens_pos")[i]].path;
     af[i].step = kLensStep;
     if (golden != nullptr && i < golden->afCount) {
       af[i].hasGolden = true;

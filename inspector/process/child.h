@@ -9,6 +9,9 @@
 
 namespace inspector {
 
+// The most workers a batch runs at a time: each holds a pipe and a process.
+inline constexpr int kMaxJobs = 256;
+
 // How a child ended, as waitpid told it.
 struct ChildEnd {
   int waitStatus = 0;

@@ -1,6 +1,7 @@
 // The readable report: one section per group of operations, fields aligned, the
 // interface call and its answer at the right of the first line of each group. Its
-// layout is its own; the labels and values come from the record.
+// layout is its own; the labels and call names come from the field list, the values
+// from the record.
 #include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
