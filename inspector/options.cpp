@@ -52,9 +52,9 @@ const char kUsageTail[] =
     "Exit status: 0 every image inspected (whatever its checksum), 1 the plug-in failed\n"
     "or timed out while inspecting an image, 2 bad usage or an unusable file or plug-in,\n"
     "3 with --check: every image inspected, but some failed its checksum, broke a rule\n"
-    "of --limits or (without --limits) differs from the golden image, 4 an output could not be written (the run stops "
-    "at once),\n"
-    "130/143 stopped by SIGINT/SIGTERM (every output ends after a whole record).\n";
+    "of --limits or (without --limits) differs from the golden image, 4 an output\n"
+    "could not be written (the run stops at once), 130/143 stopped by SIGINT/SIGTERM\n"
+    "(every output ends after a whole record).\n";
 
 bool ParseInt(const std::string& text, int& value) {
   if (text.empty()) {
