@@ -414,7 +414,8 @@ bool ResolveChecks(const RuleSet& rules, const FieldCatalogue& catalogue, const 
                       rules.path.c_str(), rule.line, catalogue.FieldPath(field).c_str(), limits[side]->text.c_str());
           return false;
         }
-        *sides[side] = base.number + limits[side]->value;
+        // As decimal as the two numbers it comes from: 1.6 + 0.1 is 1.7, not 1.7000000000000002.
+        *sides[side] = strtod(Sprintf("%.15g", base.number + limits[side]->value).c_str(), nullptr);
       }
       if (check.lower && check.upper && *check.lower > *check.upper) {
         error = Sprintf("%s:%zu: the lower limit %s (%s) is above the upper limit %s (%s)", rules.path.c_str(),

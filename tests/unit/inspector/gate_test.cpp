@@ -267,6 +267,17 @@ TEST(Checks, RelativeLimitsComeFromTheGoldenAndOnlyRequiredAbsenceFails) {
   EXPECT_EQ(*checks[1].lower, 190);
   EXPECT_EQ(*checks[1].upper, 210);
 
+  // A relative limit on a decimal value is the decimal sum, not its binary neighbour.
+  RuleSet tenths;
+  ASSERT_TRUE(
+      ParseRules(std::string(kHeader) + "p.0.v,golden-0.1,golden+0.1,,\n", "t.csv", catalogue, true, tenths, error));
+  MapReader f;
+  f.values = {{0, Num(1.6)}};
+  std::vector<Check> near;
+  ASSERT_TRUE(ResolveChecks(tenths, catalogue, &f, near, error));
+  EXPECT_EQ(*near[0].upper, 1.7);
+  EXPECT_EQ(NumberText(*near[0].lower), "1.5");
+
   MapReader image;  // p.0 inside on its limit, p.1 above, p.2 missing (required by line 4)
   image.values = {{0, Num(90)}, {1, Num(210.5)}, {3, Text("ABx")}};
   std::vector<std::string> said;
