@@ -13,6 +13,7 @@
 #include "inspector/gate/lot_gate.h"
 #include "inspector/gate/schema_catalogue.h"
 #include "inspector/inputs/image_file.h"
+#include "inspector/inputs/sample_image.h"
 #include "inspector/lot/lot.h"
 #include "inspector/options.h"
 #include "inspector/host/plugin_loader.h"

@@ -26,9 +26,4 @@ struct ImageInput {
 // stays empty).
 bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly = false);
 
-ImageInput SampleInput();
-
-// Writes the built-in sample record to `path`.
-bool WriteSample(const std::string& path, std::string& error);
-
 }  // namespace inspector

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "inspector/inputs/sample_image.h"
+
 namespace inspector {
 namespace {
 

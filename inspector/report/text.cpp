@@ -233,7 +233,10 @@ void Autofocus(Writer& w, const View& v) {
   if (v.Int(kResult) != 0) {
     return;
   }
-  w.Field("valid, reserved", Sprintf("%lld, %lld", v.Int(Field("af.valid")), v.Int(Field("af.reserved"))));
+  constexpr FieldId kValid = Field("af.valid");
+  constexpr FieldId kReserved = Field("af.reserved");
+  w.Field(std::string(View::Label(kValid)) + ", " + View::Label(kReserved),
+          Sprintf("%lld, %lld", v.Int(kValid), v.Int(kReserved)));
   w.Field(View::Label(Field("af.driver_ic")), std::to_string(v.Int(Field("af.driver_ic"))),
           "0 when the type byte is 1 or 2");
   w.Field(View::Label(Field("af.point_count")), std::to_string(v.Uint(Field("af.point_count"))));
