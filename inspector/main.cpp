@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@
 #include "inspector/lot/lot.h"
 #include "inspector/options.h"
 #include "inspector/host/plugin_loader.h"
+#include "inspector/process/child.h"
+#include "inspector/process/resources.h"
+#include "inspector/process/watchdog.h"
 
 namespace {
 
@@ -47,9 +51,25 @@ int LoadThePlugin(const Options& options, Plugin& plugin) {
     }
   }
   std::string error;
-  if (!LoadPlugin(path, options.logLevel, plugin, error)) {
-    Say(path + ": " + error);
-    return kExitBadInput;
+  bool outOfResources = false;
+  // The trial load in a child has the time limit; the load here after it, which only a
+  // plug-in that hangs the second time would overrun, has it twice over.
+  const int guard = options.timeoutMs > 0 ? 2 * options.timeoutMs + 1000 : 0;
+  const Watchdog watchdog(guard, SayLine(path + ": " + OverranText(options.timeoutMs, "while loading")), kExitBadInput);
+  if (!LoadPlugin(path, options.logLevel, options.timeoutMs, plugin, error, &outOfResources)) {
+    Say(outOfResources ? error : path + ": " + error);
+    return outOfResources ? kExitOutOfResources : kExitBadInput;
+  }
+  return -1;
+}
+
+// Too few descriptors for even one image: said before anything is tried.
+int CheckDescriptors() {
+  const DescriptorRoom room = Descriptors();
+  if (room.free < kDescriptorsForTheRun + kDescriptorsPerWorker) {
+    Say(OutOfResourcesText("too few file descriptors to run (at most " + std::to_string(room.limit) + " open files)",
+                           EMFILE));
+    return kExitOutOfResources;
   }
   return -1;
 }
@@ -58,13 +78,23 @@ void OnStopSignal(int sig) {
   RequestStop(sig);
 }
 
-void CatchSignals() {
+// -1 to go on, else the exit status.
+int CatchSignals() {
   // A closed output shows up as EPIPE on a write, so that the run can end tidily.
   (void)signal(SIGPIPE, SIG_IGN);  // cannot fail for SIGPIPE
+  if (!PrepareStop()) {
+    Say(OutOfResourcesText("cannot create a pipe", errno));
+    return kExitOutOfResources;
+  }
   struct sigaction stop {};
-  stop.sa_handler = OnStopSignal;  // no SA_RESTART: a waiting read ends
+  stop.sa_handler = OnStopSignal;
+  // SA_RESTART: a write the signal comes in is carried on, so that the record being
+  // written is finished (the waits that end on a stop watch the stop pipe instead).
+  // SA_RESETHAND: a second signal ends the run at once, also one stuck on its output.
+  stop.sa_flags = SA_RESTART | SA_RESETHAND;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+  return -1;
 }
 
 }  // namespace
@@ -76,6 +106,9 @@ int main(int argc, char** argv) {
   }
   if (!options.writeSample.empty()) {
     return WriteTheSample(options.writeSample);
+  }
+  if (const int status = CheckDescriptors(); status >= 0) {
+    return status;
   }
   // The rules are checked before anything is loaded or inspected.
   std::unique_ptr<gate::LotGate> gate;
@@ -92,7 +125,9 @@ int main(int argc, char** argv) {
   if (const int status = LoadThePlugin(options, plugin); status >= 0) {
     return status;
   }
-  CatchSignals();
+  if (const int status = CatchSignals(); status >= 0) {
+    return status;
+  }
   Record golden;
   if (!options.golden.empty()) {
     if (const int status = InspectGolden(plugin, options, golden); status >= 0) {
@@ -112,9 +147,15 @@ int main(int argc, char** argv) {
   if (const int status = lot.OpenOutputs(); status >= 0) {
     return status;
   }
-  lot.StartWorkers();
+  if (const int status = lot.StartWorkers(); status >= 0) {
+    return status;
+  }
   if (const int status = lot.GatherImages(); status >= 0) {
     return status;
   }
-  return lot.Run();
+  const int status = lot.Run();
+  // The plug-in's exit-time destruction runs in this process too: under the time limit.
+  ArmWatchdog(options.timeoutMs, SayLine(plugin.path + ": " + OverranText(options.timeoutMs, "at exit")),
+              std::max(status, kExitPluginFailed));
+  return status;
 }

@@ -1,6 +1,7 @@
 // The option table and what is made from it.
 #include "inspector/options.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <getopt.h>
 #include <stdio.h>
@@ -32,8 +33,9 @@ std::string UsageHead() {
       "An IMAGE is either a whole host record of %zu bytes (0x%zX), or a raw EEPROM\n"
       "dump of 1 to %zu bytes (at most 0x%zX), which is placed at offset 0 of an empty\n"
       "record with the EEPROM-present byte (0x%zX) set to %u. IMAGE '-' is read from\n"
-      "standard input. A DIRECTORY stands for the regular files in it, in name order\n"
-      "(names starting with '.' are skipped).\n"
+      "standard input; a FIFO, a device or a socket is not read (its report says\n"
+      "unusable). A DIRECTORY stands for the files in it, in name order (names starting\n"
+      "with '.' are skipped).\n"
       "\n"
       "Options:\n",
       HalCamera::kOtpImageSize, HalCamera::kOtpImageSize, HalCamera::kOtpRawSize, HalCamera::kOtpRawSize,
@@ -53,8 +55,9 @@ const char kUsageTail[] =
     "or timed out while inspecting an image, 2 bad usage or an unusable file or plug-in,\n"
     "3 with --check: every image inspected, but some failed its checksum, broke a rule\n"
     "of --limits or (without --limits) differs from the golden image, 4 an output\n"
-    "could not be written (the run stops at once), 130/143 stopped by SIGINT/SIGTERM\n"
-    "(every output ends after a whole record).\n";
+    "could not be written (the run stops at once), 5 the inspector ran out of file\n"
+    "descriptors, processes or memory, 130/143 stopped by SIGINT/SIGTERM (every output\n"
+    "ends after a whole record).\n";
 
 bool ParseInt(const std::string& text, int& value) {
   if (text.empty()) {
@@ -67,6 +70,34 @@ bool ParseInt(const std::string& text, int& value) {
     return false;
   }
   value = static_cast<int>(v);
+  return true;
+}
+
+// A number of seconds as timeout(1) takes it, with a fraction ("0.5", ".25", "2."), up
+// to `maxSeconds`, in milliseconds rounded up: a limit, however small, is never none.
+bool ParseSeconds(const std::string& text, int maxSeconds, int& ms) {
+  size_t at = 0;
+  while (at < text.size() && isspace(static_cast<unsigned char>(text[at]))) ++at;  // as strtol took it
+  if (at < text.size() && text[at] == '+') ++at;
+  long long whole = 0;
+  long long micros = 0;  // of the fraction
+  long long unit = 100000;
+  bool positive = false;
+  size_t digits = 0;
+  for (; at < text.size() && isdigit(static_cast<unsigned char>(text[at])); ++at, ++digits) {
+    whole = whole * 10 + (text[at] - '0');
+    if (whole > maxSeconds) return false;
+  }
+  if (at < text.size() && text[at] == '.') {
+    for (++at; at < text.size() && isdigit(static_cast<unsigned char>(text[at])); ++at, ++digits) {
+      micros += (text[at] - '0') * unit;
+      unit /= 10;
+      positive = positive || text[at] != '0';
+    }
+  }
+  if (digits == 0 || at != text.size() || (whole == maxSeconds && positive)) return false;
+  const long long total = whole * 1000 + (micros + 999) / 1000;
+  ms = static_cast<int>(positive && total == 0 ? 1 : total);
   return true;
 }
 
@@ -113,6 +144,7 @@ int WriteUsage(void (*fail)(const std::string& message)) {
 }  // namespace
 
 const std::vector<OptionSpec>& OptionTable() {
+  using option::Duration;
   using option::Flag;
   using option::Help;
   using option::Number;
@@ -166,8 +198,9 @@ const std::vector<OptionSpec>& OptionTable() {
        "golden image (a gate for line scripts)",
        Flag{&Options::check}},
       {"timeout", 0, "SECONDS",
-       "stop an image's inspection after SECONDS (default 10,\n0: no limit); its report says timed-out",
-       Number{&Options::timeoutSeconds, "seconds", 0, kMaxTimeoutSeconds}},
+       "stop an image's inspection after SECONDS (default 10,\n0: no limit; fractions too: 0.5); its report says\n"
+       "timed-out (a plug-in whose load takes longer: exit 2)",
+       Duration{&Options::timeoutMs, kMaxTimeoutSeconds}},
       {"write-sample", 0, "FILE",
        Sprintf("write the built-in sample image (%zu bytes) and exit", HalCamera::kOtpImageSize),
        Text{&Options::writeSample}},
@@ -183,7 +216,8 @@ std::string OptionName(std::string Options::*member) {
   return NameOf<option::Text>(member);
 }
 std::string OptionName(int Options::*member) {
-  return NameOf<option::Number>(member);
+  const std::string number = NameOf<option::Number>(member);
+  return number != "--?" ? number : NameOf<option::Duration>(member);
 }
 
 std::string UsageText() {
@@ -241,6 +275,13 @@ int Apply(const OptionSpec& spec, const std::string& arg, Options& options, Fail
       return kExitBadInput;
     }
     options.*text->member = arg;
+    return -1;
+  }
+  if (const auto* duration = std::get_if<option::Duration>(&spec.target)) {
+    if (!ParseSeconds(arg, duration->maxSeconds, options.*duration->member)) {
+      fail(name + ": '" + arg + "' is not a number of seconds (0 to " + std::to_string(duration->maxSeconds) + ")");
+      return kExitBadInput;
+    }
     return -1;
   }
   const auto& number = std::get<option::Number>(spec.target);

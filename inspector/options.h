@@ -18,7 +18,7 @@ struct Options {
   std::string files0From;
   bool recursive = false;
   bool check = false;
-  int timeoutSeconds = 10;  // 0: no limit
+  int timeoutMs = 10000;  // per image and plug-in load, in milliseconds; 0: no limit
   std::string xlsx;
   std::string golden;
   std::string sensorName;
@@ -45,6 +45,13 @@ struct Number {
   int min = 0;
   int max = 0;
 };
+// Seconds with a fraction, as timeout(1) takes them ("0.5"), from 0 to `maxSeconds`,
+// kept in milliseconds (rounded up: a limit however small is never none); else "a
+// number of seconds (0 to MAX)".
+struct Duration {
+  int Options::*member;
+  int maxSeconds = 0;
+};
 struct Help {};  // writes --help and ends the run
 }  // namespace option
 
@@ -54,7 +61,7 @@ struct OptionSpec {
   char shortName;        // 0: none
   const char* argument;  // null: the option takes none
   std::string help;      // lines after the first start with "\n"
-  std::variant<option::Flag, option::Text, option::Number, option::Help> target;
+  std::variant<option::Flag, option::Text, option::Number, option::Duration, option::Help> target;
 };
 
 const std::vector<OptionSpec>& OptionTable();

@@ -14,9 +14,9 @@ using HalCamera::k418qmz::kChecksumOffset;
 using HalCamera::k418qmz::kChecksumRangeEnd;
 using HalCamera::k418qmz::kModuleIdOffset;
 using HalCamera::k418qmz::kVendorIdOffset;
-// A first checksum failure answers -1 and asks to be tested again; after that the
-// answer is final. A bounded loop keeps a misbehaving plug-in from spinning us.
-constexpr int kMaxTestCalls = 3;
+// A first checksum failure answers -1 and asks to be tested again, as a host does once;
+// the next answer is final, whatever it is (the report has room for the two).
+constexpr int kMaxTestCalls = 2;
 
 uint16_t ImageSum(const std::vector<uint8_t>& record) {
   uint32_t sum = 0;

@@ -9,15 +9,19 @@
 #include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "inspector/host/host_log.h"
 #include "inspector/process/child.h"
 #include "inspector/process/message.h"
+#include "inspector/process/resources.h"
 #include "logging/build_id_note.h"
 
 namespace inspector {
@@ -166,11 +170,67 @@ std::string DefaultPluginPath(std::string& tried) {
   return std::string();
 }
 
-bool ProbePlugin(const std::string& path, std::string& error) {
+namespace {
+
+// Waits until `fd` can be read or `deadline` (CLOCK_MONOTONIC, 0: none) has passed;
+// false at the deadline.
+bool ReadableBefore(int fd, const timespec& deadline) {
+  if (deadline.tv_sec == 0 && deadline.tv_nsec == 0) {
+    return true;
+  }
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000LL;
+    if (left <= 0) {
+      return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int n = poll(&p, 1, static_cast<int>(std::min(left, 1LL << 30)));
+    if (n > 0) {
+      return true;
+    }
+    if (n < 0 && errno != EINTR) {
+      return true;  // the read says what is wrong
+    }
+  }
+}
+
+timespec DeadlineIn(int timeoutMs) {
+  timespec at{};
+  if (timeoutMs <= 0) {
+    return at;
+  }
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  at.tv_sec += timeoutMs / 1000;
+  at.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (at.tv_nsec >= 1000000000L) {
+    at.tv_sec += 1;
+    at.tv_nsec -= 1000000000L;
+  }
+  return at;
+}
+
+// A failure to start the trial: the machine's limit, or something else.
+bool CannotTry(int err, std::string& error, bool* outOfResources) {
+  const bool resources = OutOfResources(err);
+  if (outOfResources != nullptr) {
+    *outOfResources = resources;
+  }
+  error = resources ? OutOfResourcesText("cannot try the plug-in", err)
+                    : std::string("cannot try the plug-in: ") + strerror(err);
+  return false;
+}
+
+}  // namespace
+
+bool ProbePlugin(const std::string& path, int timeoutMs, std::string& error, bool* outOfResources) {
+  if (outOfResources != nullptr) {
+    *outOfResources = false;
+  }
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    error = std::string("cannot try the plug-in: ") + strerror(errno);
-    return false;
+    return CannotTry(errno, error, outOfResources);
   }
   // Nothing buffered is written twice. A failed flush stays on its stream (ferror),
   // where the report's next write finds it.
@@ -195,19 +255,22 @@ bool ProbePlugin(const std::string& path, std::string& error) {
       },
       false);
   if (pid < 0) {
-    error = std::string("cannot try the plug-in: ") + strerror(errno);
+    const int err = errno;
     close(fds[0]);
     close(fds[1]);
-    return false;
+    return CannotTry(err, error, outOfResources);
   }
   close(fds[1]);
-  // The steps reached, then the result if the child got to the end.
+  // The steps reached, then the result if the child got to the end; all of it within
+  // the time limit, as any call of the plug-in.
+  const timespec deadline = DeadlineIn(timeoutMs);
   Step reached = Step::kLoading;
   bool answered = false;
   bool ok = false;
+  bool overran = false;
   std::string childError;
   std::string message;
-  while (ReceiveFrame(fds[0], message)) {
+  while (!(overran = !ReadableBefore(fds[0], deadline)) && ReceiveFrame(fds[0], message)) {
     MessageReader m(message);
     Step step = Step::kLoading;
     if (!m.Get(step)) {
@@ -217,20 +280,33 @@ bool ProbePlugin(const std::string& path, std::string& error) {
     answered = m.Get(ok) && m.GetText(childError) && m.AtEnd();
   }
   close(fds[0]);
-  const ChildEnd end = WaitChild(pid, 0);
+  const char* when = kStepText[static_cast<int>(reached)];
+  if (overran) {
+    KillChild(pid);
+    error = OverranText(timeoutMs, when);
+    return false;
+  }
+  const ChildEnd end = WaitChild(pid, timeoutMs);
+  if (end.timedOut) {
+    error = OverranText(timeoutMs, when);  // the plug-in's exit, after its answer
+    return false;
+  }
   if (!end.Signalled() && end.ExitStatus() == 0 && answered) {
     if (!ok) {
       error = childError;
     }
     return ok;
   }
-  const char* when = kStepText[static_cast<int>(reached)];
   error = end.Signalled() ? CrashedText(end.Signal(), when) : EndedProcessText(end.ExitStatus(), when);
   return false;
 }
 
-bool LoadPlugin(const std::string& path, int logLevel, Plugin& plugin, std::string& error) {
-  if (!CheckPath(path, error) || !ProbePlugin(path, error)) {
+bool LoadPlugin(const std::string& path, int logLevel, int timeoutMs, Plugin& plugin, std::string& error,
+                bool* outOfResources) {
+  if (outOfResources != nullptr) {
+    *outOfResources = false;
+  }
+  if (!CheckPath(path, error) || !ProbePlugin(path, timeoutMs, error, outOfResources)) {
     return false;
   }
   return LoadHere(path, logLevel, plugin, error, NoStep, nullptr);

@@ -10,6 +10,7 @@
 
 #include "hal/otp_image.h"
 #include "inspector/text/format.h"
+#include "inspector/process/resources.h"
 
 namespace inspector {
 namespace {
@@ -49,17 +50,28 @@ bool ReadFully(int fd, std::vector<uint8_t>& bytes, size_t& got, std::string& er
   return true;
 }
 
+void SetFlag(bool* flag, bool value) {
+  if (flag != nullptr) {
+    *flag = value;
+  }
+}
+
 }  // namespace
 
 const char* ImageFormName(ImageForm form) {
   return form == ImageForm::kHostRecord ? "host-record" : "raw-dump";
 }
 
-bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly) {
+bool LoadImageFile(const std::string& path, ImageInput& input, std::string& error, bool sizeOnly,
+                   bool* outOfResources) {
+  SetFlag(outOfResources, false);
   // "-" reads the image from standard input, e.g. straight from a dump tool.
   const bool fromStdin = path == "-";
-  const int fd = fromStdin ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO without a writer (or a device that waits) returns at once,
+  // and fstat then tells what it is.
+  const int fd = fromStdin ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
+    SetFlag(outOfResources, OutOfResources(errno) && errno != EAGAIN);  // EAGAIN here: a lock, not the machine
     error = "cannot open: " + ErrnoText(errno);
     return false;
   }
@@ -71,6 +83,11 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
   }
   if (S_ISDIR(st.st_mode)) {
     error = "is a directory, not an OTP image";
+    close(fd);
+    return false;
+  }
+  if (const char* problem = NotRegularProblem(st.st_mode); problem != nullptr && !fromStdin) {
+    error = problem;
     close(fd);
     return false;
   }
@@ -91,7 +108,7 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
     input.form = size == HalCamera::kOtpImageSize ? ImageForm::kHostRecord : ImageForm::kRawDump;
     return true;
   }
-  // Pipes and devices have no size up front: read one byte more than a record holds,
+  // Standard input has no size up front: read one byte more than a record holds,
   // straight into the record (what is not read stays zero).
   std::vector<uint8_t>& bytes = input.record;
   bytes.assign(HalCamera::kOtpImageSize + 1, 0);
@@ -125,6 +142,15 @@ bool LoadImageFile(const std::string& path, ImageInput& input, std::string& erro
     input.record[kEepromPresentOffset] = 1;
   }
   return true;
+}
+
+const char* NotRegularProblem(mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode)) return nullptr;
+  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+  if (S_ISCHR(mode)) return "is a character device, not a regular file";
+  if (S_ISBLK(mode)) return "is a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
 }
 
 }  // namespace inspector

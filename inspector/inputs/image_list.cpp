@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "hal/otp_image.h"
+#include "inspector/process/resources.h"
 
 namespace inspector {
 namespace {
@@ -23,21 +24,27 @@ std::string ErrnoText(int err) {
   return strerror(err);
 }
 
-// A regular file of plausible size is checked by its size alone; anything else is
-// read now (standard input, FIFOs and devices can be read only once). Only stat looks
-// before: opening a FIFO just to look would let a writer's bytes go with that close.
+// A regular file of plausible size is checked by its size alone; standard input (it can
+// be read only once) and a regular file that shows no size are read now. A FIFO, a
+// device or a socket is never opened: an open can wait for a writer without end (or do
+// something to a device), and stat tells what it is without one.
 ImageRef CheckImage(const std::string& path) {
   ImageRef ref;
   ref.path = path;
   struct stat st {};
   bool ok;
-  if (path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+  const bool examined = path != "-" && stat(path.c_str(), &st) == 0;
+  if (const char* problem = examined ? NotRegularProblem(st.st_mode) : nullptr; problem != nullptr) {
+    ref.problem = problem;
+    return ref;
+  }
+  if (examined && S_ISREG(st.st_mode) && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) <= HalCamera::kOtpImageSize) {
-    ok = LoadImageFile(path, ref.input, ref.problem, /*sizeOnly=*/true);
+    ok = LoadImageFile(path, ref.input, ref.problem, /*sizeOnly=*/true, &ref.outOfResources);
     ref.input = ImageInput();  // nothing but the name is kept
   } else {
     ref.loaded = true;
-    ok = LoadImageFile(path, ref.input, ref.problem);
+    ok = LoadImageFile(path, ref.input, ref.problem, /*sizeOnly=*/false, &ref.outOfResources);
   }
   if (!ok) {
     ref.loaded = false;
@@ -58,18 +65,26 @@ ImageRef Examined(const std::string& path, const GatherOptions& options) {
   return ref;
 }
 
-ImageRef Unusable(const std::string& path, std::string problem) {
+ImageRef Unusable(const std::string& path, std::string problem, bool outOfResources = false) {
   ImageRef ref;
   ref.path = path;
   ref.problem = std::move(problem);
+  ref.outOfResources = outOfResources;
   return ref;
 }
 
+// Why a directory gives no entries: its own fault, or the inspector's (no descriptor).
+struct DirProblem {
+  std::string text;
+  bool outOfResources = false;
+};
+
 // The entries of `dir`, dot names skipped, in byte order whatever the locale.
-bool ReadNames(const std::string& dir, std::vector<std::string>& names, std::string& error) {
+bool ReadNames(const std::string& dir, std::vector<std::string>& names, DirProblem& error) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
-    error = "cannot read the directory: " + ErrnoText(errno);
+    error.outOfResources = OutOfResources(errno) && errno != EAGAIN;
+    error.text = "cannot read the directory: " + ErrnoText(errno);
     return false;
   }
   errno = 0;
@@ -82,7 +97,7 @@ bool ReadNames(const std::string& dir, std::vector<std::string>& names, std::str
   const int readErrno = errno;
   closedir(d);
   if (readErrno != 0) {
-    error = "cannot read the directory: " + ErrnoText(readErrno);
+    error.text = "cannot read the directory: " + ErrnoText(readErrno);
     return false;
   }
   std::sort(names.begin(), names.end());
@@ -103,7 +118,7 @@ std::string WhyNotExaminable(const std::string& path, int statErrno) {
 }
 
 bool WalkDirectory(const std::string& dir, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
-                   size_t& found, std::string& error);
+                   size_t& found, DirProblem& error);
 
 // One entry of a directory; false when `each` asked to stop.
 bool WalkEntry(const std::string& path, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
@@ -118,25 +133,29 @@ bool WalkEntry(const std::string& path, const GatherOptions& options, const std:
     ++found;
     return each(Examined(path, options));
   }
+  if (const char* problem = NotRegularProblem(st.st_mode); problem != nullptr) {
+    ++found;  // a FIFO, a device, a socket: a file of the lot, never opened
+    return each(Unusable(path, problem));
+  }
   // A link to a directory is not followed, so that no walk can loop.
-  if (!S_ISDIR(st.st_mode) || !options.recursive || IsSymbolicLink(path)) {
+  if (!options.recursive || IsSymbolicLink(path)) {
     return true;
   }
-  std::string subError;
+  DirProblem subError;
   if (!WalkDirectory(path, options, each, found, subError)) {
     return false;
   }
-  if (subError.empty()) {
+  if (subError.text.empty()) {
     return true;
   }
   ++found;
-  return each(Unusable(path, subError));
+  return each(Unusable(path, subError.text, subError.outOfResources));
 }
 
 // Walks `dir`; `found` counts the files given to `each`. Returns false when `each` asked
 // to stop.
 bool WalkDirectory(const std::string& dir, const GatherOptions& options, const std::function<bool(ImageRef&&)>& each,
-                   size_t& found, std::string& error) {
+                   size_t& found, DirProblem& error) {
   std::vector<std::string> names;
   if (!ReadNames(dir, names, error)) {
     return true;
@@ -162,12 +181,12 @@ bool ExpandImagePath(const std::string& path, const GatherOptions& options,
     return each(Examined(path, options));
   }
   size_t found = 0;
-  std::string error;
+  DirProblem error;
   if (!WalkDirectory(path, options, each, found, error)) {
     return false;
   }
-  if (!error.empty()) {
-    return each(Unusable(path, error));
+  if (!error.text.empty()) {
+    return each(Unusable(path, error.text, error.outOfResources));
   }
   if (found == 0) {
     return each(Unusable(path, options.recursive ? "the directory tree holds no regular files to inspect"
@@ -202,7 +221,8 @@ bool GatherImages(const std::vector<std::string>& paths, std::vector<ImageRef>& 
   return ok;
 }
 
-bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error) {
+bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error,
+               bool* outOfResources) {
   if (!ref.problem.empty()) {
     error = ref.problem;
     return false;
@@ -211,7 +231,7 @@ bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& inpu
     input = &ref.input;
     return true;
   }
-  if (!LoadImageFile(ref.path, scratch, error)) {
+  if (!LoadImageFile(ref.path, scratch, error, /*sizeOnly=*/false, outOfResources)) {
     return false;
   }
   input = &scratch;

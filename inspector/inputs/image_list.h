@@ -14,13 +14,16 @@
 namespace inspector {
 
 // One input file. A regular file is only checked here and read again by the child that
-// inspects it, so that a batch of any size costs no memory up front; anything else
-// (standard input, a FIFO, a device) can be read once only and is kept.
+// inspects it, so that a batch of any size costs no memory up front; standard input can
+// be read once only and is kept. A FIFO, a device or a socket is unusable, unopened.
 struct ImageRef {
   std::string path;
   bool loaded = false;
   ImageInput input;     // when `loaded`
   std::string problem;  // empty when usable; else why not, one line without the name
+  // The problem is the inspector's, not the file's: it had no descriptor or memory left
+  // to look at it (EMFILE, ENFILE, ENOMEM). The run stops; the file is no row.
+  bool outOfResources = false;
 };
 
 struct GatherOptions {
@@ -30,12 +33,12 @@ struct GatherOptions {
 
 // Expands one argument, calling `each` with every input file it stands for, in order,
 // usable or not; stops early (and returns false) when `each` returns false.
-// - A directory gives its regular files in byte order of their names; names starting
-//   with a dot are skipped, as the shell's * skips them. Subdirectories are expanded
-//   in the same order when `recursive`, else left alone, as are FIFOs, devices and
-//   sockets in it (reading those could block a sweep) and, also when recursive,
-//   symbolic links to directories (no loops). An entry that cannot be examined (a
-//   dangling symbolic link, a link loop, no permission) is a file with a `problem`.
+// - A directory gives its files in byte order of their names; names starting with a
+//   dot are skipped, as the shell's * skips them. Subdirectories are expanded in the
+//   same order when `recursive`, else left alone, as are, also when recursive, symbolic
+//   links to directories (no loops). A FIFO, a device or a socket in it is a file with
+//   a `problem` (never opened: that could block a sweep), as is an entry that cannot be
+//   examined (a dangling symbolic link, a link loop, no permission).
 // - A directory that cannot be read, or (the argument itself) holds nothing to inspect,
 //   is one ImageRef with its own path and the `problem`.
 // - Anything else is one file, checked as LoadImageFile checks it ("-" is standard input).
@@ -56,6 +59,8 @@ bool GatherImages(const std::vector<std::string>& paths, std::vector<ImageRef>& 
                   void (*fail)(const std::string& message), const GatherOptions& options = {});
 
 // The image a child inspects: the kept bytes, or the regular file read now.
-bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error);
+// `outOfResources` (if given): as ImageRef's.
+bool LoadImage(const ImageRef& ref, ImageInput& scratch, const ImageInput*& input, std::string& error,
+               bool* outOfResources = nullptr);
 
 }  // namespace inspector

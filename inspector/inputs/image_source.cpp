@@ -90,7 +90,7 @@ bool ImageSource::Next(ImageRef& ref) {
   named.examine = false;
   while (pending_.empty() && NextPath(path)) {
     ExpandImagePath(path, named, [this](ImageRef&& r) {
-      pending_.push_back(Pending{std::move(r.path), std::move(r.problem)});
+      pending_.push_back(Pending{std::move(r.path), std::move(r.problem), r.outOfResources});
       return true;
     });
   }
@@ -105,6 +105,7 @@ bool ImageSource::Next(ImageRef& ref) {
     ref = ImageRef();
     ref.path = std::move(next.path);
     ref.problem = std::move(next.problem);
+    ref.outOfResources = next.outOfResources;
   }
   return true;
 }

@@ -46,6 +46,7 @@ class ImageSource {
   struct Pending {
     std::string path;
     std::string problem;
+    bool outOfResources = false;
   };
   std::deque<Pending> pending_;
 };

@@ -18,18 +18,23 @@
 
 #include "inspector/process/child.h"
 #include "inspector/process/message.h"
+#include "inspector/process/resources.h"
 
 namespace inspector {
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+// A stop request makes the read end readable for good: the waits that must end on one
+// watch it, so that the signal needs to interrupt no call (and interrupts no write).
+int g_stopPipe[2] = {-1, -1};
 
 // What a worker hands back for one image, as its frame says it.
 struct Frame {
   uint64_t index = 0;
   bool started = false;  // false: no child could be started, `problem` says why
   ChildEnd end;
-  bool done = false;  // the child completed its work
+  bool done = false;            // the child completed its work
+  bool outOfResources = false;  // the inspector ran out of something: `problem` says what
   std::string payload;
   std::string out;
   std::string err;
@@ -39,7 +44,15 @@ struct Frame {
 // Set by the child, last, in memory shared with its worker.
 struct ChildState {
   int done;
+  int resourceError;  // ReportOutOfResources
 };
+
+ChildState* g_childState = nullptr;  // in a child: its own
+
+// How long a worker goes on trying to fork while the machine has no process to spare
+// (the other workers' children end meanwhile), before the run stops for it.
+constexpr int kForkTries = 60;
+constexpr useconds_t kForkPauseMax = 200000;
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -54,10 +67,6 @@ bool WriteAll(int fd, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
-}
-
-bool Stopping() {
-  return g_stop != 0;
 }
 
 // What the child wrote to `fd`, a memory file; then empties it for the next child.
@@ -97,6 +106,7 @@ struct Capture {
 
 [[noreturn]] void RunChild(const ChildWork& work, const std::string& task, const Capture& capture, ChildState* state,
                            int taskFd, int frameFd) {
+  g_childState = state;
   close(frameFd);
   close(taskFd);
   if (dup2(capture.outFd, STDOUT_FILENO) < 0 || dup2(capture.errFd, STDERR_FILENO) < 0) {
@@ -115,18 +125,36 @@ struct Capture {
 void InspectInChild(const BatchOptions& options, const ChildWork& work, const std::string& task, const Capture& capture,
                     int taskFd, int frameFd, Frame& frame) {
   if (!capture.ok()) {
-    frame.problem = std::string("cannot set up the capture of a child: ") + strerror(errno);
+    const int error = errno;
+    frame.outOfResources = OutOfResources(error);
+    frame.problem = frame.outOfResources ? OutOfResourcesText("cannot set up the capture of a child", error)
+                                         : std::string("cannot set up the capture of a child: ") + strerror(error);
     return;
   }
   auto* state = new (capture.shared) ChildState();
-  const pid_t pid = ForkChild([&] { RunChild(work, task, capture, state, taskFd, frameFd); }, true);
+  pid_t pid = -1;
+  // No process to spare: wait for some to end (other workers' children), then again.
+  for (int attempt = 0; attempt < kForkTries; ++attempt) {
+    pid = ForkChild([&] { RunChild(work, task, capture, state, taskFd, frameFd); }, true);
+    if (pid >= 0 || !OutOfResources(errno)) {
+      break;
+    }
+    usleep(std::min<useconds_t>(kForkPauseMax, 1000u << std::min(attempt, 8)));
+  }
   if (pid < 0) {
-    frame.problem = std::string("cannot fork: ") + strerror(errno);
+    const int error = errno;
+    frame.outOfResources = OutOfResources(error);
+    frame.problem = frame.outOfResources ? OutOfResourcesText("cannot fork", error)
+                                         : std::string("cannot fork: ") + strerror(error);
     return;
   }
   frame.started = true;
   frame.end = WaitChild(pid, options.timeoutMs);
   frame.done = state->done != 0;
+  if (state->resourceError != 0 && !frame.end.timedOut) {
+    frame.outOfResources = true;
+    frame.problem = OutOfResourcesText("cannot open the image", state->resourceError);
+  }
   frame.payload = TakeContents(capture.payloadFd);
   frame.out = TakeContents(capture.outFd);
   frame.err = TakeContents(capture.errFd);
@@ -135,6 +163,7 @@ void InspectInChild(const BatchOptions& options, const ChildWork& work, const st
 bool SendResult(int fd, const Frame& frame) {
   MessageWriter m;
   m.Put(frame.index).Put(frame.started).Put(frame.end.waitStatus).Put(frame.end.timedOut).Put(frame.done);
+  m.Put(frame.outOfResources);
   m.PutText(frame.payload).PutText(frame.out).PutText(frame.err).PutText(frame.problem);
   return SendFrame(fd, m.bytes());
 }
@@ -167,17 +196,18 @@ bool ReceiveTask(int fd, uint64_t& index, std::string& task) {
 
 bool ReceiveResult(int fd, size_t index, int timeoutMs, ImageOutcome& outcome) {
   std::string message;
-  if (!ReceiveFrame(fd, message, Stopping)) {
+  if (!ReceiveFrame(fd, message, g_stopPipe[0])) {
     return false;
   }
   MessageReader m(message);
   Frame frame;
   if (!m.Get(frame.index) || frame.index != index || !m.Get(frame.started) || !m.Get(frame.end.waitStatus) ||
-      !m.Get(frame.end.timedOut) || !m.Get(frame.done) || !m.GetText(outcome.payload) || !m.GetText(outcome.out) ||
-      !m.GetText(outcome.err) || !m.GetText(frame.problem) || !m.AtEnd()) {
+      !m.Get(frame.end.timedOut) || !m.Get(frame.done) || !m.Get(frame.outOfResources) || !m.GetText(outcome.payload) ||
+      !m.GetText(outcome.out) || !m.GetText(outcome.err) || !m.GetText(frame.problem) || !m.AtEnd()) {
     return false;
   }
-  if (!frame.started) {
+  if (frame.outOfResources || !frame.started) {
+    outcome.outOfResources = frame.outOfResources;
     outcome.problem = frame.problem;
   } else if (frame.end.timedOut) {
     outcome.timedOut = true;
@@ -215,8 +245,24 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
+bool PrepareStop() {
+  return g_stopPipe[0] >= 0 || pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+void ReportOutOfResources(int error) {
+  if (g_childState != nullptr) {
+    g_childState->resourceError = error;
+  }
+}
+
 void RequestStop(int signal) {
+  const int saved = errno;  // a signal handler leaves errno as it found it
   g_stop = signal != 0 ? signal : SIGTERM;
+  if (g_stopPipe[1] >= 0) {
+    const char byte = 1;
+    (void)!write(g_stopPipe[1], &byte, 1);  // full already: readable already
+  }
+  errno = saved;
 }
 bool StopRequested() {
   return g_stop != 0;
@@ -229,11 +275,20 @@ Batch::~Batch() {
   Stop();
 }
 
-void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t count) {
+size_t Batch::Start(const BatchOptions& options, const ChildWork& work, size_t count) {
   options_ = options;
   size_t workers = static_cast<size_t>(std::clamp(options.jobs, 1, kMaxJobs));
   if (count != 0) {
     workers = std::min(workers, count);
+  }
+  // Each worker holds two descriptors of this process for the whole run: as many
+  // workers as fit beside what the run needs itself.
+  shortfall_.clear();
+  const DescriptorRoom room = Descriptors();
+  const long fit = std::max(0L, (room.free - kDescriptorsForTheRun) / kDescriptorsPerWorker);
+  if (static_cast<long>(workers) > fit) {
+    workers = static_cast<size_t>(fit);
+    shortfall_ = "too few file descriptors (at most " + std::to_string(room.limit) + " open files)";
   }
   frames_.assign(workers, -1);
   tasks_.assign(workers, -1);
@@ -243,18 +298,20 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
   // where the next report write finds it and ends the run.
   (void)fflush(stdout);
   (void)fflush(stderr);
-  for (size_t w = 0; w < workers; ++w) {
+  size_t started = 0;
+  for (; started < workers; ++started) {
+    const size_t w = started;
     int frame[2];
     int task[2];
     if (pipe2(frame, O_CLOEXEC) != 0) {
-      startProblems_[w] = std::string("cannot create a pipe: ") + strerror(errno);
-      continue;
+      shortfall_ = OutOfResourcesText("cannot create a pipe", errno);
+      break;
     }
     if (pipe2(task, O_CLOEXEC) != 0) {
-      startProblems_[w] = std::string("cannot create a pipe: ") + strerror(errno);
+      shortfall_ = OutOfResourcesText("cannot create a pipe", errno);
       close(frame[0]);
       close(frame[1]);
-      continue;
+      break;
     }
     // Room for a few reports, so that a worker can run ahead of the one being read,
     // and for the tasks in flight (a kept image is a whole record).
@@ -268,9 +325,9 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
         },
         true);
     if (pid < 0) {
-      startProblems_[w] = std::string("cannot fork: ") + strerror(errno);
+      shortfall_ = OutOfResourcesText("cannot fork", errno);
       for (int fd : {frame[0], frame[1], task[0], task[1]}) close(fd);
-      continue;
+      break;
     }
     close(frame[1]);
     close(task[0]);
@@ -278,6 +335,12 @@ void Batch::Start(const BatchOptions& options, const ChildWork& work, size_t cou
     tasks_[w] = task[1];
     pids_[w] = pid;
   }
+  // The workers that could not start are not there: the images go to the others.
+  frames_.resize(started);
+  tasks_.resize(started);
+  pids_.resize(started);
+  startProblems_.resize(started);
+  return started;
 }
 
 void Batch::BecomeWorker(size_t worker, const ChildWork& work, int taskFd, int frameFd) {

@@ -24,10 +24,13 @@ namespace inspector {
 struct ImageOutcome {
   bool finished = false;  // the child completed its work and exited normally
   bool timedOut = false;  // it was stopped after the time limit
-  std::string problem;    // why it did not finish
-  std::string payload;    // what the child's work handed back
-  std::string out;        // the child's stdout
-  std::string err;        // the child's stderr
+  // The inspector, not the plug-in, ran out of descriptors, processes or memory for
+  // this image (`problem` says which, in OutOfResourcesText's words): the run stops.
+  bool outOfResources = false;
+  std::string problem;  // why it did not finish
+  std::string payload;  // what the child's work handed back
+  std::string out;      // the child's stdout
+  std::string err;      // the child's stderr
 };
 
 // Runs in the child for one image, given the task the parent made for it: fills
@@ -53,8 +56,13 @@ class Batch {
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
 
-  // Forks up to `options.jobs` workers (at most `count` when known, 0: not known).
-  void Start(const BatchOptions& options, const ChildWork& work, size_t count = 0);
+  // Forks up to `options.jobs` workers (at most `count` when known, 0: not known), as
+  // many as this process has descriptors for and the machine lets it fork. Returns how
+  // many; 0 (with `shortfall` saying why) when not one could start.
+  size_t Start(const BatchOptions& options, const ChildWork& work, size_t count = 0);
+  // Why fewer workers than asked for run ("too few file descriptors (at most 32 open
+  // files)"), empty if none are missing.
+  const std::string& shortfall() const { return shortfall_; }
   // Runs the images `next` hands out, numbered from 0, until it has no more. Returns
   // false if `emit` or a stop request ended it early.
   bool Run(const NextTask& next, const Emit& emit);
@@ -69,10 +77,19 @@ class Batch {
   std::vector<int> tasks_;   // write ends, one per worker
   std::vector<pid_t> pids_;
   std::vector<std::string> startProblems_;
+  std::string shortfall_;
 };
 
+// In a child, before its work returns false: the inspector ran out of a resource
+// (`error`, e.g. EMFILE opening the image), which is no fault of the image or the
+// plug-in; the worker hands it back as such.
+void ReportOutOfResources(int error);
+
+// Makes what a stop request wakes (a pipe); before RequestStop can be called from a
+// signal handler. False (with errno) if it could not.
+bool PrepareStop();
 // Asks a running batch to stop at the next record because of `signal`: safe in a
-// signal handler.
+// signal handler. A wait for a child's report ends; a write under way is finished.
 void RequestStop(int signal);
 bool StopRequested();
 int StopSignal();  // the signal that asked, 0 if none

@@ -1,6 +1,8 @@
 // One image's work.
 #include "inspector/lot/image_work.h"
 
+#include <errno.h>
+
 #include "inspector/gate/apply.h"
 #include "inspector/host/inspection.h"
 #include "inspector/lot/handover.h"
@@ -19,7 +21,12 @@ ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writ
     const ImageInput* input = nullptr;
     std::string problem = ref.problem;
     Record record;
-    if (!problem.empty() || !LoadImage(ref, scratch, input, problem)) {
+    bool outOfResources = false;
+    if (!problem.empty() || !LoadImage(ref, scratch, input, problem, &outOfResources)) {
+      if (outOfResources) {
+        ReportOutOfResources(errno != 0 ? errno : EMFILE);  // no row for it: the run stops
+        return false;
+      }
       record = FailedRecord(ref.path, Status::kUnusable, problem);
     } else {
       Inspection inspection;

@@ -22,6 +22,7 @@
 #include "inspector/host/inspection.h"
 #include "inspector/plot/curve.h"
 #include "inspector/plot/spread.h"
+#include "inspector/process/resources.h"
 #include "inspector/report/xlsx.h"
 #include "inspector/gate/schema_catalogue.h"
 #include "inspector/schema/golden.h"
@@ -40,13 +41,21 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   int status = -1;
   bool sent = false;
   Batch batch;
-  batch.Start(BatchOptions{1, options.timeoutSeconds * 1000}, InspectEach(plugin, options, nullptr, nullptr), 1);
+  if (batch.Start(BatchOptions{1, options.timeoutMs}, InspectEach(plugin, options, nullptr, nullptr), 1) == 0) {
+    Say(batch.shortfall());
+    return kExitOutOfResources;
+  }
   batch.Run(
       [&](std::string& task) {
         task = TaskOf(ref);
         return !std::exchange(sent, true);
       },
       [&](size_t, ImageOutcome& outcome) {
+        if (outcome.outOfResources) {
+          Say(outcome.problem);
+          status = kExitOutOfResources;
+          return false;
+        }
         PassOnChildOutput(ref.input.label, outcome);
         std::string rendered;
         golden = RecordOf(ref, outcome, rendered);
@@ -107,10 +116,19 @@ int Lot::OpenOutputs() {
   return -1;
 }
 
-void Lot::StartWorkers() {
+int Lot::StartWorkers() {
   const int jobs = options_.jobs > 0 ? std::min(options_.jobs, kMaxJobs) : std::min(DefaultJobs(), kMaxJobs);
-  batch_.Start(BatchOptions{jobs, options_.timeoutSeconds * 1000},
-               InspectEach(plugin_, options_, writer_.get(), golden_, gate_));
+  const size_t started = batch_.Start(BatchOptions{jobs, options_.timeoutMs},
+                                      InspectEach(plugin_, options_, writer_.get(), golden_, gate_));
+  if (started == 0) {
+    Say(batch_.shortfall());
+    return kExitOutOfResources;
+  }
+  // Fewer at once, never a failed image: the lot goes on with the workers it has.
+  if (started < static_cast<size_t>(jobs)) {
+    Say(std::to_string(started) + " jobs at a time, not " + std::to_string(jobs) + ": " + batch_.shortfall());
+  }
+  return -1;
 }
 
 int Lot::GatherImages() {
@@ -138,7 +156,11 @@ int Lot::GatherImages() {
 
 bool Lot::NextTask(std::string& task) {
   ImageRef ref;
-  if (!images_.Next(ref)) {
+  if (!resourceStop_.empty() || !images_.Next(ref)) {
+    return false;
+  }
+  if (ref.outOfResources) {
+    resourceStop_ = ref.path + ": " + ref.problem + " (the inspector ran out of descriptors or memory)";
     return false;
   }
   task = TaskOf(ref);
@@ -152,6 +174,10 @@ bool Lot::NextTask(std::string& task) {
 bool Lot::Take(size_t index, ImageOutcome& outcome) {
   const ImageRef ref = std::move(inFlight_.front());
   inFlight_.pop_front();
+  if (outcome.outOfResources) {
+    resourceStop_ = outcome.problem;  // the inspector's problem: no row, the run stops
+    return false;
+  }
   std::string rendered;
   const Record record = RecordOf(ref, outcome, rendered);
   // The name as given: Say escapes it once, to the form the reports show.
@@ -174,8 +200,11 @@ bool Lot::Take(size_t index, ImageOutcome& outcome) {
     EndByOutputFailure("standard output", errno);
   }
   if (xlsx_ != nullptr) {
-    std::string unused;
-    xlsx_->Image(record, unused);
+    std::string note;
+    xlsx_->Image(record, note);
+    if (!note.empty()) {
+      Say(options_.xlsx + ": " + note);
+    }
   }
   Plot(record);
   progress_.Update(index + 1);
@@ -197,6 +226,7 @@ void Lot::Plot(const Record& record) {
   const bool sameBuild = !plugin_.buildId.empty() && plugin_.buildId == kBuiltWithPluginBuildId;
   plotFailed_ = !WriteSvgPlot(plot_, record, sameBuild, plugin_.buildId);
   plotErrno_ = errno;
+  curveDrawn_ = true;
 }
 
 int Lot::Run() {
@@ -207,20 +237,61 @@ int Lot::Run() {
              [this](size_t index, ImageOutcome& outcome) { return Take(index, outcome); });
   progress_.Erase();
   SetProgressLine(nullptr);
-  return StopRequested() ? Stopped() : Summarise();
+  if (!resourceStop_.empty()) {
+    return EndEarly(kExitOutOfResources, resourceStop_ + "; stopped after ");
+  }
+  if (StopRequested()) {
+    return EndEarly(128 + StopSignal(), "stopped by " + std::string(strsignal(StopSignal())) + " after ");
+  }
+  return Summarise();
 }
 
-// Every output ends after a whole record; the summary says how far the run got.
-int Lot::Stopped() {
-  const int sig = StopSignal();
+// A run that ends before its last image: every output ends after a whole record and is
+// closed as a valid file (the plot and the workbook of the images reported so far);
+// one line says why and how far the run got.
+int Lot::EndEarly(int status, const std::string& why) {
   if (fflush(stdout) != 0 && errno != EPIPE) {
     Say(std::string("standard output: cannot write: ") + strerror(errno));
+  }
+  if (gate_ != nullptr) {
+    summary_.capability = gate_->Rows();  // of the images so far, for the workbook and the page
+  }
+  if (outliers_ != nullptr) {
+    const std::string list = OutlierList(spread_);
+    const bool written = fwrite(list.data(), 1, list.size(), outliers_) == list.size();
+    if (fclose(outliers_) != 0 || !written) {
+      Say(options_.outliers + ": cannot write: " + strerror(errno));
+    }
+    outliers_ = nullptr;
+  }
+  if (plot_ != nullptr) {
+    // One image: its curve is there already, once reported; else the spread so far.
+    if (images_.total() > 1 || !curveDrawn_) {
+      const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
+      std::string why;
+      plotFailed_ =
+          !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr, why, SpreadLimits()) ||
+          plotFailed_;
+    }
+    if (fclose(plot_) != 0 || plotFailed_) {
+      Say(options_.plot + ": cannot write: " + strerror(errno));
+    }
+    plot_ = nullptr;
+  }
+  if (xlsx_ != nullptr) {
+    std::string text;
+    std::string error;
+    xlsx_->Summary(summary_, text);
+    if (!CloseXlsxWriter(*xlsx_, error)) {
+      Say(options_.xlsx + ": " + error);
+    }
+    xlsx_.reset();
   }
   if (page_ != nullptr) {
     WritePage();  // of the images so far, as every other output ends after a whole record
   }
-  Say("stopped by " + std::string(strsignal(sig)) + " after " + SummaryLine(summary_));
-  return 128 + sig;
+  Say(why + SummaryLine(summary_));
+  return status;
 }
 
 // The full list of the outliers the spread plot's rule finds (one image: none).
@@ -249,17 +320,22 @@ void Lot::WritePage() {
   }
 }
 
+// The limits of the rules, for the spread plot's columns.
+std::vector<SpreadLimit> Lot::SpreadLimits() const {
+  std::vector<SpreadLimit> limits;
+  if (gate_ != nullptr) {
+    for (const gate::CapabilityRow& row : gate_->Rows()) limits.push_back({row.field, row.lower, row.upper});
+  }
+  return limits;
+}
+
 // The picture at the end: the spread of several images (one image's curve was drawn
 // as it came), with the limits of the rules on its columns.
 void Lot::ClosePlot() {
   if (images_.total() > 1) {
     const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
-    std::vector<SpreadLimit> limits;
-    if (gate_ != nullptr) {
-      for (const gate::CapabilityRow& row : gate_->Rows()) limits.push_back({row.field, row.lower, row.upper});
-    }
     std::string why;
-    plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr, why, limits);
+    plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr, why, SpreadLimits());
     plotErrno_ = errno;
   }
   const bool closed = fclose(plot_) == 0;

@@ -39,8 +39,10 @@ class Lot {
   // before the run) and makes the report's writer. -1 to go on, else the exit status.
   int OpenOutputs();
   // Forks the workers, before the image lists are opened: a child forked per image
-  // copies nothing of them.
-  void StartWorkers();
+  // copies nothing of them. As many as the inspector has descriptors and processes for
+  // (a line says so when they are fewer than asked for); -1 to go on, else the exit
+  // status (kExitOutOfResources: not one could start).
+  int StartWorkers();
   // Opens the input files' source (the lists read through once, the files counted).
   // -1 to go on, else the exit status.
   int GatherImages();
@@ -52,10 +54,11 @@ class Lot {
   bool Take(size_t index, ImageOutcome& outcome);
   void Plot(const Record& record);
   void WriteOutliers();
-  int Stopped();
+  int EndEarly(int status, const std::string& why);
   int Summarise();
   void WritePage();
   void ClosePlot();
+  std::vector<SpreadLimit> SpreadLimits() const;
 
   Plugin& plugin_;
   const Options& options_;
@@ -69,6 +72,8 @@ class Lot {
   FILE* outliers_ = nullptr;
   bool plotFailed_ = false;
   int plotErrno_ = 0;
+  bool curveDrawn_ = false;   // one image: its curve is in the plot
+  std::string resourceStop_;  // the inspector ran out of something: the line that says what
   std::vector<SpreadPoint> spread_;
   Batch batch_;
   ImageSource images_;

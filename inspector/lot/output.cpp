@@ -34,10 +34,14 @@ void FlushReport() {
 
 }  // namespace
 
+std::string SayLine(const std::string& message) {
+  return std::string(kProgram) + ": " + EscapeFileName(message) + "\n";
+}
+
 void Say(const std::string& message) {
   FlushReport();
   if (g_progress != nullptr) g_progress->Erase();
-  ToStderr(std::string(kProgram) + ": " + EscapeFileName(message) + "\n");
+  ToStderr(SayLine(message));
 }
 
 void SetProgressLine(Progress* progress) {

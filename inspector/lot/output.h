@@ -15,6 +15,8 @@ inline constexpr const char* kProgram = "k418qmz-inspect";
 // One line on stderr under the program's name, control bytes escaped; the progress
 // line, if any, is erased first and the report written so far is flushed.
 void Say(const std::string& message);
+// The line Say writes (for a line made before it can be said, as a watchdog's).
+std::string SayLine(const std::string& message);
 
 // The progress line that Say and the children's output erase first (null: none).
 void SetProgressLine(Progress* progress);

@@ -17,9 +17,20 @@ namespace inspector {
 std::vector<double> PlaceLabels(const std::vector<double>& wanted, double height, double top, double bottom,
                                 double maxShift, const std::vector<std::pair<double, double>>& reserved);
 
-// `text` cut to at most `maxChars` characters (UTF-8 aware) by dropping its start,
-// marked with "…": the end of a file name tells modules apart.
-std::string FitLabel(const std::string& text, size_t maxChars);
+// What every name of a lot begins and ends with, in bytes (whole UTF-8 characters, and
+// never overlapping in the shortest name): "LOT42-0001-OUT-AF2.bin" and
+// "LOT42-0002-OUT-AF2.bin" share "LOT42-000" and "-OUT-AF2.bin".
+struct SharedParts {
+  size_t prefix = 0;
+  size_t suffix = 0;
+};
+SharedParts SharedNameParts(const std::vector<std::string>& names);
+
+// `text` cut to at most `maxChars` characters (UTF-8 aware), keeping what tells it from
+// the other names: the part between `shared`'s prefix and suffix, with as much around it
+// as fits, each cut marked "…" ("…2-0001-OUT…"). Where that part alone is too long, or
+// nothing is shared, it is cut in its middle, so that its start and its end stay.
+std::string FitLabel(const std::string& text, size_t maxChars, SharedParts shared = SharedParts());
 
 // The characters of a UTF-8 text (its bytes that start one).
 size_t CharCount(const std::string& s);

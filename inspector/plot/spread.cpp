@@ -117,7 +117,8 @@ struct PanelGeometry {
   double scale;  // the deviation from the median at the top and the bottom
   double plotTop = kTop;
   double plotBottom = kHeight - kBottom;
-  size_t maxChars;  // of an outlier's label
+  size_t maxChars;    // of an outlier's label
+  SharedParts names;  // what every image's name shares: labels keep the rest
 
   double Y(double deviation) const {
     return (plotTop + plotBottom) / 2 - deviation / scale * (plotBottom - plotTop) / 2;
@@ -235,7 +236,7 @@ void DrawOutliers(SvgOut& out, const PanelGeometry& g, const Column& col, const 
     }
     std::string name = BaseName(label) + " " + ValueText(value);
     if (CharCount(name) > g.maxChars) {
-      name = FitLabel(BaseName(label), g.maxChars);
+      name = FitLabel(BaseName(label), g.maxChars, g.names);
     }
     out.Printf("<text class=\"outlier-name\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", cx,
                placed[n] + 3.5, XmlEscape(name).c_str());
@@ -274,7 +275,7 @@ void DrawColumn(SvgOut& out, const PanelGeometry& g, const Column& col, const Sp
 }
 
 void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, double left, double right,
-           const std::vector<Column>& columns, const std::vector<SpreadPoint>& points) {
+           const std::vector<Column>& columns, const std::vector<SpreadPoint>& points, SharedParts names) {
   std::vector<SpreadStats> stats;
   stats.reserve(columns.size());
   for (const Column& c : columns) {
@@ -288,6 +289,7 @@ void Panel(SvgOut& out, const char* id, const char* heading, const char* unit, d
   g.plotTop = kTop;
   g.plotBottom = kHeight - kBottom;
   g.maxChars = static_cast<size_t>((g.width - 6) / kCharWidth);
+  g.names = names;
 
   out.Printf("<g id=\"%s\">\n", id);
   out.Printf("<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\">%s</text>\n", left, kTop - 40, heading);
@@ -397,8 +399,14 @@ bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const S
       "the median and a gap as wide from the bulk (a step: %g for codes, %g for lens positions), named where there "
       "is room.</text>\n",
       kHeight - 4, kMadFactor, kFenceSteps, kCodeStep, kLensStep);
-  Panel(out, "virtual-aperture-codes", "Virtual-aperture codes (GetOTP)", "code", 80, 640, va, points);
-  Panel(out, "af-lens-positions", "Autofocus lens positions (GetOtpInfo(35))", "lens position", 730, 1080, af, points);
+  std::vector<std::string> names;
+  names.reserve(points.size());
+  for (const SpreadPoint& p : points) names.push_back(BaseName(Printable(p.label)));
+  const SharedParts shared = SharedNameParts(names);
+  names = std::vector<std::string>();
+  Panel(out, "virtual-aperture-codes", "Virtual-aperture codes (GetOTP)", "code", 80, 640, va, points, shared);
+  Panel(out, "af-lens-positions", "Autofocus lens positions (GetOtpInfo(35))", "lens position", 730, 1080, af, points,
+        shared);
   out.Printf("</svg>\n");
   if (!out.Finish()) {
     error = strerror(errno);

@@ -87,8 +87,22 @@ std::string EndedWithText(int exitStatus) {
   return "the inspection ended with exit status " + std::to_string(exitStatus);
 }
 
+std::string SecondsText(int ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (const int rest = ms % 1000; rest != 0) {
+    std::string digits = std::to_string(1000 + rest).substr(1);  // three digits, leading zeros kept
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text += "." + digits;
+  }
+  return text;
+}
+
 std::string TimedOutText(int timeoutMs) {
-  return "the inspection took longer than " + std::to_string(timeoutMs / 1000) + " s and was stopped";
+  return "the inspection took longer than " + SecondsText(timeoutMs) + " s and was stopped";
+}
+
+std::string OverranText(int timeoutMs, const char* when) {
+  return "the plug-in took longer than " + SecondsText(timeoutMs) + " s " + when + " and was stopped";
 }
 
 std::string WorkerEndedText() {

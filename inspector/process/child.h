@@ -40,7 +40,10 @@ std::string EndedProcessText(int exitStatus,
                              const char* when);  // "the plug-in ended the process while loading (exit status 3)"
 std::string EndedEarlyText(int exitStatus);      // "the inspection ended early (exit status 7)"
 std::string EndedWithText(int exitStatus);       // "the inspection ended with exit status 7"
-std::string TimedOutText(int timeoutMs);         // "the inspection took longer than 10 s and was stopped"
-std::string WorkerEndedText();                   // "the inspection ended early (its worker process ended)"
+std::string TimedOutText(int timeoutMs);         // "the inspection took longer than 0.5 s and was stopped"
+std::string OverranText(int timeoutMs,
+                        const char* when);  // "the plug-in took longer than 1 s in GetSpec and was stopped"
+std::string SecondsText(int ms);            // "10", "0.5", "0.001": as --timeout takes it
+std::string WorkerEndedText();              // "the inspection ended early (its worker process ended)"
 
 }  // namespace inspector

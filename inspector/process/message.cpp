@@ -2,6 +2,7 @@
 #include "inspector/process/message.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace inspector {
@@ -31,15 +32,37 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return Whole(size, [&](size_t done) { return write(fd, p + done, size - done); });
 }
 
-bool ReadAll(int fd, void* data, size_t size, bool (*stopped)()) {
+// Waits until `fd` can be read; false (errno 0) when `stopFd` can be read first.
+bool Readable(int fd, int stopFd) {
+  if (stopFd < 0) {
+    return true;  // the read itself waits
+  }
+  pollfd p[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+  for (;;) {
+    const int n = poll(p, 2, -1);
+    if (n < 0 && errno == EINTR) {
+      continue;  // the stop descriptor says whether it was a stop
+    }
+    if (n < 0) {
+      return false;
+    }
+    if ((p[1].revents & POLLIN) != 0) {
+      errno = 0;
+      return false;
+    }
+    if (p[0].revents != 0) {
+      return true;
+    }
+  }
+}
+
+bool ReadAll(int fd, void* data, size_t size, int stopFd) {
   char* p = static_cast<char*>(data);
   return Whole(size, [&](size_t done) {
-    const ssize_t n = read(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR && stopped != nullptr && stopped()) {
-      errno = 0;
-      return ssize_t{-1};  // a stop request ends the wait
+    if (!Readable(fd, stopFd)) {
+      return ssize_t{-1};
     }
-    return n;
+    return read(fd, p + done, size - done);
   });
 }
 
@@ -50,16 +73,16 @@ bool SendFrame(int fd, std::string_view message) {
   return WriteAll(fd, &length, sizeof length) && WriteAll(fd, message.data(), message.size());
 }
 
-bool ReceiveFrame(int fd, std::string& message, bool (*stopped)()) {
+bool ReceiveFrame(int fd, std::string& message, int stopFd) {
   uint64_t length = 0;
-  if (!ReadAll(fd, &length, sizeof length, stopped)) {
+  if (!ReadAll(fd, &length, sizeof length, stopFd)) {
     return false;
   }
   if (length > kMaxFrame) {
     return false;  // not a frame of ours
   }
   message.resize(static_cast<size_t>(length));
-  return ReadAll(fd, message.data(), message.size(), stopped);
+  return ReadAll(fd, message.data(), message.size(), stopFd);
 }
 
 }  // namespace inspector

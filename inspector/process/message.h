@@ -76,7 +76,7 @@ class MessageReader {
 // Writes `message` to `fd` as one frame; false if the pipe took it only in part.
 bool SendFrame(int fd, std::string_view message);
 // Reads the next frame from `fd`; false at the end of the pipe, on a failure, or when
-// a signal interrupts the wait and `stopped` (if given) says to stop.
-bool ReceiveFrame(int fd, std::string& message, bool (*stopped)() = nullptr);
+// `stopFd` (if given) can be read before the frame could: a stop was asked for.
+bool ReceiveFrame(int fd, std::string& message, int stopFd = -1);
 
 }  // namespace inspector

@@ -13,6 +13,15 @@
 namespace inspector {
 namespace {
 
+// A kInts field's number columns: never a formula, so never the guard.
+void IntsCells(std::string& line, const FieldValue& v) {
+  for (size_t k = 0; k < kIntsColumns; ++k) {
+    long long n = 0;
+    if (k != 0) line += ',';
+    if (IntsElement(v, k, n)) line += std::to_string(n);
+  }
+}
+
 class CsvWriter : public ReportWriter {
  public:
   CsvWriter(const Record* golden, bool limits) : fields_(ReportedFields(golden != nullptr, limits)) {}
@@ -20,8 +29,10 @@ class CsvWriter : public ReportWriter {
   void Begin(std::string& header) override {
     const Schema& schema = TheSchema();
     for (const size_t i : fields_) {
-      if (i != fields_.front()) header += ',';
-      WriteCsvCell(header, schema.fields[i].path);
+      for (size_t k = 0; k < ColumnCount(schema.fields[i]); ++k) {
+        if (i != fields_.front() || k != 0) header += ',';
+        WriteCsvCell(header, ColumnName(schema.fields[i], k));
+      }
     }
     header += '\n';
   }
@@ -31,6 +42,10 @@ class CsvWriter : public ReportWriter {
     for (const size_t i : fields_) {
       if (i != fields_.front()) line_ += ',';
       const FieldValue& v = record.values[i];
+      if (schema.fields[i].kind == FieldKind::kInts) {
+        IntsCells(line_, v);
+        continue;
+      }
       if (!v.present) {
         continue;
       }
@@ -40,9 +55,9 @@ class CsvWriter : public ReportWriter {
         case FieldKind::kFNumber:
           if (isfinite(v.real)) line_ += FloatText(v.real);  // JSON has null for the others
           break;
+        case FieldKind::kInts: break;  // above
         case FieldKind::kText:
         case FieldKind::kBytes:
-        case FieldKind::kInts:
         case FieldKind::kNames: WriteCsvCell(line_, SpreadsheetSafe(v.text)); break;
       }
     }

@@ -21,15 +21,25 @@ class XlsxWriter : public ReportWriter {
   bool Open(std::string& error) {
     const Schema& schema = TheSchema();
     std::vector<std::string> header;
-    for (const size_t i : fields_) header.push_back(schema.fields[i].path);
+    for (const size_t i : fields_) {
+      for (size_t k = 0; k < ColumnCount(schema.fields[i]); ++k) header.push_back(ColumnName(schema.fields[i], k));
+    }
     return book_.Open(path_, "images", header, "summary", error);
   }
 
-  void Image(const Record& record, std::string&) override {
+  // `note`: what the row's writing has to tell (a text cut to what a cell holds).
+  void Image(const Record& record, std::string& note) override {
     const Schema& schema = TheSchema();
     cells_.clear();
     for (const size_t i : fields_) {
       const FieldValue& v = record.values[i];
+      if (schema.fields[i].kind == FieldKind::kInts) {
+        for (size_t k = 0; k < kIntsColumns; ++k) {
+          long long n = 0;
+          cells_.push_back(IntsElement(v, k, n) ? XlsxCell::Number(static_cast<double>(n)) : XlsxCell::Empty());
+        }
+        continue;
+      }
       if (!v.present) {
         cells_.push_back(XlsxCell::Empty());
         continue;
@@ -48,7 +58,7 @@ class XlsxWriter : public ReportWriter {
                          (golden_ && record[Field("golden.identical")].number == 0) ||
                          (limits_ && record[Field("limits.failures")].number != 0);
     if (error_.empty()) {
-      book_.AddRow(cells_, failing, error_);
+      book_.AddRow(cells_, failing, error_, &note);
     }
   }
 

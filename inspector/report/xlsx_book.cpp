@@ -1,9 +1,14 @@
 // The workbook over libxlsxwriter.
 #include "inspector/report/xlsx_book.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "inspector/text/file_name.h"
@@ -19,6 +24,24 @@ namespace inspector {
 namespace {
 
 constexpr lxw_color_t kFailFill = 0xFFC7CE;  // the spreadsheet's own "bad" red
+
+// The library creates the file only when the book is closed, at the end of the run: a
+// path that cannot be created is found here instead, by creating it (and removing it
+// again if it was not there, so that a run that fails leaves no empty workbook behind).
+bool CheckCreatable(const std::string& path, std::string& error) {
+  struct stat before {};
+  const bool existed = stat(path.c_str(), &before) == 0;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    error = std::string("cannot create: ") + strerror(errno);
+    return false;
+  }
+  (void)close(fd);  // nothing was written
+  if (!existed) {
+    (void)unlink(path.c_str());  // created just now, empty: the close writes it again
+  }
+  return true;
+}
 
 std::string Problem(const char* what, lxw_error err) {
   return std::string(what) + ": " + lxw_strerror(err);
@@ -84,30 +107,99 @@ class LibraryComplaints {
   int saved_ = -1;
 };
 
+// A text longer than a cell holds, cut in the middle so that both ends stay (a path's
+// folder and its file name): "head[… N characters cut …]tail", at most `maxChars`.
+std::string CutToCell(const std::string& text, size_t chars, size_t maxChars) {
+  const std::string marker = "[\xE2\x80\xA6 " + std::to_string(chars) + " characters cut \xE2\x80\xA6]";
+  const size_t markerChars = lxw_utf8_strlen(marker.c_str());
+  const size_t keep = maxChars > markerChars ? maxChars - markerChars : 0;
+  const size_t head = keep / 2;
+  const size_t tail = keep - head;
+  // Byte offsets of the character boundaries `head` from the start and `tail` from the end.
+  size_t headEnd = 0;
+  for (size_t n = 0; headEnd < text.size(); ++headEnd) {
+    if ((static_cast<unsigned char>(text[headEnd]) & 0xC0) != 0x80 && n++ == head) break;
+  }
+  size_t tailBegin = text.size();
+  for (size_t n = 0; tailBegin > headEnd && n < tail;) {
+    --tailBegin;
+    if ((static_cast<unsigned char>(text[tailBegin]) & 0xC0) != 0x80) ++n;
+  }
+  return text.substr(0, headEnd) + marker + text.substr(tailBegin);
+}
+
 }  // namespace
 
 struct XlsxBook::State {
   lxw_workbook* book = nullptr;
-  lxw_worksheet* sheet = nullptr;
-  lxw_worksheet* summary = nullptr;
+  lxw_worksheet* sheet = nullptr;  // the one rows go to
   lxw_format* header = nullptr;
   lxw_format* fail = nullptr;
   lxw_format* label = nullptr;
+  std::vector<std::string> headerText;
+  std::string sheetName;
+  std::string summaryName;
   lxw_col_t columns = 0;
-  lxw_row_t rows = 1;  // the header
-  lxw_row_t summaryRows = 0;
+  lxw_row_t rows = 1;  // of the sheet rows go to, its header included
+  size_t sheets = 0;   // the row sheets so far
+  // Written last, after every row sheet: a label (bold in the first column) and its
+  // cells after it, or without a label cells from the first column (a table).
+  std::vector<std::pair<std::string, std::vector<XlsxCell>>> summary;
 };
 
 bool XlsxBook::Available() {
   return true;
 }
 
-XlsxBook::XlsxBook() = default;
+XlsxBook::XlsxBook(uint32_t sheetRows) : sheetRows_(std::clamp<uint32_t>(sheetRows, 2, LXW_ROW_MAX)) {}
 
 XlsxBook::~XlsxBook() {
   if (state_ && state_->book != nullptr) {
     lxw_workbook_free(state_->book);
   }
+}
+
+namespace {
+
+bool ValidSheetName(lxw_workbook* book, const std::string& name) {
+  LibraryComplaints quiet;  // a bad sheet name is our error message, not the library's
+  return workbook_validate_sheet_name(book, name.c_str()) == LXW_NO_ERROR;
+}
+
+}  // namespace
+
+// The next sheet of rows: "images", then "images 2", "images 3", ... each with the header
+// row, frozen, under an autofilter set when the sheet is full or the book closed.
+bool XlsxBook::StartSheet(std::string& error) {
+  State& s = *state_;
+  ++s.sheets;
+  std::string name = s.sheetName;
+  if (s.sheets > 1) {
+    const std::string number = " " + std::to_string(s.sheets);
+    name = name.substr(0, kSheetNameMax - std::min(kSheetNameMax, number.size())) + number;
+  }
+  {
+    LibraryComplaints quiet;
+    s.sheet = workbook_add_worksheet(s.book, name.c_str());
+  }
+  if (s.sheet == nullptr) {
+    error = "cannot add the worksheet \"" + name + "\"";
+    return false;
+  }
+  for (lxw_col_t c = 0; c < s.columns; ++c) {
+    if (const lxw_error err = worksheet_write_string(s.sheet, 0, c, SafeText(s.headerText[c]).c_str(), s.header)) {
+      error = Problem("cannot write the header", err);
+      return false;
+    }
+  }
+  worksheet_freeze_panes(s.sheet, 1, 0);
+  s.rows = 1;
+  return true;
+}
+
+void XlsxBook::EndSheet() {
+  State& s = *state_;
+  worksheet_autofilter(s.sheet, 0, 0, s.rows - 1, s.columns - 1);
 }
 
 bool XlsxBook::Open(const std::string& path, const std::string& sheetName, const std::vector<std::string>& header,
@@ -120,6 +212,9 @@ bool XlsxBook::Open(const std::string& path, const std::string& sheetName, const
     error = "a worksheet has 1 to " + std::to_string(LXW_COL_MAX) + " columns";
     return false;
   }
+  if (!CheckCreatable(path, error)) {
+    return false;
+  }
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
   auto state = std::make_unique<State>();
@@ -130,12 +225,7 @@ bool XlsxBook::Open(const std::string& path, const std::string& sheetName, const
   }
   state_ = std::move(state);
   State& s = *state_;
-  {
-    LibraryComplaints quiet;  // a bad sheet name is our error message, not the library's
-    s.sheet = workbook_add_worksheet(s.book, sheetName.c_str());
-    s.summary = workbook_add_worksheet(s.book, summaryName.c_str());
-  }
-  if (s.sheet == nullptr || s.summary == nullptr) {
+  if (!ValidSheetName(s.book, sheetName) || !ValidSheetName(s.book, summaryName) || sheetName == summaryName) {
     error = "cannot add the worksheets \"" + sheetName + "\" and \"" + summaryName +
             "\" (at most 31 characters, none of []:*?/\\)";
     return false;
@@ -148,19 +238,19 @@ bool XlsxBook::Open(const std::string& path, const std::string& sheetName, const
   format_set_pattern(s.fail, LXW_PATTERN_SOLID);
   format_set_bg_color(s.fail, kFailFill);
   s.columns = static_cast<lxw_col_t>(header.size());
-  for (lxw_col_t c = 0; c < s.columns; ++c) {
-    if (const lxw_error err = worksheet_write_string(s.sheet, 0, c, SafeText(header[c]).c_str(), s.header)) {
-      error = Problem("cannot write the header", err);
-      return false;
-    }
-  }
-  worksheet_freeze_panes(s.sheet, 1, 0);
-  return true;
+  s.headerText = header;
+  s.sheetName = sheetName;
+  s.summaryName = summaryName;
+  return StartSheet(error);
 }
 
 namespace {
 
-lxw_error WriteCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const XlsxCell& cell, lxw_format* format) {
+// Writes `cell`; a text longer than a cell holds is cut, and `cutFrom` tells its length
+// (0: written whole).
+lxw_error WriteCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const XlsxCell& cell, lxw_format* format,
+                    size_t& cutFrom) {
+  cutFrom = 0;
   switch (cell.kind) {
     case XlsxCell::kNumber:
       if (std::isfinite(cell.number)) {
@@ -172,9 +262,15 @@ lxw_error WriteCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const Xl
                                                             : "-inf",
                                     format);
     case XlsxCell::kBool: return worksheet_write_boolean(sheet, row, col, cell.flag ? 1 : 0, format);
-    case XlsxCell::kText:
+    case XlsxCell::kText: {
       // A string cell, whatever it looks like: never a formula, never a number.
-      return worksheet_write_string(sheet, row, col, SafeText(cell.text).c_str(), format);
+      std::string text = SafeText(cell.text);
+      if (const size_t chars = lxw_utf8_strlen(text.c_str()); chars > XlsxBook::kCellChars) {
+        text = CutToCell(text, chars, XlsxBook::kCellChars);
+        cutFrom = chars;
+      }
+      return worksheet_write_string(sheet, row, col, text.c_str(), format);
+    }
     case XlsxCell::kEmpty: break;
   }
   // An empty cell is written only where it carries the row's fill.
@@ -183,7 +279,7 @@ lxw_error WriteCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const Xl
 
 }  // namespace
 
-bool XlsxBook::AddRow(const std::vector<XlsxCell>& cells, bool highlight, std::string& error) {
+bool XlsxBook::AddRow(const std::vector<XlsxCell>& cells, bool highlight, std::string& error, std::string* note) {
   if (!state_ || state_->book == nullptr) {
     error = "the workbook is not open";
     return false;
@@ -193,17 +289,26 @@ bool XlsxBook::AddRow(const std::vector<XlsxCell>& cells, bool highlight, std::s
     error = "a row of " + std::to_string(cells.size()) + " cells under " + std::to_string(s.columns) + " columns";
     return false;
   }
-  if (s.rows > LXW_ROW_MAX - 1) {
-    error = "more rows than a worksheet holds (" + std::to_string(LXW_ROW_MAX) + ")";
-    return false;
+  if (s.rows >= sheetRows_) {
+    EndSheet();
+    if (!StartSheet(error)) {
+      return false;
+    }
   }
   lxw_format* format = highlight ? s.fail : nullptr;
   for (lxw_col_t c = 0; c < s.columns; ++c) {
     const XlsxCell empty;
     const XlsxCell& cell = c < cells.size() ? cells[c] : empty;
-    if (const lxw_error err = WriteCell(s.sheet, s.rows, c, cell, format)) {
+    size_t cutFrom = 0;
+    if (const lxw_error err = WriteCell(s.sheet, s.rows, c, cell, format, cutFrom)) {
       error = Problem(("cannot write row " + std::to_string(s.rows)).c_str(), err);
       return false;
+    }
+    if (cutFrom != 0 && note != nullptr) {
+      *note += (note->empty() ? "" : "; ") + std::string("the cell of column ") + SafeText(s.headerText[c]) +
+               " in row " + std::to_string(s.rows + 1) + " of sheet " + SafeText(s.sheetName) +
+               (s.sheets > 1 ? " " + std::to_string(s.sheets) : std::string()) + " holds " + std::to_string(cutFrom) +
+               " characters, cut to the " + std::to_string(kCellChars) + " a cell holds";
     }
   }
   ++s.rows;
@@ -215,16 +320,37 @@ bool XlsxBook::AddSummary(const std::string& label, const XlsxCell& value, std::
     error = "the workbook is not open";
     return false;
   }
+  state_->summary.emplace_back(label, std::vector<XlsxCell>{value});
+  return true;
+}
+
+bool XlsxBook::WriteSummary(std::string& error) {
   State& s = *state_;
-  lxw_error err = worksheet_write_string(s.summary, s.summaryRows, 0, SafeText(label).c_str(), s.label);
-  if (err == LXW_NO_ERROR) {
-    err = WriteCell(s.summary, s.summaryRows, 1, value, nullptr);
+  lxw_worksheet* summary = nullptr;
+  {
+    LibraryComplaints quiet;
+    summary = workbook_add_worksheet(s.book, s.summaryName.c_str());
   }
-  if (err != LXW_NO_ERROR) {
-    error = Problem("cannot write the summary", err);
+  if (summary == nullptr) {
+    error = "cannot add the worksheet \"" + s.summaryName + "\"";
     return false;
   }
-  ++s.summaryRows;
+  lxw_row_t row = 0;
+  for (const auto& [label, cells] : s.summary) {
+    size_t cutFrom = 0;
+    lxw_error err = LXW_NO_ERROR;
+    const lxw_col_t first = label.empty() ? 0 : 1;
+    if (!label.empty()) err = worksheet_write_string(summary, row, 0, SafeText(label).c_str(), s.label);
+    for (size_t c = 0; c < cells.size() && err == LXW_NO_ERROR; ++c) {
+      err = WriteCell(summary, row, static_cast<lxw_col_t>(first + c), cells[c], nullptr, cutFrom);
+    }
+    if (err != LXW_NO_ERROR) {
+      error = Problem("cannot write the summary", err);
+      return false;
+    }
+    ++row;
+  }
+  worksheet_set_column(summary, 0, 0, 24, nullptr);
   return true;
 }
 
@@ -233,14 +359,7 @@ bool XlsxBook::AddSummaryRow(const std::vector<XlsxCell>& cells, std::string& er
     error = "the workbook is not open";
     return false;
   }
-  State& s = *state_;
-  for (size_t c = 0; c < cells.size(); ++c) {
-    if (const lxw_error err = WriteCell(s.summary, s.summaryRows, static_cast<lxw_col_t>(c), cells[c], nullptr)) {
-      error = Problem("cannot write the summary", err);
-      return false;
-    }
-  }
-  ++s.summaryRows;
+  state_->summary.emplace_back(std::string(), cells);
   return true;
 }
 
@@ -250,8 +369,10 @@ bool XlsxBook::Close(std::string& error) {
     return false;
   }
   State& s = *state_;
-  worksheet_autofilter(s.sheet, 0, 0, s.rows - 1, s.columns - 1);
-  worksheet_set_column(s.summary, 0, 0, 24, nullptr);
+  EndSheet();
+  if (!WriteSummary(error)) {
+    return false;
+  }
   LibraryComplaints complaints;
   const lxw_error err = workbook_close(s.book);  // frees the book, whatever the outcome
   s.book = nullptr;
@@ -275,15 +396,22 @@ struct XlsxBook::State {};
 bool XlsxBook::Available() {
   return false;
 }
-XlsxBook::XlsxBook() = default;
+XlsxBook::XlsxBook(uint32_t sheetRows) : sheetRows_(sheetRows) {}
 XlsxBook::~XlsxBook() = default;
+bool XlsxBook::StartSheet(std::string&) {
+  return false;
+}
+void XlsxBook::EndSheet() {}
+bool XlsxBook::WriteSummary(std::string&) {
+  return false;
+}
 
 bool XlsxBook::Open(const std::string&, const std::string&, const std::vector<std::string>&, const std::string&,
                     std::string& error) {
   error = "this inspector was built without libxlsxwriter";
   return false;
 }
-bool XlsxBook::AddRow(const std::vector<XlsxCell>&, bool, std::string& error) {
+bool XlsxBook::AddRow(const std::vector<XlsxCell>&, bool, std::string& error, std::string*) {
   error = "this inspector was built without libxlsxwriter";
   return false;
 }

@@ -46,6 +46,14 @@ std::vector<size_t> ReportedFields(bool golden, bool limits) {
   return fields;
 }
 
+size_t ColumnCount(const FieldDesc& field) {
+  return field.kind == FieldKind::kInts ? kIntsColumns : 1;
+}
+
+std::string ColumnName(const FieldDesc& field, size_t column) {
+  return field.kind == FieldKind::kInts ? field.path + "." + std::to_string(column) : field.path;
+}
+
 const Schema& TheSchema() {
   static const Schema schema = BuildSchema();
   return schema;

@@ -223,6 +223,13 @@ struct FieldDesc {
   const char* call = "";   // the interface call that answers it, where the label is not the call
 };
 
+// The CSV and XLSX columns of a field: one, but a kInts field has one number column per
+// element it may hold (`checksum.answers.0`, `checksum.answers.1`: the first answer and
+// the one after a -1), empty where it holds fewer.
+inline constexpr size_t kIntsColumns = 2;
+size_t ColumnCount(const FieldDesc& field);
+std::string ColumnName(const FieldDesc& field, size_t column);
+
 // The fields in order; the golden comparison's come last, from `goldenBegin`.
 struct Schema {
   std::vector<FieldDesc> fields;

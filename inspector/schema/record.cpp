@@ -1,6 +1,8 @@
 // Records made by walking the field list over an inspection.
 #include "inspector/schema/record.h"
 
+#include <stdlib.h>
+
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -93,6 +95,22 @@ Status Record::status() const {
   if (s == StatusName(Status::kUnusable)) return Status::kUnusable;
   if (s == StatusName(Status::kTimedOut)) return Status::kTimedOut;
   return Status::kCrashed;
+}
+
+bool IntsElement(const FieldValue& value, size_t column, long long& number) {
+  if (!value.present) {
+    return false;
+  }
+  size_t at = 0;
+  for (size_t k = 0; k < column && at != std::string::npos; ++k) {
+    at = value.text.find(' ', at);
+    at = at == std::string::npos ? at : at + 1;
+  }
+  if (at == std::string::npos || at >= value.text.size()) {
+    return false;
+  }
+  number = strtoll(value.text.c_str() + at, nullptr, 10);
+  return true;
 }
 
 Record MakeRecord(const Inspection& in) {

@@ -24,6 +24,9 @@ struct Record {
   Status status() const;
 };
 
+// Element `column` of a kInts value; false when it holds fewer (or is not there).
+bool IntsElement(const FieldValue& value, size_t column, long long& number);
+
 // The record of an inspection, or of a file that could not be inspected.
 Record MakeRecord(const Inspection& in);
 Record FailedRecord(const std::string& file, Status status, const std::string& error);

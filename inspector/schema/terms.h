@@ -18,7 +18,7 @@ enum class FieldKind : uint8_t {
   kFNumber,  // a float, the shortest text that reads back as the same value
   kText,     // a string
   kBytes,    // a byte string as lowercase hex without separators
-  kInts,     // numbers of varying count: a JSON array, one CSV cell separated by spaces
+  kInts,     // up to kIntsColumns numbers: a JSON array, a number column each in CSV and XLSX
   kNames,    // field paths of varying count: the golden comparison's differing fields
 };
 

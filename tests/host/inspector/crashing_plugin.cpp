@@ -3,7 +3,8 @@
 // that one bad image ends only its own inspection: 0xCC aborts, 0xC7 exits with
 // status 7, 0xCE hangs, and 0xCF prints to its stdout (as a chatty plug-in might).
 // Built again with CRASHING_PLUGIN_FAULT, it does not survive its own loading:
-// 1 aborts in its constructor, 2 gets SIGSEGV in GetSpec, 3 calls exit(3) in GetParam.
+// 1 aborts in its constructor, 2 gets SIGSEGV in GetSpec, 3 calls exit(3) in GetParam;
+// or it never gets to the end of it: 4 hangs in its constructor, 5 in GetSpec.
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -66,6 +67,10 @@ const std::shared_ptr<HalCamera::IImagingParam> g_param = std::make_shared<HalCa
 __attribute__((constructor)) void AbortWhileLoading() {
   abort();
 }
+#elif CRASHING_PLUGIN_FAULT == 4
+__attribute__((constructor)) void HangWhileLoading() {
+  for (;;) pause();
+}
 #endif
 
 }  // namespace
@@ -73,6 +78,8 @@ __attribute__((constructor)) void AbortWhileLoading() {
 extern "C" void GetSpec(std::shared_ptr<HalCamera::ISensorSpec>& spec) {
 #if CRASHING_PLUGIN_FAULT == 2
   raise(SIGSEGV);
+#elif CRASHING_PLUGIN_FAULT == 5
+  for (;;) pause();
 #endif
   spec = g_spec;
 }

@@ -1,5 +1,6 @@
-// The inspector's plug-in loader against plug-ins that do not survive their own load:
-// each is one line of error, and the inspector goes on to load a good one.
+// The inspector's plug-in loader against plug-ins that do not survive their own load or
+// never finish it: each is one line of error (a hang within the time limit), and the
+// inspector goes on to load a good one.
 #include "inspector/host/plugin_loader.h"
 
 #include <gtest/gtest.h>
@@ -41,29 +42,38 @@ bool Matches(const std::string& error, const std::string& expected) {
   return error.rfind(expected, 0) == 0;
 }
 
+// Time enough for a sanitizer's report of a crash on a busy machine; a hang is stopped
+// after half a second.
+constexpr int kAmple = 60000;
+constexpr int kShort = 500;
+
 TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
   const struct {
     const char* what;
     const char* path;
+    int timeoutMs;
     const char* error;
   } cases[] = {
-      {"abort in its constructor", PLUGIN_FAULT_1, "the plug-in crashed while loading: signal 6 (Aborted)"},
-      {"SIGSEGV in GetSpec", PLUGIN_FAULT_2, SEGV_IN_GETSPEC},
-      {"exit(3) in GetParam", PLUGIN_FAULT_3, "the plug-in ended the process in GetParam (exit status 3)"},
-      {"not a plug-in", PLATFORM_PATH, "not a camera-module plug-in: symbol GetSpec not found"},
-      {"no file", "/nonexistent/plugin.so", "cannot load plug-in: no such file"},
+      {"abort in its constructor", PLUGIN_FAULT_1, kAmple, "the plug-in crashed while loading: signal 6 (Aborted)"},
+      {"SIGSEGV in GetSpec", PLUGIN_FAULT_2, kAmple, SEGV_IN_GETSPEC},
+      {"exit(3) in GetParam", PLUGIN_FAULT_3, kAmple, "the plug-in ended the process in GetParam (exit status 3)"},
+      {"a hang in its constructor", PLUGIN_FAULT_4, kShort,
+       "the plug-in took longer than 0.5 s while loading and was stopped"},
+      {"a hang in GetSpec", PLUGIN_FAULT_5, kShort, "the plug-in took longer than 0.5 s in GetSpec and was stopped"},
+      {"not a plug-in", PLATFORM_PATH, kAmple, "not a camera-module plug-in: symbol GetSpec not found"},
+      {"no file", "/nonexistent/plugin.so", kAmple, "cannot load plug-in: no such file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Plugin plugin;
     std::string error;
-    EXPECT_FALSE(LoadPlugin(c.path, 0, plugin, error));
+    EXPECT_FALSE(LoadPlugin(c.path, 0, c.timeoutMs, plugin, error));
     EXPECT_TRUE(Matches(error, c.error)) << error;
     EXPECT_EQ(plugin.handle, nullptr);  // the failing plug-in never entered this process
   }
   Plugin plugin;
   std::string error;
-  ASSERT_TRUE(LoadPlugin(CAM_PLUGIN_PATH, 0, plugin, error)) << error;
+  ASSERT_TRUE(LoadPlugin(CAM_PLUGIN_PATH, 0, kAmple, plugin, error)) << error;
   EXPECT_NE(plugin.handle, nullptr);
   EXPECT_TRUE(plugin.sensor);
   EXPECT_TRUE(plugin.param);
@@ -72,8 +82,8 @@ TEST(PluginLoader, APluginThatDiesWhileLoadingIsAnError) {
 
 TEST(PluginLoader, ProbeAloneLeavesTheProcessUntouched) {
   std::string error;
-  EXPECT_TRUE(ProbePlugin(CAM_PLUGIN_PATH, error)) << error;
-  EXPECT_FALSE(ProbePlugin(PLUGIN_FAULT_2, error));
+  EXPECT_TRUE(ProbePlugin(CAM_PLUGIN_PATH, 0, error)) << error;
+  EXPECT_FALSE(ProbePlugin(PLUGIN_FAULT_2, 0, error));
   EXPECT_TRUE(Matches(error, SEGV_IN_GETSPEC)) << error;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of k418qmz-inspect.
 
-Usage: test_inspector.py INSPECTOR PLUGIN PLATFORM_LIBRARY CRASHING_PLUGIN [unittest options]
+Usage: test_inspector.py INSPECTOR PLUGIN PLATFORM_LIBRARY CRASHING_PLUGIN HANG_LOADING HANG_IN_GETSPEC
+       [unittest options]
 
 Expected values come from the sample generator (tools/gen_sample_otp.py), not from
 the inspector's output.
@@ -13,8 +14,10 @@ import json
 import os
 import random
 import re
+import resource
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -31,7 +34,7 @@ sys.path.insert(0, TOOLS)
 sys.dont_write_bytecode = True  # keep the source tree clean
 import gen_sample_otp as sample  # noqa: E402
 
-INSPECTOR = PLUGIN = PLATFORM = CRASHING_PLUGIN = None
+INSPECTOR = PLUGIN = PLATFORM = CRASHING_PLUGIN = HANG_LOADING = HANG_IN_GETSPEC = None
 SANITIZER_MARKS = ("Sanitizer", "runtime error:", "LeakSanitizer")
 
 
@@ -615,7 +618,7 @@ class Csv(BatchCase):
         lens = expected_lens_positions()
         expected = {
             "status": "ok", "error": "", "built_in": "false",
-            "form": "host-record", "file_size": "57432", "checksum.verdict": "pass", "checksum.answers": "0",
+            "form": "host-record", "file_size": "57432", "checksum.verdict": "pass", "checksum.answers.0": "0", "checksum.answers.1": "",
             "checksum.module_id": str(sample.MODULE_ID), "checksum.vendor_id": str(sample.VENDOR_ID),
             "checksum.stored": str(sample.checksum(image)), "checksum.image_sum": str(sample.checksum(image)),
             "eeprom.present": "true", "module_sn.text": sample.MODULE_SN.decode(),
@@ -643,8 +646,9 @@ class Csv(BatchCase):
                              "virtual_va.entries.%d.code" % i: str(code)})
         self.assertEqual({k: r[k] for k in expected}, expected)
         self.assertEqual(rows[1]["sun_detect.state"], "0")
-        # A text cell beginning with '-' is kept from being read as a formula.
-        self.assertEqual((rows[2]["checksum.verdict"], rows[2]["checksum.answers"]), ("fail", "'-1 4"))
+        # Both answers of a first failure, each a number cell (no formula guard for a number).
+        self.assertEqual((rows[2]["checksum.verdict"], rows[2]["checksum.answers.0"], rows[2]["checksum.answers.1"]),
+                         ("fail", "-1", "4"))
         self.assertNotIn("golden.differences", header)
 
     def test_raw_dump_leaves_no_cell_out(self):
@@ -702,7 +706,8 @@ class Csv(BatchCase):
         self.assertEqual(len(documented), len(set(documented)), "each column documented once")
 
     def test_json_flattened_by_the_documented_rule_is_the_csv(self):
-        """Keys joined by '.', list elements by index, the two varying lists one cell."""
+        """Keys joined by '.', list elements by index; the checksum answers two columns, an answer
+        not given an empty cell; the golden comparison's names one cell."""
         images = varied_images(40, seed=11) + [b"\x01", bytes(0xE058), b"\xFF" * 0xE000]
         files = self.write_images(images)
         golden = self.write("golden.bin", sample.build_image())
@@ -723,8 +728,9 @@ class Csv(BatchCase):
                     return "'" + text if text[:1] in ("=", "+", "-", "@", "\t", "\r") else text
 
                 def flatten(value, path, out):
-                    if path in ("checksum.answers",):
-                        out[path] = text_cell(" ".join(cell(v) for v in value))
+                    if path == "checksum.answers":
+                        for i in range(2):
+                            out["%s.%d" % (path, i)] = cell(value[i] if value is not None and i < len(value) else None)
                     elif path == "golden.fields":
                         out[path] = " ".join(f["name"] for f in value)
                     elif isinstance(value, str) and not re.fullmatch(r"-?\d+(\.\d*)?(e[-+]?\d+)?", value):
@@ -804,10 +810,9 @@ class FileLists(BatchCase):
     def test_directory_and_lists_equal_the_arguments(self):
         directory = os.path.join(self.tmp, "dumps")
         files = self.write_images(varied_images(30, seed=7), directory, pattern="dump-%02d.bin")
-        # Not inspected: a dot file, a subdirectory, a FIFO.
+        # Not inspected: a dot file, a subdirectory (a FIFO is a row: see Hostile).
         self.write("dumps/.hidden", b"not an image")
         os.makedirs(os.path.join(directory, "sub"))
-        os.mkfifo(os.path.join(directory, "fifo"))
         shuffled = list(files)
         random.Random(3).shuffle(shuffled)
         listing = self.write("list.txt", "".join(p + "\n" for p in shuffled).encode())
@@ -847,55 +852,51 @@ class FileLists(BatchCase):
                 for needle in needles:
                     self.assertIn(needle, result.stderr)
 
-    def test_fifo_is_read_like_a_file(self):
-        fifo = self.path("image.fifo")
-        os.mkfifo(fifo)
-
-        def feed():
-            with open(fifo, "wb") as f:
-                f.write(sample.build_image())
-
-        writer = threading.Thread(target=feed)
-        writer.start()
-        try:
-            reports, summary = self.inspect_json(fifo)
-        finally:
-            writer.join(timeout=60)
-        self.assertEqual((reports[0]["file"], reports[0]["form"]), (fifo, "host-record"))
-        self.assertEqual(reports[0]["checksum"]["verdict"], "pass")
-        self.assertEqual(summary["images"], 1)
-
-
     def test_file_spoiled_after_its_check_is_named_when_its_turn_comes(self):
-        # Two jobs, two tasks in flight each: the two hanging images (from FIFOs) hold
-        # both workers while the spoiled file is checked and queued behind the first of
-        # them, and the parent opening the last FIFO shows the check is done. The file is
-        # spoiled then; its worker reads it only when its hanging image has timed out.
+        # Two jobs, two tasks in flight each: the two hanging images hold both workers
+        # while the spoiled file is checked and queued behind the first of them, and the
+        # parent reading the last image from standard input shows the check is done. The
+        # file is spoiled then; its worker reads it only when its hanging image has timed out.
         hang = b"\xCE" + bytes(0xE057)
-        holds = [self.path("hold%d.fifo" % i) for i in range(2)]
+        holds = [self.write("hold%d.bin" % i, hang) for i in range(2)]
         spoiled = self.write("spoiled.bin", sample.build_image())
-        later = self.path("later.fifo")
-        for fifo in holds + [later]:
-            os.mkfifo(fifo)
         proc = subprocess.Popen([INSPECTOR, "--json", "--jobs", "2", "--timeout", "3", "--plugin", CRASHING_PLUGIN,
-                                 *holds, spoiled, later], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                 *holds, spoiled, "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
         try:
-            for fifo in holds:
-                with open(fifo, "wb") as f:
-                    f.write(hang)
-            with open(later, "wb") as f:  # opens once the inspector reads it: the file is checked
-                os.truncate(spoiled, 0)
-                f.write(sample.build_image())
-            out, err = proc.communicate(timeout=120)
+            self.wait_reading_stdin(proc.pid)
+            os.truncate(spoiled, 0)
+            out, err = proc.communicate(input=sample.build_image(), timeout=120)
         finally:
             proc.kill()
         self.assertEqual(proc.returncode, 2, err)
         objects = [json.loads(line) for line in lines(out.decode())]
         self.assertEqual([(o["file"], o["status"]) for o in objects[:-1]],
-                         [(holds[0], "timed-out"), (holds[1], "timed-out"), (spoiled, "unusable"), (later, "ok")])
+                         [(holds[0], "timed-out"), (holds[1], "timed-out"), (spoiled, "unusable"),
+                          ("standard input", "ok")])
         self.assertEqual(problems(err.decode()), ["k418qmz-inspect: %s: %s" % (o["file"], o["error"]) for o in objects[:3]])
         self.assertEqual(objects[2]["error"], "empty file, not an OTP image")
         self.assertEqual((objects[-1]["summary"]["images"], objects[-1]["summary"]["aborted"]), (4, 3))
+
+    def wait_reading_stdin(self, pid):
+        """Until process `pid` waits in a read of its standard input (through any descriptor
+        of the same pipe; x86-64 and aarch64 system call numbers)."""
+        read = {"x86_64": 0, "aarch64": 63}.get(os.uname().machine)
+        if read is None:
+            self.skipTest("no read system call number known for %s" % os.uname().machine)
+        stdin = os.readlink("/proc/%d/fd/0" % pid)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            with open("/proc/%d/syscall" % pid) as f:
+                fields = f.read().split()
+            if len(fields) > 1 and fields[0] == str(read):
+                try:
+                    if os.readlink("/proc/%d/fd/%d" % (pid, int(fields[1], 16))) == stdin:
+                        return
+                except OSError:
+                    pass
+            time.sleep(0.01)
+        self.fail("the inspector never read its standard input")
 
 
 class GoldenComparison(BatchCase):
@@ -1183,10 +1184,13 @@ VARYING_LISTS = ("checksum.answers", "golden.fields")
 
 
 def json_leaves(value, path="", out=None):
-    """A JSON report's leaves by their CSV column name; the two lists of varying length
-    are one leaf each."""
+    """A JSON report's leaves by their CSV column name; the checksum answers two columns
+    (an answer not given: None), the golden comparison's list one leaf."""
     out = {} if out is None else out
-    if isinstance(value, dict) and path not in VARYING_LISTS:
+    if path == "checksum.answers":
+        for i in range(2):
+            out["%s.%d" % (path, i)] = value[i] if value is not None and i < len(value) else None
+    elif isinstance(value, dict) and path not in VARYING_LISTS:
         for key, v in value.items():
             json_leaves(v, path + "." + key if path else key, out)
     elif isinstance(value, list) and path not in VARYING_LISTS:
@@ -1206,8 +1210,6 @@ def expected_cell(path, value):
         return "n", value
     if isinstance(value, FloatText):
         return "n", float(value)
-    if path == "checksum.answers":
-        return "s", " ".join(str(v) for v in value)
     if path == "golden.fields":
         return "s", " ".join(f["name"] for f in value)
     return "s", value
@@ -1379,6 +1381,35 @@ class ProductionLine(BatchCase):
         self.assertEqual(problems(result.stderr), ["k418qmz-inspect: %s: %s" % (hang, rows[1]["error"])])
         self.assertIn("longer than 1 s", rows[1]["error"])
 
+    def test_timeout_takes_fractions_of_a_second(self):
+        hang = self.write("hang.bin", b"\xCE" + bytes(0xE057))
+        good = self.write("good.bin", sample.build_image())
+        for seconds in ("0.5", "0.001", ".25", "2."):
+            with self.subTest(seconds=seconds):
+                started = time.monotonic()
+                result = run("--csv", "--timeout", seconds, "--plugin", CRASHING_PLUGIN, hang)
+                self.assertLess(time.monotonic() - started, 30)
+                if seconds == "0.001" and result.returncode == 2:
+                    # The load of the plug-in is under the limit too, and may overrun it.
+                    self.assertEqual(lines(result.stderr), ["k418qmz-inspect: %s: the plug-in took longer than 0.001 s "
+                                                            "while loading and was stopped" % CRASHING_PLUGIN])
+                    continue
+                self.assertEqual(result.returncode, 1, result.stderr)
+                row = list(csv.DictReader(io.StringIO(result.stdout, newline="")))[0]
+                self.assertEqual(row["status"], "timed-out")
+                self.assertEqual(row["error"], "the inspection took longer than %s s and was stopped"
+                                 % ("%g" % float(seconds)))
+        for seconds in ("86400", "0", " +3", "86400.000"):
+            with self.subTest(accepted=seconds):
+                self.assertEqual(run("--timeout", seconds, good).returncode, 0)
+        for seconds in ("-1", "86400.001", "1e3", "0x10", "inf", "nan", ".", "", "1,5", "1s", "1 "):
+            with self.subTest(refused=seconds):
+                result = run("--timeout", seconds, good)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(lines(result.stderr),
+                                 ["k418qmz-inspect: --timeout: '%s' is not a number of seconds (0 to 86400)" % seconds])
+
     def test_plugin_stdout_goes_to_stderr_tagged(self):
         chatty = self.write("chatty.bin", b"\xCF" + bytes(0xE057))
         for form, args in FORMS:
@@ -1411,8 +1442,9 @@ class ProductionLine(BatchCase):
             for form, args in (("csv", ["--csv"]), ("json", ["--json"])):
                 with self.subTest(signal=sig.name, form=form):
                     out = self.path("out-%s-%s" % (sig.name, form))
+                    book = self.path("out-%s-%s.xlsx" % (sig.name, form))
                     with open(out, "wb") as f:
-                        proc = subprocess.Popen([INSPECTOR, *args, "--jobs", "2", *files], stdout=f,
+                        proc = subprocess.Popen([INSPECTOR, *args, "--xlsx", book, "--jobs", "2", *files], stdout=f,
                                                 stderr=subprocess.PIPE)
                         deadline = time.monotonic() + 60
                         while os.path.getsize(out) < 20000 and time.monotonic() < deadline:
@@ -1432,6 +1464,12 @@ class ProductionLine(BatchCase):
                         for record in records:
                             json.loads(record)
                     self.assertIn("stopped by", err.decode())
+                    # The workbook too: a valid file of the rows reported, and the summary so far.
+                    sheets = Hostile.read_workbook(self, book)
+                    self.assertEqual(list(sheets), ["images", "summary"])
+                    reported = len(records) - 1 if form == "csv" else len(records)
+                    self.assertEqual(len(sheets["images"]) - 1, reported)
+                    self.assertEqual(dict(sheets["summary"])["images"], reported)
 
     def test_formula_looking_text_is_neutralised_in_csv_and_text_in_xlsx(self):
         serial = b"=HYPERLINK(\"x\")" + b"0" * 15
@@ -1468,6 +1506,8 @@ print(json.dumps({"header": header, "row": [v if not isinstance(v, float) else r
         self.assertEqual(kind["module_sn.text"], "s")  # a string, never a formula
         self.assertEqual((cell["module_sn.length"], kind["module_sn.length"]), (30, "n"))
         self.assertEqual(kind["module_sn.hex"], "s")
+        self.assertEqual((cell["checksum.answers.0"], kind["checksum.answers.0"]), (0, "n"))
+        self.assertIsNone(cell["checksum.answers.1"])
         self.assertEqual(cell["status"], "ok")
         self.assertEqual(got["freeze"], "A2")
         self.assertTrue(got["filter"])
@@ -1535,6 +1575,185 @@ print(json.dumps({"header": header, "row": [v if not isinstance(v, float) else r
                                  ["k418qmz-inspect: Summary: 2 images, checksum passed 2, failed 0, not checked 0"])
 
 
+class Hostile(BatchCase):
+    """The machine, the files or the plug-in misbehave: every file still gets a row with its
+    true status, nothing waits without bound, the exit status names the real cause and
+    every output is a valid file."""
+
+    def test_an_xlsx_path_that_cannot_be_created_is_refused_before_the_run(self):
+        good = self.write("good.bin", sample.build_image())
+        cases = [
+            ("no such folder", self.path("none/lot.xlsx"), "No such file or directory"),
+            ("a file where a folder should be", os.path.join(good, "lot.xlsx"), "Not a directory"),
+            ("a folder", self.empty_dir(), "Is a directory"),
+        ]
+        for name, book, reason in cases:
+            with self.subTest(name):
+                result = run("--csv", "--xlsx", book, good)
+                self.assertClean(result)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")  # not even the header: nothing ran
+                self.assertEqual(lines(result.stderr), ["k418qmz-inspect: %s: cannot create: %s" % (book, reason)])
+
+    def special_files(self):
+        """Files that are not regular, each (path, the reason its row gives)."""
+        fifo = self.path("image.fifo")
+        os.mkfifo(fifo)  # nobody writes it: opening it to read would wait for ever
+        sock = self.path("image.sock")
+        listening = socket.socket(socket.AF_UNIX)
+        listening.bind(sock)
+        self.addCleanup(listening.close)
+        return [(fifo, "is a FIFO, not a regular file"), ("/dev/zero", "is a character device, not a regular file"),
+                ("/dev/null", "is a character device, not a regular file"), (sock, "is a socket, not a regular file")]
+
+    def test_files_that_are_not_regular_are_unusable_rows_without_a_wait(self):
+        good = self.write("good.bin", sample.build_image())
+        for path, reason in self.special_files():
+            # As an argument, in a list, and found in a directory (through a link there).
+            directory = self.empty_dir("dir-" + os.path.basename(path))
+            shutil.copy(good, os.path.join(directory, "a.bin"))
+            os.symlink(path, os.path.join(directory, "b.bin"))
+            listing = self.write("list-" + os.path.basename(path), (path + "\n" + good + "\n").encode())
+            for where, args, expected in (
+                    ("argument", [path, good], [(path, reason), (good, "")]),
+                    ("list", ["--files-from", listing], [(path, reason), (good, "")]),
+                    ("directory", [directory], [(os.path.join(directory, "a.bin"), ""),
+                                                (os.path.join(directory, "b.bin"), reason)])):
+                with self.subTest(file=path, where=where):
+                    result = subprocess.run([INSPECTOR, "--csv", "--timeout", "5", *args], capture_output=True,
+                                            text=True, timeout=30)
+                    self.assertClean(result)
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                    self.assertEqual([(r["file"], r["error"]) for r in rows], expected)
+                    self.assertEqual([r["status"] for r in rows], ["unusable" if e else "ok" for _, e in expected])
+                    self.assertEqual(problems(result.stderr), ["k418qmz-inspect: %s: %s" % (p, e) for p, e in expected if e])
+        # Standard input is read whatever it is.
+        with open(good, "rb") as f:
+            result = subprocess.run([INSPECTOR, "--csv", "-"], stdin=f, capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_too_few_descriptors_is_the_inspectors_problem_never_a_crash(self):
+        # ulimit -n 32 with 15 jobs: the inspector fits its workers to what it may open.
+        good = self.write("good.bin", sample.build_image())
+        listing = self.write("list.txt", ((good + "\n") * 3000).encode())
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (32, 32))
+
+        for args in (["--jobs", "15"], ["--jobs", "15", "--xlsx", self.path("lot.xlsx"), "--plot", self.path("p.svg")]):
+            with self.subTest(args=args):
+                result = subprocess.run([INSPECTOR, "--csv", *args, "--files-from", listing], capture_output=True,
+                                        text=True, timeout=300, preexec_fn=limit)
+                self.assertClean(result)
+                self.assertNotIn("crashed", result.stderr)
+                self.assertEqual(result.returncode, 0, result.stderr[-500:])
+                rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+                self.assertEqual(len(rows), 3000)
+                self.assertEqual({r["status"] for r in rows}, {"ok"})
+                notes = problems(result.stderr)
+                self.assertEqual(len(notes), 1, notes)
+                self.assertRegex(notes[0], r"^k418qmz-inspect: \d+ jobs at a time, not 15: too few file descriptors "
+                                           r"\(at most 32 open files\)$")
+        # So few that not one image can be inspected: one line and a status of its own.
+        result = subprocess.run([INSPECTOR, "--csv", good], capture_output=True, text=True, timeout=60,
+                                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (6, 6)))
+        self.assertClean(result)
+        self.assertEqual(result.returncode, 5, result.stderr)
+        self.assertNotIn("crashed", result.stdout + result.stderr)
+        err = lines(result.stderr)
+        self.assertEqual(len(err), 1, err)
+        self.assertIn("Too many open files", err[0])
+        self.assertIn("the inspector ran out of", err[0])
+
+    def test_a_plugin_that_hangs_while_loading_is_stopped_after_the_timeout(self):
+        good = self.write("good.bin", sample.build_image())
+        for plugin, when in ((HANG_LOADING, "while loading"), (HANG_IN_GETSPEC, "in GetSpec")):
+            with self.subTest(when=when):
+                started = time.monotonic()
+                result = subprocess.run([INSPECTOR, "--csv", "--timeout", "1", "--plugin", plugin, good],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertLess(time.monotonic() - started, 20)
+                self.assertClean(result)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(lines(result.stderr), ["k418qmz-inspect: %s: the plug-in took longer than 1 s %s "
+                                                        "and was stopped" % (plugin, when)])
+
+    def test_a_signal_while_a_write_waits_on_a_full_pipe_ends_on_a_whole_row(self):
+        files = self.write_images(varied_images(200, seed=9))
+        write = {"x86_64": 1, "aarch64": 64}.get(os.uname().machine)
+        if write is None:
+            self.skipTest("no write system call number known for %s" % os.uname().machine)
+        for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            with self.subTest(signal=sig.name):
+                book = self.path("lot-%s.xlsx" % sig.name)
+                proc = subprocess.Popen([INSPECTOR, "--csv", "--xlsx", book, "--jobs", "2", *files],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    # Nobody reads: the pipe fills, and the inspector waits in a write to it.
+                    deadline = time.monotonic() + 60
+                    blocked = False
+                    while not blocked and time.monotonic() < deadline:
+                        with open("/proc/%d/syscall" % proc.pid) as f:
+                            fields = f.read().split()
+                        blocked = len(fields) > 1 and fields[:2] == [str(write), "0x1"]
+                        time.sleep(0.01)
+                    self.assertTrue(blocked, "the inspector never waited on its full output")
+                    proc.send_signal(sig)  # to the inspector alone
+                    time.sleep(0.2)  # the signal lands while the write still waits
+                    out, err = proc.communicate(timeout=60)
+                finally:
+                    proc.kill()
+                err = err.decode()
+                self.assertEqual(proc.returncode, status, err[-300:])
+                self.assertNotIn("Interrupted system call", err)
+                self.assertIn("stopped by", err)
+                data = out.decode()
+                self.assertTrue(data.endswith("\n"), data[-100:])
+                rows = list(csv.reader(io.StringIO(data, newline="")))
+                self.assertGreater(len(rows), 2)
+                self.assertLess(len(rows), 201)
+                self.assertEqual({len(r) for r in rows}, {len(rows[0])})
+                sheets = self.read_workbook(book)
+                self.assertEqual(len(sheets["images"]), len(rows))  # the same rows, header included
+
+    def read_workbook(self, book):
+        """Every sheet of `book` as openpyxl reads it: {name: [[values of a row], ...]}."""
+        script = """
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps({ws.title: [[c.value for c in row] for row in ws.iter_rows()] for ws in wb.worksheets}))
+"""
+        result = subprocess.run(["/usr/bin/python3", "-c", script, book], capture_output=True, text=True, timeout=120)
+        if result.returncode != 0 and "No module named 'openpyxl'" in result.stderr:
+            self.skipTest("python3-openpyxl is missing: tools/install_deps.sh installs it")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout)
+
+    def test_a_name_longer_than_a_cell_holds_is_cut_in_the_workbook_only(self):
+        good = self.write("good.bin", sample.build_image())
+        long_name = self.path("x" * 40000 + ".bin")
+        listing = self.write("list.txt", (good + "\n" + long_name + "\n").encode())
+        book = self.path("lot.xlsx")
+        result = run("--csv", "--xlsx", book, "--files-from", listing)
+        self.assertClean(result)
+        self.assertEqual(result.returncode, 2, result.stderr[-300:])  # the long name is no file
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertEqual([(r["file"], r["status"]) for r in rows], [(good, "ok"), (long_name, "unusable")])
+        sheets = self.read_workbook(book)
+        self.assertEqual(list(sheets), ["images", "summary"])
+        header, *cells = sheets["images"]
+        self.assertEqual([c[header.index("status")] for c in cells], ["ok", "unusable"])
+        cut = cells[1][header.index("file")]
+        self.assertEqual(len(cut), 32767)
+        self.assertIn("[\u2026 %d characters cut \u2026]" % len(long_name), cut)
+        self.assertEqual((cut[:len(self.tmp)], cut[-8:]), (self.tmp, "xxxx.bin"))  # both ends kept
+        notes = [line for line in problems(result.stderr) if "characters, cut" in line]
+        self.assertEqual(notes, ["k418qmz-inspect: %s: the cell of column file in row 3 of sheet images holds %d "
+                                 "characters, cut to the 32767 a cell holds" % (book, len(long_name))])
+
+
 class OptionForms(BatchCase):
     """getopt_long: --name=value, abbreviations, options after images, '--'."""
 
@@ -1584,9 +1803,10 @@ class HostLogging(InspectorCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
-    INSPECTOR, PLUGIN, PLATFORM, CRASHING_PLUGIN = (os.path.abspath(p) for p in sys.argv[1:5])
+    INSPECTOR, PLUGIN, PLATFORM, CRASHING_PLUGIN, HANG_LOADING, HANG_IN_GETSPEC = (
+        os.path.abspath(p) for p in sys.argv[1:7])
     shards = int(os.environ.get("GTEST_TOTAL_SHARDS", "1"))
     if shards > 1:
         # One shard of the tests, as a GoogleTest program runs one (cmake/run_shards.sh):
@@ -1601,4 +1821,4 @@ if __name__ == "__main__":
         mine = unittest.TestSuite(everything[index::shards])
         result = unittest.TextTestRunner(verbosity=2).run(mine)
         sys.exit(0 if result.wasSuccessful() else 1)
-    unittest.main(argv=[sys.argv[0]] + sys.argv[5:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[7:], verbosity=2)

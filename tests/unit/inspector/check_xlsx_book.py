@@ -3,7 +3,11 @@
 would see it: cell types and values, the frozen header, the autofilter, the fill of the
 failing row, the summary sheet.
 
-Usage: check_xlsx_book.py SAMPLE_PROGRAM OUT.xlsx   (exit 77: skipped, no openpyxl)
+And the one it writes past a worksheet's limits (lowered to three rows a sheet): the rows
+go on in sheets of the same columns, the summary after them, and the cell longer than a
+cell holds is cut in its middle with a marker.
+
+Usage: check_xlsx_book.py SAMPLE_PROGRAM OUT.xlsx LIMITS.xlsx   (exit 77: skipped, no openpyxl)
 """
 import subprocess
 import sys
@@ -15,8 +19,8 @@ except ImportError:
           % sys.executable, file=sys.stderr)
     sys.exit(77)
 
-program, path = sys.argv[1:3]
-subprocess.run([program, path], check=True)
+program, path, limits = sys.argv[1:4]
+notes = subprocess.run([program, path, limits], check=True, capture_output=True, text=True).stdout
 
 book = openpyxl.load_workbook(path)
 failures = []
@@ -71,6 +75,31 @@ summary = book["summary"]
 expect("summary", [[c.value for c in row] for row in summary.iter_rows()],
        [["images", 3], ["checksum failed", 1], ["golden", "golden.bin"]])
 expect("summary value types", [row[1].data_type for row in summary.iter_rows()], ["n", "n", "s"])
+
+book = openpyxl.load_workbook(limits)
+expect("limits: sheets", book.sheetnames, ["lot", "lot 2", "lot 3", "lot 4", "summary"])
+rows = []
+for name in book.sheetnames[:-1]:
+    sheet = book[name]
+    expect("%s: header" % name, [c.value for c in sheet[1]], ["n", "text"])
+    expect("%s: frozen pane" % name, sheet.freeze_panes, "A2")
+    expect("%s: autofilter" % name, sheet.auto_filter.ref, "A1:B%d" % sheet.max_row)
+    expect("%s: rows" % name, sheet.max_row <= 3, True)
+    for row in sheet.iter_rows(min_row=2):
+        rows.append((row[0].value, row[1].value, row[0].fill.fill_type == "solid"))
+expect("limits: every row once, in order", [r[0] for r in rows], [1, 2, 3, 4, 5, 6, 7])
+expect("limits: the failing row filled", [r[2] for r in rows], [n == 5 for n in range(1, 8)])
+expect("limits: short texts whole", [r[1] for r in rows if r[0] != 4], ["row %d" % n for n in (1, 2, 3, 5, 6, 7)])
+long = rows[3][1]
+marker = "[\u2026 40000 characters cut \u2026]"
+expect("limits: the long cell's length", len(long), 32767)
+expect("limits: its marker", marker in long, True)
+expect("limits: its ends", (long[0], long[-1]), ("<", ">"))
+head, _, tail = long.partition(marker)
+expect("limits: cut in the middle", abs(len(head) - len(tail)) <= 1, True)
+expect("limits: the note", notes,
+       "the cell of column text in row 3 of sheet lot 2 holds 40000 characters, cut to the 32767 a cell holds\n")
+expect("limits: summary", [[c.value for c in row] for row in book["summary"].iter_rows()], [["images", 7]])
 
 if failures:
     print("\n".join(failures), file=sys.stderr)

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -64,14 +67,26 @@ TEST_F(Tree, DirectoryRowsInByteOrderWithTheirProblems) {
   Link("a.bin", "alias.bin");
   Dir("sub");
   File("sub/z.bin");
+  // Files that are not regular: rows of their own, never opened (no writer, no wait).
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  Link("/dev/null", "null.bin");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sockPath = Path("sock");
+  ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+  memcpy(address.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   const Names flat = Collect({root_}, false);
+  close(sock);
   EXPECT_EQ(flat,
             (Names{"B.bin", "a.bin", "alias.bin", "b.bin",
                    "big.bin: size 57345 bytes (0xE001) is neither a host record (57432 bytes, 0xE058) nor a raw "
                    "EEPROM dump (1 to 57344 bytes, at most 0xE000)",
-                   "dangling.bin: dangling symbolic link", "loop1: symbolic link: Too many levels of symbolic links",
-                   "loop2: symbolic link: Too many levels of symbolic links"}));
+                   "dangling.bin: dangling symbolic link", "fifo: is a FIFO, not a regular file",
+                   "loop1: symbolic link: Too many levels of symbolic links",
+                   "loop2: symbolic link: Too many levels of symbolic links",
+                   "null.bin: is a character device, not a regular file", "sock: is a socket, not a regular file"}));
 }
 
 TEST_F(Tree, RecursiveWalksSubdirectoriesInPlace) {

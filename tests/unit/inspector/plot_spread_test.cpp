@@ -167,21 +167,69 @@ TEST(SpreadLabels, PlacedWithoutOverlap) {
   }
 }
 
-TEST(SpreadLabels, FitKeepsTheEnd) {
+TEST(SpreadLabels, SharedPartsOfALotsNames) {
+  const struct {
+    std::vector<std::string> names;
+    size_t prefix, suffix;
+  } cases[] = {
+      {{"LOT42-0001-OUT-AF2.bin", "LOT42-0002-OUT-AF2.bin", "LOT42-0013-OUT-AF2.bin"}, 8, 12},
+      {{"m1.bin"}, 6, 0},                  // one name: nothing left to tell apart
+      {{"ab", "abab"}, 2, 0},              // never overlapping in the shortest
+      {{"x\xC3\xA9", "x\xC3\xA8"}, 1, 0},  // whole characters: not half an é
+      {{"\xC3\xA9x", "\xC2\xA9x"}, 0, 1},
+      {{"a.bin", "b.bin", "c.bin"}, 0, 4},
+  };
+  for (const auto& c : cases) {
+    const SharedParts shared = SharedNameParts(c.names);
+    EXPECT_EQ(shared.prefix, c.prefix) << c.names[0];
+    EXPECT_EQ(shared.suffix, c.suffix) << c.names[0];
+  }
+}
+
+TEST(SpreadLabels, FitKeepsWhatTellsNamesApart) {
+  const SharedParts line{9, 12};  // "LOT42-000", "-OUT-AF2.bin"
   const struct {
     const char* text;
     size_t maxChars;
+    SharedParts shared;
     const char* fitted;
   } cases[] = {
-      {"m000142.bin", 14, "m000142.bin"},
-      {"m000142.bin", 11, "m000142.bin"},
-      {"LOT42-module-000142.bin", 12, "\xE2\x80\xA6-000142.bin"},
-      {"caf\xC3\xA9-0001.bin", 11, "\xE2\x80\xA6\xC3\xA9-0001.bin"},  // é kept whole
-      {"abc", 1, "\xE2\x80\xA6"},
-      {"abc", 0, ""},
+      {"m000142.bin", 14, {}, "m000142.bin"},
+      {"m000142.bin", 11, {}, "m000142.bin"},
+      // The lot: the ends are the same in every name, the number in the middle.
+      {"LOT42-0001-OUT-AF2.bin", 12, line,
+       "\xE2\x80\xA6"
+       "2-0001-OUT\xE2\x80\xA6"},
+      {"LOT42-0002-OUT-AF2.bin", 12, line,
+       "\xE2\x80\xA6"
+       "2-0002-OUT\xE2\x80\xA6"},
+      {"LOT42-0002-OUT-AF2.bin", 20, line, "LOT42-0002-OUT-AF2.\xE2\x80\xA6"},
+      {"LOT42-0002-OUT-AF2.bin", 3, line,
+       "\xE2\x80\xA6"
+       "2\xE2\x80\xA6"},
+      // Nothing shared (or all of it): cut in the middle, both ends kept.
+      {"LOT42-module-000142.bin",
+       12,
+       {},
+       "LOT42\xE2\x80\xA6"
+       "42.bin"},
+      {"caf\xC3\xA9-0001.bin",
+       11,
+       {},
+       "caf\xC3\xA9-\xE2\x80\xA6"
+       "1.bin"},  // é kept whole
+      // The distinct part alone too long: its start and its end.
+      {"LOT-station-07-part-000142.bin",
+       12,
+       {4, 4},
+       "\xE2\x80\xA6"
+       "stat\xE2\x80\xA6"
+       "00142\xE2\x80\xA6"},
+      {"abc", 1, {}, "\xE2\x80\xA6"},
+      {"abc", 0, {}, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FitLabel(c.text, c.maxChars), c.fitted) << c.text;
+    EXPECT_EQ(FitLabel(c.text, c.maxChars, c.shared), c.fitted) << c.text << " " << c.maxChars;
   }
 }
 
@@ -231,12 +279,28 @@ TEST(SpreadPlot, SaysWhatItShows) {
   const std::string svg = Svg(points, &golden);
   EXPECT_EQ(Count(svg, "class=\"outlier\""), 2u);
   EXPECT_EQ(Count(svg, ">m500.bin 700<"), 1u);
-  EXPECT_EQ(Count(svg, "lot/caf\\xE9\\x1B.bin"), 2u);  // data-file, title
-  EXPECT_EQ(Count(svg, "\\x1B.bin</text>"), 1u);       // its label, cut to the column
+  EXPECT_EQ(Count(svg, "lot/caf\\xE9\\x1B.bin"), 2u);                // data-file, title
+  EXPECT_EQ(Count(svg, ">caf\\xE9\\x1B.b\xE2\x80\xA6</text>"), 1u);  // its label, cut to the column
   EXPECT_EQ(Count(svg, ">no spread<"), 9u);
   EXPECT_EQ(Count(svg, "(no spread"), 0u);
   EXPECT_EQ(Count(svg, "class=\"golden-value\""), 10u);
   EXPECT_EQ(Count(svg, ">545</text>"), 1u);  // the golden value beside its line
+}
+
+// Long names that differ in the middle only: every outlier's label shows its own number.
+TEST(SpreadPlot, LabelsOfLongNamesStayApart) {
+  std::vector<SpreadPoint> points = Lot(200);
+  for (size_t i = 0; i < points.size(); ++i) {
+    points[i].label = "dumps/LOT42-" + std::to_string(1000 + i) + "-OUT-STATION-07-AF2.bin";
+  }
+  for (size_t i : {17, 42, 99}) points[i].vaCode[0] = static_cast<uint16_t>(700 + i);
+  const std::string svg = Svg(points, nullptr);
+  EXPECT_EQ(Count(svg, "class=\"outlier-name\""), 3u);
+  for (const char* number : {"1017", "1042", "1099"}) {
+    const size_t at = svg.find(std::string(number), svg.find("class=\"outlier-name\""));
+    ASSERT_NE(at, std::string::npos) << number;
+    EXPECT_EQ(svg.rfind("<text", at), svg.rfind("<text class=\"outlier-name\"", at)) << number;
+  }
 }
 
 TEST(SpreadPlot, AWriteFailureHasItsReason) {

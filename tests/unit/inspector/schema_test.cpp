@@ -21,8 +21,9 @@ namespace inspector {
 namespace {
 
 // A JSON Lines object flattened by the README's rule: keys joined by '.', list
-// elements by index, the two varying lists one cell each, a text a spreadsheet would
-// take for a formula with a leading quote. Values keep their text.
+// elements by index, the checksum answers two columns (an answer not given, or none,
+// empty), the golden comparison's names one cell, a text a spreadsheet would take for
+// a formula with a leading quote. Values keep their text.
 class Flattener {
  public:
   explicit Flattener(const std::string& text) : s_(text) {}
@@ -56,16 +57,23 @@ class Flattener {
         Value(path + "." + std::to_string(i));
       }
       ++at_;
-      if (path == "checksum.answers" || path == "golden.fields") {
+      if (path == "checksum.answers") {
+        // Two number columns, the answer not given an empty cell.
+        out_.resize(std::min(out_.size(), before + 2));
+        while (out_.size() < before + 2) {
+          out_.emplace_back(path + "." + std::to_string(out_.size() - before), std::string());
+        }
+      }
+      if (path == "golden.fields") {
         std::string joined;
         for (size_t k = before; k < out_.size(); ++k) {
           const bool isName = out_[k].first.size() >= 5 && out_[k].first.rfind(".name") == out_[k].first.size() - 5;
-          if (path == "checksum.answers" || isName) {
+          if (isName) {
             joined += (joined.empty() ? "" : " ") + out_[k].second;
           }
         }
         out_.resize(before);
-        out_.emplace_back(path, path == "checksum.answers" ? SpreadsheetSafe(joined) : joined);
+        out_.emplace_back(path, joined);
       }
     } else if (c == '"') {
       out_.emplace_back(path, SpreadsheetSafe(String()));
@@ -73,7 +81,12 @@ class Flattener {
       const size_t end = s_.find_first_of(",}]", at_);
       std::string word = s_.substr(at_, end - at_);
       at_ = end;
-      out_.emplace_back(path, word == "null" ? std::string() : word);
+      if (path == "checksum.answers" && word == "null") {
+        out_.emplace_back(path + ".0", std::string());
+        out_.emplace_back(path + ".1", std::string());
+      } else {
+        out_.emplace_back(path, word == "null" ? std::string() : word);
+      }
     }
   }
   std::string String() {

@@ -37,11 +37,20 @@ TEST(XlsxBook, FailuresAreReported) {
     EXPECT_EQ(error.rfind("cannot write the workbook: No space left on device (", 0), 0u) << error;
   }
   {
-    XlsxBook book;
-    ASSERT_TRUE(book.Open("/nonexistent-dir/lot.xlsx", "lot", {"a"}, "summary", error)) << error;
-    EXPECT_FALSE(book.Close(error));
-    EXPECT_EQ(error.rfind("cannot write the workbook: ", 0), 0u) << error;
-    EXPECT_EQ(error.rfind("cannot write the workbook: No such file or directory (", 0), 0u) << error;
+    XlsxBook book;  // refused when opened, before any row is written
+    EXPECT_FALSE(book.Open("/nonexistent-dir/lot.xlsx", "lot", {"a"}, "summary", error));
+    EXPECT_EQ(error, "cannot create: No such file or directory");
+    EXPECT_FALSE(book.Open("/tmp", "lot", {"a"}, "summary", error));
+    EXPECT_EQ(error, "cannot create: Is a directory");
+  }
+  {
+    XlsxBook book;  // the check leaves no empty file behind
+    const std::string path = "/tmp/xlsx-book-test-checked-" + std::to_string(getpid()) + ".xlsx";
+    ASSERT_TRUE(book.Open(path, "lot", {"a"}, "summary", error)) << error;
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    ASSERT_TRUE(book.Close(error)) << error;
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    unlink(path.c_str());
   }
   {
     XlsxBook book;
