@@ -6,10 +6,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "hal/otp_image.h"
 #include "inspector/exit_status.h"
+#include "inspector/gate/lot_gate.h"
+#include "inspector/gate/schema_catalogue.h"
 #include "inspector/inputs/image_file.h"
 #include "inspector/inputs/sample_image.h"
 #include "inspector/lot/lot.h"
@@ -127,6 +130,17 @@ int main(int argc, char** argv) {
   if (const int status = CheckDescriptors(); status >= 0) {
     return status;
   }
+  // The rules are checked before anything is loaded or inspected.
+  std::unique_ptr<gate::LotGate> gate;
+  if (!options.limits.empty()) {
+    gate::RuleSet rules;
+    std::string error;
+    if (!gate::ReadRules(options.limits, gate::SchemaCatalogue(), !options.golden.empty(), rules, error)) {
+      Say(error);
+      return kExitBadInput;
+    }
+    gate = std::make_unique<gate::LotGate>(std::move(rules), gate::SchemaCatalogue());
+  }
   Plugin plugin;
   if (const int status = LoadThePlugin(options, plugin); status >= 0) {
     return status;
@@ -140,7 +154,16 @@ int main(int argc, char** argv) {
       return status;
     }
   }
-  Lot lot(plugin, options, options.golden.empty() ? nullptr : &golden);
+  if (gate != nullptr) {
+    // The relative limits from the golden image's values.
+    const gate::RecordReader goldenValues(golden);
+    std::string error;
+    if (!gate->Resolve(options.golden.empty() ? nullptr : &goldenValues, error)) {
+      Say(error);
+      return kExitBadInput;
+    }
+  }
+  Lot lot(plugin, options, options.golden.empty() ? nullptr : &golden, gate.get());
   if (const int status = lot.OpenOutputs(); status >= 0) {
     return status;
   }

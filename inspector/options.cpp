@@ -51,10 +51,11 @@ const char kNotes[] =
     "\n"
     "Exit status: 0 every image inspected (whatever its checksum), 1 the plug-in failed\n"
     "or timed out while inspecting an image, 2 bad usage or an unusable file or plug-in,\n"
-    "3 with --check: every image inspected, but some failed its checksum or differs from\n"
-    "the golden image, 4 an output could not be written (the run stops at once),\n"
-    "5 the inspector ran out of file descriptors, processes or memory,\n"
-    "130/143 stopped by SIGINT/SIGTERM (every output ends after a whole record).\n";
+    "3 with --check: every image inspected, but some failed its checksum, broke a rule\n"
+    "of --limits or (without --limits) differs from the golden image, 4 an output\n"
+    "could not be written (the run stops at once), 5 the inspector ran out of file\n"
+    "descriptors, processes or memory, 130/143 stopped by SIGINT/SIGTERM (every output\n"
+    "ends after a whole record).\n";
 
 bool ParseInt(const std::string& text, int& value) {
   if (text.empty()) {
@@ -184,8 +185,16 @@ const std::vector<OptionSpec>& OptionTable() {
       {"xlsx", 0, "FILE.xlsx",
        "also write a spreadsheet of the same columns, typed\ncells, failing rows highlighted, and a summary sheet",
        Text{&Options::xlsx}},
+      {"limits", 0, "FILE",
+       "check every image against the tolerance rules in FILE\n(CSV: field,lower,upper,pattern,required) and give the\n"
+       "lot's capability (n, mean, s, min, max, Cp, Cpk) per rule",
+       Text{&Options::limits}},
+      {"report", 0, "FILE.html",
+       "also write the lot as one self-contained web page: counts,\ncapability, spread plots, the images that failed",
+       Text{&Options::report}},
       {"check", 0, nullptr,
-       "exit 3 when some image failed its checksum or differs\nfrom the golden image (a gate for line scripts)",
+       "exit 3 when some image failed its checksum, broke a rule\nof --limits or, without --limits, differs from the\n"
+       "golden image (a gate for line scripts)",
        Flag{&Options::check}},
       {"timeout", 0, "SECONDS",
        "stop an image's inspection after SECONDS (default 10,\n0: no limit; fractions too: 0.5); its report says\n"

@@ -25,6 +25,8 @@ struct Options {
   int logLevel = 0;
   std::string plot;
   std::string outliers;
+  std::string limits;  // the tolerance rules' file
+  std::string report;  // the lot page (HTML)
   std::string writeSample;
   bool version = false;
   std::vector<std::string> images;

@@ -38,6 +38,8 @@ if [ "$scope" != build ]; then
   # The inspector's --xlsx output, and the reader its test checks it with.
   want libxlsxwriter-dev exists /usr/include/xlsxwriter.h
   want python3-openpyxl /usr/bin/python3 -c 'import openpyxl'
+  # The browser the inspector's lot page (--report) is opened in by its test, headless.
+  want chromium have chromium
   # The benchmark's peers.
   want libstb-dev exists /usr/include/stb/stb_sprintf.h
   want libfmt-dev exists /usr/include/fmt/format.h

@@ -3,14 +3,16 @@
 
 #include <errno.h>
 
+#include "inspector/gate/apply.h"
 #include "inspector/host/inspection.h"
 #include "inspector/lot/handover.h"
 #include "inspector/schema/golden.h"
 
 namespace inspector {
 
-ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden) {
-  return [&plugin, &options, writer, golden](const std::string& task, std::string& payload) {
+ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden,
+                      const gate::LotGate* gate) {
+  return [&plugin, &options, writer, golden, gate](const std::string& task, std::string& payload) {
     ImageRef ref;
     if (!RefOf(task, ref)) {
       return false;
@@ -32,6 +34,9 @@ ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writ
       record = MakeRecord(inspection);
       if (golden != nullptr) {
         CompareWithGolden(record, *golden);
+      }
+      if (gate != nullptr) {
+        gate::ApplyLimits(record, *gate);
       }
     }
     std::string rendered;

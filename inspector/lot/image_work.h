@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "inspector/gate/lot_gate.h"
 #include "inspector/host/plugin_loader.h"
 #include "inspector/inputs/image_list.h"
 #include "inspector/lot/batch.h"
@@ -12,9 +13,11 @@
 
 namespace inspector {
 
-// One image in its child: inspected, compared with the golden (if any), rendered by
-// `writer` (if any), handed back as the child's payload.
-ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden);
+// One image in its child: inspected, compared with the golden (if any), checked against
+// the tolerance rules of `gate` (if any), rendered by `writer` (if any), handed back as
+// the child's payload.
+ChildWork InspectEach(Plugin& plugin, const Options& options, ReportWriter* writer, const Record* golden,
+                      const gate::LotGate* gate = nullptr);
 
 // The name an input file goes by in messages.
 std::string LabelOf(const ImageRef& ref);

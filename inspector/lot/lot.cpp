@@ -24,6 +24,7 @@
 #include "inspector/plot/spread.h"
 #include "inspector/process/resources.h"
 #include "inspector/report/xlsx.h"
+#include "inspector/gate/schema_catalogue.h"
 #include "inspector/schema/golden.h"
 
 namespace inspector {
@@ -67,12 +68,12 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden) {
   return status;
 }
 
-Lot::Lot(Plugin& plugin, const Options& options, const Record* golden)
-    : plugin_(plugin), options_(options), golden_(golden), progress_(stderr, 0, false) {}
+Lot::Lot(Plugin& plugin, const Options& options, const Record* golden, gate::LotGate* gate)
+    : plugin_(plugin), options_(options), golden_(golden), gate_(gate), progress_(stderr, 0, false) {}
 
 Lot::~Lot() {
   SetProgressLine(nullptr);
-  for (FILE* file : {plot_, outliers_}) {
+  for (FILE* file : {plot_, outliers_, page_}) {
     if (file != nullptr) {
       (void)fclose(file);  // only on a run that already ends with an error of its own
     }
@@ -96,21 +97,29 @@ int Lot::OpenOutputs() {
   }
   if (!options_.xlsx.empty()) {
     std::string error;
-    xlsx_ = OpenXlsxWriter(options_.xlsx, golden_, error);
+    xlsx_ = OpenXlsxWriter(options_.xlsx, golden_, gate_ != nullptr, error);
     if (xlsx_ == nullptr) {
       Say(options_.xlsx + ": " + error);
       return kExitBadInput;
     }
   }
+  if (!options_.report.empty()) {
+    page_ = fopen(options_.report.c_str(), "we");
+    if (page_ == nullptr) {
+      Say(options_.report + ": cannot create: " + strerror(errno));
+      return kExitBadInput;
+    }
+    if (gate_ != nullptr) gate_->KeepValues();
+  }
   const OutputForm form = options_.csv ? OutputForm::kCsv : options_.json ? OutputForm::kJson : OutputForm::kText;
-  writer_ = MakeWriter(form, golden_);
+  writer_ = MakeWriter(form, golden_, gate_ != nullptr);
   return -1;
 }
 
 int Lot::StartWorkers() {
   const int jobs = options_.jobs > 0 ? std::min(options_.jobs, kMaxJobs) : std::min(DefaultJobs(), kMaxJobs);
-  const size_t started =
-      batch_.Start(BatchOptions{jobs, options_.timeoutMs}, InspectEach(plugin_, options_, writer_.get(), golden_));
+  const size_t started = batch_.Start(BatchOptions{jobs, options_.timeoutMs},
+                                      InspectEach(plugin_, options_, writer_.get(), golden_, gate_));
   if (started == 0) {
     Say(batch_.shortfall());
     return kExitOutOfResources;
@@ -138,6 +147,8 @@ int Lot::GatherImages() {
     return kExitBadInput;
   }
   summary_.golden = golden_ != nullptr;
+  summary_.limits = gate_ != nullptr;
+  if (gate_ != nullptr) summary_.rulesFile = gate_->rules().file;
   progress_ = Progress::ForStderr(images_.total());
   SetProgressLine(&progress_);
   return -1;
@@ -173,6 +184,12 @@ bool Lot::Take(size_t index, ImageOutcome& outcome) {
   const std::string name = LabelOf(ref);
   PassOnChildOutput(name, outcome);
   summary_.Count(record);
+  if (gate_ != nullptr && record.status() == Status::kOk) {
+    gate_->Count(gate::RecordReader(record), record[Field("limits.failures")].number != 0);
+  }
+  if (page_ != nullptr) {
+    pageOfLot_.Add(record);
+  }
   if (record.status() != Status::kOk) {
     Say(name + ": " + record[Field("error")].text);
     status_ = std::max(status_, record.status() == Status::kUnusable ? kExitBadInput : kExitPluginFailed);
@@ -236,6 +253,9 @@ int Lot::EndEarly(int status, const std::string& why) {
   if (fflush(stdout) != 0 && errno != EPIPE) {
     Say(std::string("standard output: cannot write: ") + strerror(errno));
   }
+  if (gate_ != nullptr) {
+    summary_.capability = gate_->Rows();  // of the images so far, for the workbook and the page
+  }
   if (outliers_ != nullptr) {
     const std::string list = OutlierList(spread_);
     const bool written = fwrite(list.data(), 1, list.size(), outliers_) == list.size();
@@ -248,7 +268,10 @@ int Lot::EndEarly(int status, const std::string& why) {
     // One image: its curve is there already, once reported; else the spread so far.
     if (images_.total() > 1 || !curveDrawn_) {
       const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
-      plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr) || plotFailed_;
+      std::string why;
+      plotFailed_ =
+          !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr, why, SpreadLimits()) ||
+          plotFailed_;
     }
     if (fclose(plot_) != 0 || plotFailed_) {
       Say(options_.plot + ": cannot write: " + strerror(errno));
@@ -263,6 +286,9 @@ int Lot::EndEarly(int status, const std::string& why) {
       Say(options_.xlsx + ": " + error);
     }
     xlsx_.reset();
+  }
+  if (page_ != nullptr) {
+    WritePage();  // of the images so far, as every other output ends after a whole record
   }
   Say(why + SummaryLine(summary_));
   return status;
@@ -280,21 +306,57 @@ void Lot::WriteOutliers() {
   }
 }
 
+void Lot::WritePage() {
+  if (gate_ != nullptr) {
+    summary_.capability = gate_->Rows();
+  }
+  const std::string html = pageOfLot_.Html(summary_, gate_, golden_ != nullptr ? (*golden_)[Field("file")].text : "");
+  const bool written = fwrite(html.data(), 1, html.size(), page_) == html.size();
+  const int writeErrno = errno;
+  const bool closed = fclose(page_) == 0;
+  page_ = nullptr;
+  if (!written || !closed) {
+    EndByOutputFailure(options_.report, !written ? writeErrno : errno);
+  }
+}
+
+// The limits of the rules, for the spread plot's columns.
+std::vector<SpreadLimit> Lot::SpreadLimits() const {
+  std::vector<SpreadLimit> limits;
+  if (gate_ != nullptr) {
+    for (const gate::CapabilityRow& row : gate_->Rows()) limits.push_back({row.field, row.lower, row.upper});
+  }
+  return limits;
+}
+
+// The picture at the end: the spread of several images (one image's curve was drawn
+// as it came), with the limits of the rules on its columns.
+void Lot::ClosePlot() {
+  if (images_.total() > 1) {
+    const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
+    std::string why;
+    plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr, why, SpreadLimits());
+    plotErrno_ = errno;
+  }
+  const bool closed = fclose(plot_) == 0;
+  plot_ = nullptr;
+  if (!closed || plotFailed_) {
+    EndByOutputFailure(options_.plot, plotFailed_ ? plotErrno_ : errno);
+  }
+}
+
 int Lot::Summarise() {
   if (outliers_ != nullptr) {
     WriteOutliers();
   }
   if (plot_ != nullptr) {
-    if (images_.total() > 1) {
-      const SpreadPoint goldenPoint = golden_ != nullptr ? SpreadPointOf(*golden_) : SpreadPoint();
-      plotFailed_ = !WriteSpreadPlot(plot_, spread_, golden_ != nullptr ? &goldenPoint : nullptr);
-      plotErrno_ = errno;
-    }
-    const bool closed = fclose(plot_) == 0;
-    plot_ = nullptr;
-    if (!closed || plotFailed_) {
-      EndByOutputFailure(options_.plot, plotFailed_ ? plotErrno_ : errno);
-    }
+    ClosePlot();
+  }
+  if (gate_ != nullptr) {
+    summary_.capability = gate_->Rows();
+  }
+  if (page_ != nullptr) {
+    WritePage();
   }
   std::string text;
   writer_->Summary(summary_, text);
@@ -310,7 +372,10 @@ int Lot::Summarise() {
     }
   }
   ToStderr(std::string(kProgram) + ": " + SummaryLine(summary_) + "\n");
-  const bool someFailed = summary_.failed != 0 || (golden_ != nullptr && summary_.goldenDifferent != 0);
+  // With rules the tolerances are the gate: a serial differs from the golden's on every
+  // module, so an exact difference alone fails nothing then.
+  const bool someFailed = summary_.failed != 0 || summary_.brokeRule != 0 ||
+                          (gate_ == nullptr && golden_ != nullptr && summary_.goldenDifferent != 0);
   if (status_ == kExitOk && options_.check && someFailed) {
     return kExitCheckFailed;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "inspector/gate/lot_gate.h"
+#include "inspector/gate/page_of_lot.h"
 #include "inspector/lot/batch.h"
 #include "inspector/lot/output.h"
 #include "inspector/inputs/image_source.h"
@@ -27,7 +29,8 @@ int InspectGolden(Plugin& plugin, const Options& options, Record& golden);
 class Lot {
  public:
   // `golden`: its record when the lot is compared with one (kept alive by the caller).
-  Lot(Plugin& plugin, const Options& options, const Record* golden);
+  // `gate`: the tolerance rules with --limits, their checks made (null without).
+  Lot(Plugin& plugin, const Options& options, const Record* golden, gate::LotGate* gate = nullptr);
   Lot(const Lot&) = delete;
   Lot& operator=(const Lot&) = delete;
   ~Lot();
@@ -53,10 +56,16 @@ class Lot {
   void WriteOutliers();
   int EndEarly(int status, const std::string& why);
   int Summarise();
+  void WritePage();
+  void ClosePlot();
+  std::vector<SpreadLimit> SpreadLimits() const;
 
   Plugin& plugin_;
   const Options& options_;
   const Record* golden_;
+  gate::LotGate* gate_;
+  FILE* page_ = nullptr;  // --report
+  gate::PageOfLot pageOfLot_;
   std::unique_ptr<ReportWriter> writer_;
   std::unique_ptr<ReportWriter> xlsx_;
   FILE* plot_ = nullptr;

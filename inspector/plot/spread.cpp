@@ -54,7 +54,18 @@ struct Column {
   std::vector<size_t> image;   // index into the points, per value
   bool hasGolden = false;
   double golden = 0;
+  std::vector<std::pair<bool, double>> limits;  // (upper, value) of the rules on the column
 };
+
+void AddLimits(std::vector<Column>& columns, const std::vector<SpreadLimit>& limits) {
+  for (Column& col : columns) {
+    for (const SpreadLimit& l : limits) {
+      if (l.column != col.name) continue;
+      if (l.lower) col.limits.emplace_back(false, *l.lower);
+      if (l.upper) col.limits.emplace_back(true, *l.upper);
+    }
+  }
+}
 
 // The columns of the picture, filled from the points.
 void BuildColumns(const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::vector<Column>& va,
@@ -130,6 +141,32 @@ double PanelScale(const std::vector<Column>& columns, const std::vector<SpreadSt
   return magnitude;
 }
 
+// The limits of the rules on a column: a red line across it with its name at the left,
+// or, beyond the panel's scale, a mark at the edge saying where it lies.
+void DrawLimits(SvgOut& out, const PanelGeometry& g, const Column& col, const SpreadStats& s, double cx,
+                std::vector<std::pair<double, double>>& reserved) {
+  const double left = cx - g.width / 2 + 4;
+  for (const auto& [upper, value] : col.limits) {
+    const char* name = upper ? "USL" : "LSL";
+    const double deviation = value - s.median;
+    if (std::fabs(deviation) <= g.scale) {
+      const double y = g.Y(deviation);
+      const double baseline = upper ? y - 3 : y + 11;
+      out.Printf("<line class=\"limit\" data-value=\"%g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", value,
+                 left, y, cx + g.width / 2 - 4, y);
+      out.Printf("<text class=\"limit-value\" x=\"%.2f\" y=\"%.2f\">%s %s</text>\n", left, baseline, name,
+                 ValueText(value).c_str());
+      reserved.push_back({std::min(y, baseline) - 10, std::max(y, baseline) + 1});
+    } else {
+      // Off the scale: at the edge it lies beyond, with an arrow pointing to it.
+      const double y = deviation > 0 ? g.plotTop + 10 : g.plotBottom - 3;
+      out.Printf("<text class=\"limit-value off-scale\" data-value=\"%g\" x=\"%.2f\" y=\"%.2f\">%s %s %s</text>\n",
+                 value, left, y, name, ValueText(value).c_str(), deviation > 0 ? "&#8593;" : "&#8595;");
+      reserved.push_back({y - 10, y + 1});
+    }
+  }
+}
+
 // The box, whiskers, median, "no spread" and the golden line of a column; returns the
 // bands the labels keep clear of.
 std::vector<std::pair<double, double>> DrawBox(SvgOut& out, const PanelGeometry& g, const Column& col,
@@ -165,6 +202,7 @@ std::vector<std::pair<double, double>> DrawBox(SvgOut& out, const PanelGeometry&
                cx + g.width / 2 - 2, baseline, ValueText(col.golden).c_str());
     reserved.push_back({std::min(gy, baseline) - 10, std::max(gy, baseline) + 1});
   }
+  DrawLimits(out, g, col, s, cx, reserved);
   return reserved;
 }
 
@@ -323,11 +361,13 @@ std::string OutlierList(const std::vector<SpreadPoint>& points) {
   return list;
 }
 
-bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden,
-                     std::string& error) {
+bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error,
+                     const std::vector<SpreadLimit>& limits) {
   std::vector<Column> va;
   std::vector<Column> af;
   BuildColumns(points, golden, va, af);
+  AddLimits(va, limits);
+  AddLimits(af, limits);
   bool anySpread = false;
   for (const std::vector<Column>* panel : {&va, &af}) {
     for (const Column& col : *panel) {
@@ -342,6 +382,8 @@ bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const S
            ".outlier-name{fill:#d9480f;font-size:10px;paint-order:stroke;stroke:#fff;stroke-width:3px}"
            ".golden{stroke:#b8860b;stroke-width:2;stroke-dasharray:5 3}"
            ".golden-value{fill:#8a6508;font-size:10px;paint-order:stroke;stroke:#fff;stroke-width:3px}"
+           ".limit{stroke:#c00018;stroke-width:1.5}"
+           ".limit-value{fill:#c00018;font-size:10px;paint-order:stroke;stroke:#fff;stroke-width:3px}"
            ".note{fill:#555;font-size:11px}",
            "K418QMZ batch: spread of " + std::to_string(points.size()) + " images");
   out.Printf("<text x=\"80\" y=\"26\" font-size=\"15\">Spread across %zu images%s%s</text>\n", points.size(),
@@ -349,8 +391,9 @@ bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const S
              anySpread || points.empty() ? "" : " (no spread: all images agree)");
   out.Printf(
       "<text class=\"note\" x=\"80\" y=\"%.0f\">Box: the middle half of the images, line: median, whiskers: the "
-      "bulk of the images%s.</text>\n",
-      kHeight - 18, golden != nullptr ? "; dashed: the golden image, its value at the right" : "");
+      "bulk of the images%s%s.</text>\n",
+      kHeight - 18, golden != nullptr ? "; dashed: the golden image, its value at the right" : "",
+      limits.empty() ? "" : "; red lines: the limits of the rules (LSL, USL)");
   out.Printf(
       "<text class=\"note\" x=\"80\" y=\"%.0f\">Red: outliers, beyond max(%g median deviations, %g steps) from "
       "the median and a gap as wide from the bulk (a step: %g for codes, %g for lens positions), named where there "

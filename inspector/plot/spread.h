@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,11 +43,20 @@ std::vector<SpreadOutlier> FindSpreadOutliers(const std::vector<SpreadPoint>& po
 // only those it has room for.
 std::string OutlierList(const std::vector<SpreadPoint>& points);
 
+// A tolerance rule's limits on one of the plot's columns (named as the CSV column).
+struct SpreadLimit {
+  std::string column;
+  std::optional<double> lower, upper;
+};
+
 // Several images: the spread of the six virtual-aperture codes and of the autofocus
-// lens positions, outliers marked and named. `golden` (may be null) is drawn as a line.
+// lens positions, outliers marked and named. `golden` (may be null) is drawn as a line,
+// each of `limits` as a red line in its column (at the panel's edge, marked, when it
+// lies beyond the scale the values need).
 // A failed write gives its reason, e.g. "No space left on device" (the stream is
 // flushed here; closing it stays with the caller).
-bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error);
+bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden, std::string& error,
+                     const std::vector<SpreadLimit>& limits = {});
 bool WriteSpreadPlot(FILE* file, const std::vector<SpreadPoint>& points, const SpreadPoint* golden);
 
 }  // namespace inspector

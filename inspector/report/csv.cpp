@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "inspector/report/csv.h"
 #include "inspector/report/writer.h"
@@ -23,16 +24,13 @@ void IntsCells(std::string& line, const FieldValue& v) {
 
 class CsvWriter : public ReportWriter {
  public:
-  explicit CsvWriter(const Record* golden) {
-    const Schema& schema = TheSchema();
-    count_ = golden != nullptr ? schema.fields.size() : schema.goldenBegin;
-  }
+  CsvWriter(const Record* golden, bool limits) : fields_(ReportedFields(golden != nullptr, limits)) {}
 
   void Begin(std::string& header) override {
     const Schema& schema = TheSchema();
-    for (size_t i = 0; i < count_; ++i) {
+    for (const size_t i : fields_) {
       for (size_t k = 0; k < ColumnCount(schema.fields[i]); ++k) {
-        if (i + k != 0) header += ',';
+        if (i != fields_.front() || k != 0) header += ',';
         WriteCsvCell(header, ColumnName(schema.fields[i], k));
       }
     }
@@ -41,8 +39,8 @@ class CsvWriter : public ReportWriter {
 
   void Image(const Record& record, std::string& line_) override {
     const Schema& schema = TheSchema();
-    for (size_t i = 0; i < count_; ++i) {
-      if (i != 0) line_ += ',';
+    for (const size_t i : fields_) {
+      if (i != fields_.front()) line_ += ',';
       const FieldValue& v = record.values[i];
       if (schema.fields[i].kind == FieldKind::kInts) {
         IntsCells(line_, v);
@@ -69,7 +67,7 @@ class CsvWriter : public ReportWriter {
   void Summary(const inspector::Summary&, std::string&) override {}
 
  private:
-  size_t count_ = 0;
+  std::vector<size_t> fields_;
 };
 
 }  // namespace
@@ -96,8 +94,8 @@ void WriteCsvCell(std::string& line, std::string_view text) {
   line += '"';
 }
 
-std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden) {
-  return std::make_unique<CsvWriter>(golden);
+std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden, bool limits) {
+  return std::make_unique<CsvWriter>(golden, limits);
 }
 
 }  // namespace inspector

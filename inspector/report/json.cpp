@@ -3,6 +3,7 @@
 // it is worked out once per run.
 #include <math.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdio.h>
 
@@ -93,30 +94,42 @@ void Scalar(std::string& out, FieldKind kind, const FieldValue& v) {
       for (char c : v.text) out += c == ' ' ? ',' : c;
       out += ']';
       break;
+    case FieldKind::kNames: {
+      out += '[';
+      for (size_t at = 0; at < v.text.size();) {
+        const size_t end = std::min(v.text.find(' ', at), v.text.size());
+        if (at != 0) out += ',';
+        WriteJsonString(out, std::string_view(v.text).substr(at, end - at));
+        at = end + 1;
+      }
+      out += ']';
+      break;
+    }
     case FieldKind::kText:
-    case FieldKind::kBytes:
-    case FieldKind::kNames: WriteJsonString(out, v.text); break;
+    case FieldKind::kBytes: WriteJsonString(out, v.text); break;
   }
 }
 
 class JsonWriter : public ReportWriter {
  public:
-  explicit JsonWriter(const Record* golden) : golden_(golden) {
+  JsonWriter(const Record* golden, bool limits) : golden_(golden), fields_(ReportedFields(golden != nullptr, limits)) {
     const Schema& schema = TheSchema();
-    count_ = golden != nullptr ? schema.fields.size() : schema.goldenBegin;
-    for (size_t i = 0; i < count_; ++i) {
-      between_.push_back(Between(i == 0 ? nullptr : &schema.fields[i - 1], schema.fields[i]));
+    const FieldDesc* prev = nullptr;
+    for (const size_t i : fields_) {
+      between_.push_back(Between(prev, schema.fields[i]));
+      prev = &schema.fields[i];
     }
-    end_ = Closing(schema.fields[count_ - 1]);
+    end_ = Closing(*prev);
   }
 
   void Image(const Record& record, std::string& line) override {
     const Schema& schema = TheSchema();
     std::string& line_ = line;
-    for (size_t i = 0; i < count_; ++i) {
-      line_ += between_[i];
+    for (size_t k = 0; k < fields_.size(); ++k) {
+      const size_t i = fields_[k];
+      line_ += between_[k];
       const FieldKind kind = schema.fields[i].kind;
-      if (kind == FieldKind::kNames && record.values[i].present && golden_ != nullptr) {
+      if (i == Field("golden.fields").index && record.values[i].present && golden_ != nullptr) {
         Details(record, line);
       } else {
         Scalar(line_, kind, record.values[i]);
@@ -141,6 +154,10 @@ class JsonWriter : public ReportWriter {
     if (s.golden) {
       field("golden_identical", s.goldenIdentical);
       field("golden_different", s.goldenDifferent);
+    }
+    if (s.limits) {
+      field("limits_broken", s.brokeRule);
+      out += ",\"capability\":" + gate::CapabilityJson(s.capability);
     }
     out += "}}\n";
   }
@@ -176,7 +193,7 @@ class JsonWriter : public ReportWriter {
   }
 
   const Record* golden_;
-  size_t count_ = 0;
+  std::vector<size_t> fields_;
   std::vector<std::string> between_;
   std::string end_;
 };
@@ -208,8 +225,8 @@ void WriteJsonString(std::string& out, std::string_view value) {
   out += '"';
 }
 
-std::unique_ptr<ReportWriter> MakeJsonWriter(const Record* golden) {
-  return std::make_unique<JsonWriter>(golden);
+std::unique_ptr<ReportWriter> MakeJsonWriter(const Record* golden, bool limits) {
+  return std::make_unique<JsonWriter>(golden, limits);
 }
 
 }  // namespace inspector

@@ -34,6 +34,9 @@ void Summary::Count(const Record& record) {
   if (golden) {
     ++(record[Field("golden.identical")].number != 0 ? goldenIdentical : goldenDifferent);
   }
+  if (limits && record[Field("limits.failures")].number != 0) {
+    ++brokeRule;
+  }
 }
 
 std::string SummaryLine(const inspector::Summary& s) {
@@ -44,6 +47,9 @@ std::string SummaryLine(const inspector::Summary& s) {
   }
   if (s.golden) {
     line += Sprintf("; golden: identical %d, different %d", s.goldenIdentical, s.goldenDifferent);
+  }
+  if (s.limits) {
+    line += Sprintf("; limits: broke a rule %d", s.brokeRule);
   }
   return line;
 }

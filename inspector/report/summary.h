@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "inspector/gate/lot_gate.h"
 #include "inspector/schema/record.h"
 
 namespace inspector {
@@ -19,6 +21,10 @@ struct Summary {
   bool golden = false;  // compared with a golden image: the two counts below
   int goldenIdentical = 0;
   int goldenDifferent = 0;
+  bool limits = false;  // checked against tolerance rules: the count and figures below
+  int brokeRule = 0;    // inspected images that broke a rule
+  std::string rulesFile;
+  std::vector<gate::CapabilityRow> capability;  // filled in at the end of the run
 
   void Count(const Record& record);
 };

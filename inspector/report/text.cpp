@@ -407,9 +407,27 @@ void Golden(Writer& w, const Record& record, const Record& golden) {
   }
 }
 
+// The tolerance rules the image broke, a reason a line.
+void Limits(Writer& w, const View& v) {
+  const long long broken = v.Int(Field("limits.failures"));
+  if (broken == 0) {
+    w.Section("Limits", "within every rule");
+    return;
+  }
+  w.Section("Limits", Sprintf("%lld broken", broken));
+  const std::string& reasons = v.Text(Field("limits.reasons"));
+  const char* label = View::Label(Field("limits.reasons"));
+  for (size_t at = 0; at < reasons.size();) {
+    const size_t end = std::min(reasons.find("; ", at), reasons.size());
+    w.Field(label, reasons.substr(at, end - at));
+    label = "";
+    at = end + 2;
+  }
+}
+
 class TextWriter : public ReportWriter {
  public:
-  explicit TextWriter(const Record* golden) : golden_(golden) {}
+  TextWriter(const Record* golden, bool limits) : golden_(golden), limits_(limits) {}
 
   void Image(const Record& record, std::string& text_) override {
     if (record.status() == Status::kOk) {
@@ -422,7 +440,12 @@ class TextWriter : public ReportWriter {
     }
   }
 
-  void Summary(const inspector::Summary& s, std::string& out) override { out += SummaryLine(s) + "\n"; }
+  void Summary(const inspector::Summary& s, std::string& out) override {
+    if (s.limits && !s.capability.empty()) {
+      out += gate::CapabilityTextSection(s.capability, s.rulesFile) + "\n";
+    }
+    out += SummaryLine(s) + "\n";
+  }
 
  private:
   void Report(const Record& record, std::string& text_) {
@@ -448,6 +471,9 @@ class TextWriter : public ReportWriter {
     SunDetect(w, v);
     Aperture(w, v);
     Constants(w, v);
+    if (limits_) {
+      Limits(w, v);
+    }
     if (golden_ != nullptr) {
       Golden(w, record, *golden_);
     }
@@ -455,12 +481,13 @@ class TextWriter : public ReportWriter {
   }
 
   const Record* golden_;
+  bool limits_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> MakeTextWriter(const Record* golden) {
-  return std::make_unique<TextWriter>(golden);
+std::unique_ptr<ReportWriter> MakeTextWriter(const Record* golden, bool limits) {
+  return std::make_unique<TextWriter>(golden, limits);
 }
 
 }  // namespace inspector

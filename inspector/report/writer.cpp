@@ -3,13 +3,13 @@
 
 namespace inspector {
 
-std::unique_ptr<ReportWriter> MakeWriter(OutputForm form, const Record* golden) {
+std::unique_ptr<ReportWriter> MakeWriter(OutputForm form, const Record* golden, bool limits) {
   switch (form) {
-    case OutputForm::kJson: return MakeJsonWriter(golden);
-    case OutputForm::kCsv: return MakeCsvWriter(golden);
+    case OutputForm::kJson: return MakeJsonWriter(golden, limits);
+    case OutputForm::kCsv: return MakeCsvWriter(golden, limits);
     case OutputForm::kText: break;
   }
-  return MakeTextWriter(golden);
+  return MakeTextWriter(golden, limits);
 }
 
 }  // namespace inspector

@@ -25,9 +25,11 @@ class ReportWriter {
 
 // `golden`: the golden image's record when the run compares with one (kept alive by
 // the caller), else null.
-std::unique_ptr<ReportWriter> MakeWriter(OutputForm form, const Record* golden);
-std::unique_ptr<ReportWriter> MakeTextWriter(const Record* golden);
-std::unique_ptr<ReportWriter> MakeJsonWriter(const Record* golden);
-std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden);
+// `limits`: the run checks tolerance rules (--limits), so the broken rules' fields are
+// reported too.
+std::unique_ptr<ReportWriter> MakeWriter(OutputForm form, const Record* golden, bool limits = false);
+std::unique_ptr<ReportWriter> MakeTextWriter(const Record* golden, bool limits = false);
+std::unique_ptr<ReportWriter> MakeJsonWriter(const Record* golden, bool limits = false);
+std::unique_ptr<ReportWriter> MakeCsvWriter(const Record* golden, bool limits = false);
 
 }  // namespace inspector

@@ -15,16 +15,13 @@ namespace {
 
 class XlsxWriter : public ReportWriter {
  public:
-  XlsxWriter(const std::string& path, const Record* golden) : path_(path) {
-    const Schema& schema = TheSchema();
-    count_ = golden != nullptr ? schema.fields.size() : schema.goldenBegin;
-    golden_ = golden != nullptr;
-  }
+  XlsxWriter(const std::string& path, const Record* golden, bool limits)
+      : path_(path), fields_(ReportedFields(golden != nullptr, limits)), golden_(golden != nullptr), limits_(limits) {}
 
   bool Open(std::string& error) {
     const Schema& schema = TheSchema();
     std::vector<std::string> header;
-    for (size_t i = 0; i < count_; ++i) {
+    for (const size_t i : fields_) {
       for (size_t k = 0; k < ColumnCount(schema.fields[i]); ++k) header.push_back(ColumnName(schema.fields[i], k));
     }
     return book_.Open(path_, "images", header, "summary", error);
@@ -34,7 +31,7 @@ class XlsxWriter : public ReportWriter {
   void Image(const Record& record, std::string& note) override {
     const Schema& schema = TheSchema();
     cells_.clear();
-    for (size_t i = 0; i < count_; ++i) {
+    for (const size_t i : fields_) {
       const FieldValue& v = record.values[i];
       if (schema.fields[i].kind == FieldKind::kInts) {
         for (size_t k = 0; k < kIntsColumns; ++k) {
@@ -58,7 +55,8 @@ class XlsxWriter : public ReportWriter {
     }
     const bool failing = record.status() != Status::kOk ||
                          record[Field("checksum.verdict")].text == VerdictName(ChecksumVerdict::kFail) ||
-                         (golden_ && record[Field("golden.identical")].number == 0);
+                         (golden_ && record[Field("golden.identical")].number == 0) ||
+                         (limits_ && record[Field("limits.failures")].number != 0);
     if (error_.empty()) {
       book_.AddRow(cells_, failing, error_, &note);
     }
@@ -78,6 +76,10 @@ class XlsxWriter : public ReportWriter {
       if (error_.empty()) book_.AddSummary("golden identical", XlsxCell::Number(s.goldenIdentical), error_);
       if (error_.empty()) book_.AddSummary("golden different", XlsxCell::Number(s.goldenDifferent), error_);
     }
+    if (s.limits) {
+      if (error_.empty()) book_.AddSummary("broke a rule", XlsxCell::Number(s.brokeRule), error_);
+      Capability(s);
+    }
   }
 
   bool Close(std::string& error) {
@@ -89,9 +91,44 @@ class XlsxWriter : public ReportWriter {
   }
 
  private:
+  // The capability table under the counts: a header row, then a row per numeric check;
+  // a figure that is undefined is the text saying why.
+  void Capability(const inspector::Summary& s) {
+    if (s.capability.empty()) return;
+    std::vector<XlsxCell> row;
+    if (error_.empty()) book_.AddSummaryRow({}, error_);
+    for (const char* title : {"capability (rules ", "line", "lower", "upper", "n", "mean", "std dev", "min", "max",
+                              "outside", "Cp", "Cpk"}) {
+      row.push_back(XlsxCell::Text(row.empty() ? title + s.rulesFile + ")" : std::string(title)));
+    }
+    if (error_.empty()) book_.AddSummaryRow(row, error_);
+    const auto number = [](const std::optional<double>& v) { return v ? XlsxCell::Number(*v) : XlsxCell::Empty(); };
+    const auto figure = [](const std::optional<double>& v, gate::Undefined why) {
+      return v ? XlsxCell::Number(*v) : XlsxCell::Text(std::string("undefined (") + gate::UndefinedText(why) + ")");
+    };
+    for (const gate::CapabilityRow& r : s.capability) {
+      const gate::Figures& f = r.figures;
+      const bool any = f.count > 0;
+      row = {XlsxCell::Text(r.field),
+             XlsxCell::Number(static_cast<double>(r.line)),
+             number(r.lower),
+             number(r.upper),
+             XlsxCell::Number(static_cast<double>(f.count)),
+             any ? XlsxCell::Number(f.mean) : XlsxCell::Empty(),
+             f.count >= 2 ? XlsxCell::Number(f.deviation) : XlsxCell::Empty(),
+             any ? XlsxCell::Number(f.min) : XlsxCell::Empty(),
+             any ? XlsxCell::Number(f.max) : XlsxCell::Empty(),
+             XlsxCell::Number(static_cast<double>(f.outside)),
+             figure(f.cp, f.cpWhy),
+             figure(f.cpk, f.cpkWhy)};
+      if (error_.empty()) book_.AddSummaryRow(row, error_);
+    }
+  }
+
   std::string path_;
-  size_t count_ = 0;
+  std::vector<size_t> fields_;
   bool golden_ = false;
+  bool limits_ = false;
   XlsxBook book_;
   std::vector<XlsxCell> cells_;
   std::string error_;
@@ -99,12 +136,13 @@ class XlsxWriter : public ReportWriter {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> OpenXlsxWriter(const std::string& path, const Record* golden, std::string& error) {
+std::unique_ptr<ReportWriter> OpenXlsxWriter(const std::string& path, const Record* golden, bool limits,
+                                             std::string& error) {
   if (!XlsxBook::Available()) {
     error = "this inspector was built without libxlsxwriter";
     return nullptr;
   }
-  auto writer = std::make_unique<XlsxWriter>(path, golden);
+  auto writer = std::make_unique<XlsxWriter>(path, golden, limits);
   if (!writer->Open(error)) {
     return nullptr;
   }

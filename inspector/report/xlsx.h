@@ -11,7 +11,8 @@ namespace inspector {
 // Opened at once, so that an unusable path is refused before the run; Close writes the
 // file. Null with a one-line `error` on failure. Its Image appends to `out` a note for
 // stderr, when a text had to be cut to what a cell holds.
-std::unique_ptr<ReportWriter> OpenXlsxWriter(const std::string& path, const Record* golden, std::string& error);
+std::unique_ptr<ReportWriter> OpenXlsxWriter(const std::string& path, const Record* golden, bool limits,
+                                             std::string& error);
 bool CloseXlsxWriter(ReportWriter& writer, std::string& error);
 
 }  // namespace inspector

@@ -140,9 +140,11 @@ struct XlsxBook::State {
   std::string sheetName;
   std::string summaryName;
   lxw_col_t columns = 0;
-  lxw_row_t rows = 1;                                     // of the sheet rows go to, its header included
-  size_t sheets = 0;                                      // the row sheets so far
-  std::vector<std::pair<std::string, XlsxCell>> summary;  // written last, after every row sheet
+  lxw_row_t rows = 1;  // of the sheet rows go to, its header included
+  size_t sheets = 0;   // the row sheets so far
+  // Written last, after every row sheet: a label (bold in the first column) and its
+  // cells after it, or without a label cells from the first column (a table).
+  std::vector<std::pair<std::string, std::vector<XlsxCell>>> summary;
 };
 
 bool XlsxBook::Available() {
@@ -318,7 +320,7 @@ bool XlsxBook::AddSummary(const std::string& label, const XlsxCell& value, std::
     error = "the workbook is not open";
     return false;
   }
-  state_->summary.emplace_back(label, value);
+  state_->summary.emplace_back(label, std::vector<XlsxCell>{value});
   return true;
 }
 
@@ -334,11 +336,13 @@ bool XlsxBook::WriteSummary(std::string& error) {
     return false;
   }
   lxw_row_t row = 0;
-  for (const auto& [label, value] : s.summary) {
+  for (const auto& [label, cells] : s.summary) {
     size_t cutFrom = 0;
-    lxw_error err = worksheet_write_string(summary, row, 0, SafeText(label).c_str(), s.label);
-    if (err == LXW_NO_ERROR) {
-      err = WriteCell(summary, row, 1, value, nullptr, cutFrom);
+    lxw_error err = LXW_NO_ERROR;
+    const lxw_col_t first = label.empty() ? 0 : 1;
+    if (!label.empty()) err = worksheet_write_string(summary, row, 0, SafeText(label).c_str(), s.label);
+    for (size_t c = 0; c < cells.size() && err == LXW_NO_ERROR; ++c) {
+      err = WriteCell(summary, row, static_cast<lxw_col_t>(first + c), cells[c], nullptr, cutFrom);
     }
     if (err != LXW_NO_ERROR) {
       error = Problem("cannot write the summary", err);
@@ -347,6 +351,15 @@ bool XlsxBook::WriteSummary(std::string& error) {
     ++row;
   }
   worksheet_set_column(summary, 0, 0, 24, nullptr);
+  return true;
+}
+
+bool XlsxBook::AddSummaryRow(const std::vector<XlsxCell>& cells, std::string& error) {
+  if (!state_ || state_->book == nullptr) {
+    error = "the workbook is not open";
+    return false;
+  }
+  state_->summary.emplace_back(std::string(), cells);
   return true;
 }
 
@@ -403,6 +416,10 @@ bool XlsxBook::AddRow(const std::vector<XlsxCell>&, bool, std::string& error, st
   return false;
 }
 bool XlsxBook::AddSummary(const std::string&, const XlsxCell&, std::string& error) {
+  error = "this inspector was built without libxlsxwriter";
+  return false;
+}
+bool XlsxBook::AddSummaryRow(const std::vector<XlsxCell>&, std::string& error) {
   error = "this inspector was built without libxlsxwriter";
   return false;
 }

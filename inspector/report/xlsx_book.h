@@ -57,6 +57,8 @@ class XlsxBook {
   bool AddRow(const std::vector<XlsxCell>& cells, bool highlight, std::string& error, std::string* note = nullptr);
   // The next line of the summary sheet, which comes after every sheet of rows.
   bool AddSummary(const std::string& label, const XlsxCell& value, std::string& error);
+  // The next line of the summary sheet as cells from its first column (none: an empty line).
+  bool AddSummaryRow(const std::vector<XlsxCell>& cells, std::string& error);
   // Writes the file; the error names what failed, e.g. "cannot write the workbook: No
   // space left on device (Zip generic error ZIP_ERRNO while creating the xlsx file)".
   // The library's own complaints on stderr are kept off it (see xlsx_book.cpp).

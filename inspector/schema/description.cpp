@@ -36,6 +36,16 @@ Schema BuildSchema() {
 
 }  // namespace
 
+std::vector<size_t> ReportedFields(bool golden, bool limits) {
+  std::vector<size_t> fields;
+  for (size_t i = 0; i < kFieldCount; ++i) {
+    const bool limit = i >= kLimitsBegin && i < kGoldenBegin;
+    const bool comparison = i >= kGoldenBegin;
+    if ((!limit || limits) && (!comparison || golden)) fields.push_back(i);
+  }
+  return fields;
+}
+
 size_t ColumnCount(const FieldDesc& field) {
   return field.kind == FieldKind::kInts ? kIntsColumns : 1;
 }

@@ -204,6 +204,8 @@ consteval FieldList Fields(std::string_view pattern) {
 // The fields that name the input and its fate, from `file` to `plugin`: never compared
 // with a golden.
 inline constexpr size_t kInputFieldCount = Field("plugin").index + 1;
+// The decoded fields end where the broken rules' begin (there with --limits only).
+inline constexpr size_t kLimitsBegin = Field("limits.failures").index;
 // The golden comparison's fields come last, from here.
 inline constexpr size_t kGoldenBegin = Field("golden.file").index;
 
@@ -235,5 +237,9 @@ struct Schema {
   const FieldDesc& operator[](FieldId id) const { return fields[id.index]; }
 };
 const Schema& TheSchema();
+
+// The fields a run reports, in schema order: every decoded one, the broken rules' with
+// --limits (`limits`), the golden comparison's with a golden image (`golden`).
+std::vector<size_t> ReportedFields(bool golden, bool limits);
 
 }  // namespace inspector

@@ -237,6 +237,14 @@ constexpr void Describe(E& e) {
          [](const Inspection& in) { return in.irLedTable != nullptr; });
   e.End();
 
+  // The tolerance rules the image breaks (gate/apply.h fills these in, with --limits):
+  // how many checks, their fields, and why, "; " between the reasons.
+  e.Group("limits");
+  e.Int("failures", "broken rules", Later{});
+  e.Names("fields", "fields", Later{});
+  e.Text("reasons", "why", Later{});
+  e.End();
+
   // The comparison with a golden image (schema/golden.h fills these in).
   e.Group("golden");
   e.Text("file", "golden", Later{});

@@ -30,7 +30,7 @@ bool SameValue(FieldKind kind, const FieldValue& a, const FieldValue& b) {
 std::vector<Difference> Differences(const Record& record, const Record& golden) {
   const Schema& schema = TheSchema();
   std::vector<Difference> out;
-  for (size_t i = kInputFieldCount; i < kGoldenBegin; ++i) {
+  for (size_t i = kInputFieldCount; i < kLimitsBegin; ++i) {
     if (!SameValue(schema.fields[i].kind, record.values[i], golden.values[i])) {
       out.push_back(Difference{i});
     }

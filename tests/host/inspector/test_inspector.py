@@ -714,7 +714,9 @@ class Csv(BatchCase):
 
     def test_every_column_is_documented_in_the_readme(self):
         golden = self.write("golden.bin", sample.build_image())
-        header, _ = self.rows("--golden", golden, golden)
+        # Every column: the broken rules' come with --limits, the golden's with --golden.
+        rules = self.write("lim.csv", b"field,lower,upper,pattern,required\naf.points.0.lens_pos,0,1000,,\n")
+        header, _ = self.rows("--golden", golden, "--limits", rules, golden)
         with open(os.path.join(TOOLS, "..", "README.md"), encoding="utf-8") as f:
             readme = f.read()
         section = readme[readme.index("### CSV columns"):]
