@@ -186,15 +186,33 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
 // Their registers are ymm16-ymm31/zmm16-zmm31, which only EVEX code can name, as in the
 // C library's EVEX bodies: the upper halves of ymm0-ymm15 stay clean, so the bodies end
 // without a vzeroupper (a cycle at these sizes). The compilers put a value there only
-// when told: each value is a register variable, pinned by an empty asm that also keeps
-// every load before the first store.
+// inside an asm statement: a register variable outside one is not kept across a call
+// (ThreadSanitizer puts one before every store), so each move is one whole asm, all its
+// loads before its first store. The sanitizer builds keep the intrinsic moves, whose
+// accesses they check.
 #define BOUNDED_MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
-#define BOUNDED_EVEX_PIN(...) asm("" : __VA_ARGS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BOUNDED_EVEX_ASM 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define BOUNDED_EVEX_ASM 0
+#endif
+#endif
+#ifndef BOUNDED_EVEX_ASM
+#define BOUNDED_EVEX_ASM 1
+#endif
 BOUNDED_MASKED_TARGET inline void CopyMasked(unsigned char* d, const unsigned char* s, size_t count) {
   const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
-  register __m256i v asm("ymm16") = _mm256_maskz_loadu_epi8(mask, s);
-  BOUNDED_EVEX_PIN("+v"(v));
-  _mm256_mask_storeu_epi8(d, mask, v);
+#if BOUNDED_EVEX_ASM
+  asm volatile(
+      "vmovdqu8 (%[s]), %%ymm16%{%[k]%}%{z%}\n\t"
+      "vmovdqu8 %%ymm16, (%[d])%{%[k]%}"
+      :
+      : [d] "r"(d), [s] "r"(s), [k] "Yk"(mask)
+      : "xmm16", "memory");
+#else
+  _mm256_mask_storeu_epi8(d, mask, _mm256_maskz_loadu_epi8(mask, s));
+#endif
 }
 // The masked fill stays in ymm0, with its vzeroupper: through ymm16 it measured slower
 // (1 to 32 bytes, about 0.2 ns a call in fresh processes taking turns on one core),
@@ -207,61 +225,93 @@ inline constexpr bool kMaskedMoves = true;
 
 // The 32- and 64-byte units of the AVX-512 bodies (their size is the unit's width; the
 // moves are the CopyEnds/FillEnds below, in EVEX-only registers).
+template <typename T, size_t kUnits>
+inline constexpr bool kEvexUnit = false;
+#if BOUNDED_EVEX_ASM
 struct Ymm16 {
   unsigned char bytes[32];
 };
 struct Zmm16 {
   unsigned char bytes[64];
 };
-template <typename T, size_t kUnits>
-inline constexpr bool kEvexUnit = false;
 template <>
 inline constexpr bool kEvexUnit<Ymm16, 1> = true;
 template <>
 inline constexpr bool kEvexUnit<Zmm16, 1> = true;
 template <>
 inline constexpr bool kEvexUnit<Zmm16, 2> = true;
+#else
+using Ymm16 = Avx32;
+using Zmm16 = Avx64;
+#endif
 
 // 32 <= count <= 64.
-BOUNDED_MASKED_TARGET inline void CopyEvex32(unsigned char* d, const unsigned char* s, size_t count) {
-  register __m256i head asm("ymm16") = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-  register __m256i tail asm("ymm17") = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + count - 32));
-  BOUNDED_EVEX_PIN("+v"(head), "+v"(tail));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + count - 32), tail);
+inline void CopyEvex32(unsigned char* d, const unsigned char* s, size_t count) {
+  asm volatile(
+      "vmovdqu64 (%[s]), %%ymm16\n\t"
+      "vmovdqu64 -32(%[s],%[n]), %%ymm17\n\t"
+      "vmovdqu64 %%ymm16, (%[d])\n\t"
+      "vmovdqu64 %%ymm17, -32(%[d],%[n])"
+      :
+      : [d] "r"(d), [s] "r"(s), [n] "r"(count)
+      : "xmm16", "xmm17", "memory");
 }
 // 64 * kUnits <= count <= 128 * kUnits, kUnits 1 or 2.
 template <size_t kUnits>
-BOUNDED_MASKED_TARGET inline void CopyEvex64(unsigned char* d, const unsigned char* s, size_t count) {
-  register __m512i head0 asm("zmm16") = _mm512_loadu_si512(s);
-  register __m512i tail0 asm("zmm17") = _mm512_loadu_si512(s + count - 64);
+inline void CopyEvex64(unsigned char* d, const unsigned char* s, size_t count) {
   if constexpr (kUnits == 1) {
-    BOUNDED_EVEX_PIN("+v"(head0), "+v"(tail0));
+    asm volatile(
+        "vmovdqu64 (%[s]), %%zmm16\n\t"
+        "vmovdqu64 -64(%[s],%[n]), %%zmm17\n\t"
+        "vmovdqu64 %%zmm16, (%[d])\n\t"
+        "vmovdqu64 %%zmm17, -64(%[d],%[n])"
+        :
+        : [d] "r"(d), [s] "r"(s), [n] "r"(count)
+        : "xmm16", "xmm17", "memory");
   } else {
-    register __m512i head1 asm("zmm18") = _mm512_loadu_si512(s + 64);
-    register __m512i tail1 asm("zmm19") = _mm512_loadu_si512(s + count - 128);
-    BOUNDED_EVEX_PIN("+v"(head0), "+v"(tail0), "+v"(head1), "+v"(tail1));
-    _mm512_storeu_si512(d + 64, head1);
-    _mm512_storeu_si512(d + count - 128, tail1);
+    asm volatile(
+        "vmovdqu64 (%[s]), %%zmm16\n\t"
+        "vmovdqu64 -64(%[s],%[n]), %%zmm17\n\t"
+        "vmovdqu64 64(%[s]), %%zmm18\n\t"
+        "vmovdqu64 -128(%[s],%[n]), %%zmm19\n\t"
+        "vmovdqu64 %%zmm18, 64(%[d])\n\t"
+        "vmovdqu64 %%zmm19, -128(%[d],%[n])\n\t"
+        "vmovdqu64 %%zmm16, (%[d])\n\t"
+        "vmovdqu64 %%zmm17, -64(%[d],%[n])"
+        :
+        : [d] "r"(d), [s] "r"(s), [n] "r"(count)
+        : "xmm16", "xmm17", "xmm18", "xmm19", "memory");
   }
-  _mm512_storeu_si512(d, head0);
-  _mm512_storeu_si512(d + count - 64, tail0);
 }
-BOUNDED_MASKED_TARGET inline void FillEvex32(unsigned char* d, unsigned char byte, size_t count) {
-  register __m256i v asm("ymm16") = _mm256_set1_epi8(static_cast<char>(byte));
-  BOUNDED_EVEX_PIN("+v"(v));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + count - 32), v);
+inline void FillEvex32(unsigned char* d, unsigned char byte, size_t count) {
+  asm volatile(
+      "vpbroadcastb %k[b], %%ymm16\n\t"
+      "vmovdqu64 %%ymm16, (%[d])\n\t"
+      "vmovdqu64 %%ymm16, -32(%[d],%[n])"
+      :
+      : [d] "r"(d), [b] "r"(static_cast<unsigned>(byte)), [n] "r"(count)
+      : "xmm16", "memory");
 }
 template <size_t kUnits>
-BOUNDED_MASKED_TARGET inline void FillEvex64(unsigned char* d, unsigned char byte, size_t count) {
-  register __m512i v asm("zmm16") = _mm512_set1_epi8(static_cast<char>(byte));
-  BOUNDED_EVEX_PIN("+v"(v));
-  _mm512_storeu_si512(d, v);
-  _mm512_storeu_si512(d + count - 64, v);
-  if constexpr (kUnits == 2) {
-    _mm512_storeu_si512(d + 64, v);
-    _mm512_storeu_si512(d + count - 128, v);
+inline void FillEvex64(unsigned char* d, unsigned char byte, size_t count) {
+  if constexpr (kUnits == 1) {
+    asm volatile(
+        "vpbroadcastb %k[b], %%zmm16\n\t"
+        "vmovdqu64 %%zmm16, (%[d])\n\t"
+        "vmovdqu64 %%zmm16, -64(%[d],%[n])"
+        :
+        : [d] "r"(d), [b] "r"(static_cast<unsigned>(byte)), [n] "r"(count)
+        : "xmm16", "memory");
+  } else {
+    asm volatile(
+        "vpbroadcastb %k[b], %%zmm16\n\t"
+        "vmovdqu64 %%zmm16, (%[d])\n\t"
+        "vmovdqu64 %%zmm16, -64(%[d],%[n])\n\t"
+        "vmovdqu64 %%zmm16, 64(%[d])\n\t"
+        "vmovdqu64 %%zmm16, -128(%[d],%[n])"
+        :
+        : [d] "r"(d), [b] "r"(static_cast<unsigned>(byte)), [n] "r"(count)
+        : "xmm16", "memory");
   }
 }
 template <typename T, size_t kUnits>
@@ -280,7 +330,6 @@ BOUNDED_ALWAYS_INLINE void FillEvex(unsigned char* d, unsigned char byte, size_t
     FillEvex64<kUnits>(d, byte, count);
   }
 }
-#undef BOUNDED_EVEX_PIN
 #else
 // Never called: the units below use masked moves and EVEX registers only where they exist.
 inline void CopyMasked(unsigned char*, const unsigned char*, size_t) {}
