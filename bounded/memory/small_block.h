@@ -201,6 +201,7 @@ BOUNDED_ALWAYS_INLINE void FillTiny(unsigned char* d, unsigned char byte, size_t
 #ifndef BOUNDED_EVEX_ASM
 #define BOUNDED_EVEX_ASM 1
 #endif
+// NOLINTNEXTLINE(readability-non-const-parameter): the asm stores through d
 BOUNDED_MASKED_TARGET inline void CopyMasked(unsigned char* d, const unsigned char* s, size_t count) {
   const __mmask32 mask = _bzhi_u32(~0u, static_cast<unsigned>(count));
 #if BOUNDED_EVEX_ASM
@@ -246,6 +247,7 @@ using Zmm16 = Avx64;
 #endif
 
 // 32 <= count <= 64.
+// NOLINTNEXTLINE(readability-non-const-parameter): the asm stores through d
 inline void CopyEvex32(unsigned char* d, const unsigned char* s, size_t count) {
   asm volatile(
       "vmovdqu64 (%[s]), %%ymm16\n\t"
@@ -258,6 +260,7 @@ inline void CopyEvex32(unsigned char* d, const unsigned char* s, size_t count) {
 }
 // 64 * kUnits <= count <= 128 * kUnits, kUnits 1 or 2.
 template <size_t kUnits>
+// NOLINTNEXTLINE(readability-non-const-parameter): the asm stores through d
 inline void CopyEvex64(unsigned char* d, const unsigned char* s, size_t count) {
   if constexpr (kUnits == 1) {
     asm volatile(
@@ -283,6 +286,7 @@ inline void CopyEvex64(unsigned char* d, const unsigned char* s, size_t count) {
         : "xmm16", "xmm17", "xmm18", "xmm19", "memory");
   }
 }
+// NOLINTNEXTLINE(readability-non-const-parameter): the asm stores through d
 inline void FillEvex32(unsigned char* d, unsigned char byte, size_t count) {
   asm volatile(
       "vpbroadcastb %k[b], %%ymm16\n\t"
@@ -293,6 +297,7 @@ inline void FillEvex32(unsigned char* d, unsigned char byte, size_t count) {
       : "xmm16", "memory");
 }
 template <size_t kUnits>
+// NOLINTNEXTLINE(readability-non-const-parameter): the asm stores through d
 inline void FillEvex64(unsigned char* d, unsigned char byte, size_t count) {
   if constexpr (kUnits == 1) {
     asm volatile(
