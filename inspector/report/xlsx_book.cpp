@@ -217,6 +217,9 @@ bool XlsxBook::Open(const std::string& path, const std::string& sheetName, const
   }
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
+  // A full sheet of every column passes 4 GB of XML; without ZIP64 the whole workbook
+  // would be lost when it is closed.
+  options.use_zip64 = LXW_TRUE;
   auto state = std::make_unique<State>();
   state->book = workbook_new_opt(path.c_str(), &options);
   if (state->book == nullptr) {
