@@ -401,12 +401,12 @@ void Golden(Writer& w, const Record& record, const Record& golden) {
   constexpr FieldId kIdentical = Field("golden.identical");
   const std::string& file = record[kFile].text;
   // "golden" names the golden image (its file's label) wherever one of its values is shown.
-  const std::string goldenWord = View::Label(kFile);
+  const char* goldenWord = View::Label(kFile);
   if (record[kIdentical].number != 0) {
     w.Section("Golden comparison", std::string(View::Label(kIdentical)) + " to " + file);
     return;
   }
-  w.Section("Golden comparison", goldenWord + " " + file);
+  w.Section("Golden comparison", std::string(goldenWord) + " " + file);
   const std::vector<Difference> diffs = Differences(record, golden);
   w.Field(View::Label(Field("golden.differences")), std::to_string(diffs.size()));
   const Schema& schema = TheSchema();
@@ -415,7 +415,11 @@ void Golden(Writer& w, const Record& record, const Record& golden) {
     const std::string value = ValueText(desc.kind, record.values[d.index]);
     const std::string expected = ValueText(desc.kind, golden.values[d.index]);
     const std::string delta = d.DeltaText(record, golden);
-    const std::string note = goldenWord + " " + expected + (delta.empty() ? "" : ", " + delta);
+    std::string note = goldenWord;
+    note.append(" ").append(expected);
+    if (!delta.empty()) {
+      note.append(", ").append(delta);
+    }
     // Long values (hex strings) get the golden's on a line of its own, under the value.
     if (value.size() >= kValueWidth || expected.size() >= kValueWidth) {
       w.Field(desc.path, value);
