@@ -16,6 +16,7 @@
 #include "inspector/inputs/image_file.h"
 #include "inspector/inputs/sample_image.h"
 #include "inspector/lot/lot.h"
+#include "inspector/lot/stop_request.h"
 #include "inspector/options.h"
 #include "inspector/host/plugin_loader.h"
 #include "inspector/process/child.h"

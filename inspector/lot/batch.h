@@ -6,6 +6,11 @@
 // back an opaque payload; what it writes to stdout and stderr is captured in memory
 // files of its worker, which passes all three on through its own pipe. The parent
 // reads the pipes in image order, so what it sees is the same for any number of jobs.
+//
+// workers.cpp starts and stops the pool and hands out the tasks, image_child.cpp runs
+// one image in a child of a worker, collect.cpp reads the results back in order;
+// worker_messages.h is what crosses a worker's pipes, stop_request.h what ends a run
+// early.
 #pragma once
 
 #include <stddef.h>
@@ -84,15 +89,6 @@ class Batch {
 // (`error`, e.g. EMFILE opening the image), which is no fault of the image or the
 // plug-in; the worker hands it back as such.
 void ReportOutOfResources(int error);
-
-// Makes what a stop request wakes (a pipe); before RequestStop can be called from a
-// signal handler. False (with errno) if it could not.
-bool PrepareStop();
-// Asks a running batch to stop at the next record because of `signal`: safe in a
-// signal handler. A wait for a child's report ends; a write under way is finished.
-void RequestStop(int signal);
-bool StopRequested();
-int StopSignal();  // the signal that asked, 0 if none
 
 // The number of processors this process may run on.
 int DefaultJobs();

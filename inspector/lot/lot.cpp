@@ -19,6 +19,7 @@
 #include "inspector/lot/handover.h"
 #include "inspector/lot/image_work.h"
 #include "inspector/lot/output.h"
+#include "inspector/lot/stop_request.h"
 #include "inspector/host/inspection.h"
 #include "inspector/plot/curve.h"
 #include "inspector/plot/spread.h"

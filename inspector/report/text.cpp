@@ -1,10 +1,13 @@
 // The readable report: one section per group of operations, fields aligned, the
 // interface call and its answer at the right of the first line of each group. Its
 // layout is its own; the labels and call names come from the field list, the values
-// from the record.
+// from the record. The words of the layout itself (the heading, the section titles,
+// the labels of lines that show several fields, the notes at the right) belong to no
+// field and are written here.
 #include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -22,6 +25,8 @@ namespace facts = HalCamera::k418qmz;
 
 constexpr int kLabelWidth = 20;
 constexpr int kValueWidth = 34;
+// The heading of each image's report, before its file name.
+constexpr char kHeading[] = "K418QMZ OTP report: ";
 // GetSensorType's answer without a maker tag in the sensor name (the framework's
 // kNoModuleType, private to its sensor_type.cpp).
 constexpr long long kNoModuleType = 255;
@@ -121,6 +126,11 @@ std::string YesNo(bool value) {
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
+// "(4)" of "GetOTPLength(4)": a call beside another of the same name, by its argument.
+const char* ArgumentOf(const char* call) {
+  const char* open = strchr(call, '(');
+  return open != nullptr ? open : call;
+}
 
 void Validation(Writer& w, const View& v) {
   w.Section("Validation");
@@ -137,8 +147,9 @@ void Validation(Writer& w, const View& v) {
   }
   std::string verdict = v.Text(Field("checksum.verdict"));
   if (verdict == VerdictName(ChecksumVerdict::kNotChecked)) {
+    constexpr FieldId kModuleId = Field("checksum.module_id");
     verdict +=
-        Sprintf(" (module id 0x%02X is not 0x%02X)", v.Uint(Field("checksum.module_id")), facts::kChecksummedModuleId);
+        Sprintf(" (%s 0x%02X is not 0x%02X)", View::Label(kModuleId), v.Uint(kModuleId), facts::kChecksummedModuleId);
   }
   w.Field(View::Label(Field("checksum.verdict")), verdict,
           std::string(View::Label(Field("checksum.answers"))) + ": " + joined);
@@ -243,6 +254,7 @@ void Autofocus(Writer& w, const View& v) {
   constexpr FieldList kDistance = Fields("af.points.#.target_distance");
   constexpr FieldList kLensPos = Fields("af.points.#.lens_pos");
   constexpr FieldList kTemperature = Fields("af.points.#.temperature");
+  // The first column is the point's index, which no field holds.
   w.Line(Sprintf("%-6s %14s %14s %12s", "point", View::Label(kDistance[0]), View::Label(kLensPos[0]),
                  View::Label(kTemperature[0])));
   for (size_t i = 0; i < kLensPos.size(); ++i) {
@@ -261,6 +273,7 @@ void Vcm(Writer& w, const View& v) {
   }
   const unsigned start = v.Uint(Field("vcm.range_start"));
   const unsigned end = v.Uint(Field("vcm.range_end"));
+  // One line for both ends, under a label of this layout's.
   w.Field("range", Sprintf("%u .. %u", start, end), Sprintf("0x%X .. 0x%X", start, end));
   for (const FieldId f : {Field("vcm.byte_0035"), Field("vcm.byte_0038"), Field("vcm.byte_003a")}) {
     w.Field(View::Label(f), Hex8(v.Uint(f)));
@@ -329,8 +342,10 @@ void Constants(Writer& w, const View& v) {
 
   w.Section("Module constants");
   constexpr FieldId kMain = Field("constants.otp_length_main");
-  w.Field(View::Label(Field("constants.otp_length")), Sprintf("0x%X", v.Uint(Field("constants.otp_length"))),
-          Sprintf("%s 0x%X, (4) 0x%X", View::Call(kMain), v.Uint(kMain), v.Uint(Field("constants.otp_length_second"))));
+  constexpr FieldId kSecond = Field("constants.otp_length_second");
+  w.Field(
+      View::Label(Field("constants.otp_length")), Sprintf("0x%X", v.Uint(Field("constants.otp_length"))),
+      Sprintf("%s 0x%X, %s 0x%X", View::Call(kMain), v.Uint(kMain), ArgumentOf(View::Call(kSecond)), v.Uint(kSecond)));
   constexpr FieldId kDesign = Field("constants.design_otp_size");
   w.Field(View::Label(kDesign), Sprintf("0x%X", v.Uint(kDesign)), View::Call(kDesign));
   constexpr FieldId kSnResult = Field("constants.sn_offset_result");
@@ -382,12 +397,16 @@ std::string ValueText(FieldKind kind, const FieldValue& v) {
 }
 
 void Golden(Writer& w, const Record& record, const Record& golden) {
-  const std::string& label = record[Field("golden.file")].text;
-  if (record[Field("golden.identical")].number != 0) {
-    w.Section("Golden comparison", "identical to " + label);
+  constexpr FieldId kFile = Field("golden.file");
+  constexpr FieldId kIdentical = Field("golden.identical");
+  const std::string& file = record[kFile].text;
+  // "golden" names the golden image (its file's label) wherever one of its values is shown.
+  const char* goldenWord = View::Label(kFile);
+  if (record[kIdentical].number != 0) {
+    w.Section("Golden comparison", std::string(View::Label(kIdentical)) + " to " + file);
     return;
   }
-  w.Section("Golden comparison", "golden " + label);
+  w.Section("Golden comparison", std::string(goldenWord) + " " + file);
   const std::vector<Difference> diffs = Differences(record, golden);
   w.Field(View::Label(Field("golden.differences")), std::to_string(diffs.size()));
   const Schema& schema = TheSchema();
@@ -396,7 +415,11 @@ void Golden(Writer& w, const Record& record, const Record& golden) {
     const std::string value = ValueText(desc.kind, record.values[d.index]);
     const std::string expected = ValueText(desc.kind, golden.values[d.index]);
     const std::string delta = d.DeltaText(record, golden);
-    const std::string note = "golden " + expected + (delta.empty() ? "" : ", " + delta);
+    std::string note = goldenWord;
+    note.append(" ").append(expected);
+    if (!delta.empty()) {
+      note.append(", ").append(delta);
+    }
     // Long values (hex strings) get the golden's on a line of its own, under the value.
     if (value.size() >= kValueWidth || expected.size() >= kValueWidth) {
       w.Field(desc.path, value);
@@ -433,7 +456,7 @@ class TextWriter : public ReportWriter {
     if (record.status() == Status::kOk) {
       Report(record, text_);
     } else {
-      text_ += "K418QMZ OTP report: " + record[Field("file")].text + "\n";
+      text_ += kHeading + record[Field("file")].text + "\n";
       Writer w(text_);
       w.Field(View::Label(Field("status")), record[Field("status")].text, record[Field("error")].text);
       text_ += '\n';
@@ -451,12 +474,13 @@ class TextWriter : public ReportWriter {
   void Report(const Record& record, std::string& text_) {
     const View v(record);
     Writer w(text_);
-    text_ += "K418QMZ OTP report: " + v.Text(Field("file")) + "\n";
+    text_ += kHeading + v.Text(Field("file")) + "\n";
+    constexpr FieldId kForm = Field("form");
     const size_t size = static_cast<size_t>(v.Int(Field("file_size")));
-    if (v.Text(Field("form")) == ImageFormName(ImageForm::kHostRecord)) {
-      w.Field("image", Sprintf("host record, %zu bytes (0x%zX)", size, size));
+    if (v.Text(kForm) == ImageFormName(ImageForm::kHostRecord)) {
+      w.Field(View::Label(kForm), Sprintf("host record, %zu bytes (0x%zX)", size, size));
     } else {
-      w.Field("image", Sprintf("raw EEPROM dump, %zu bytes (0x%zX)", size, size),
+      w.Field(View::Label(kForm), Sprintf("raw EEPROM dump, %zu bytes (0x%zX)", size, size),
               "placed at 0, EEPROM-present byte set");
     }
     w.Field(View::Label(Field("plugin")), v.Text(Field("plugin")));

@@ -53,7 +53,7 @@ constexpr void Describe(E& e) {
   e.Text("status", "status", FateOf);
   e.Text("error", "error", ErrorOf);
   e.Flag("built_in", "built-in sample", [](const Inspection& in) { return in.input->builtIn; });
-  e.Text("form", "image form", [](const Inspection& in) { return ImageFormName(in.input->form); });
+  e.Text("form", "image", [](const Inspection& in) { return ImageFormName(in.input->form); });
   e.Int("file_size", "file size", [](const Inspection& in) { return static_cast<long long>(in.input->fileSize); });
   e.Text("plugin", "plug-in", &Inspection::pluginPath);
   e.Int("set_otp", "SetOTP", &Inspection::setOtpResult);
