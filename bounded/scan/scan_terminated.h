@@ -205,6 +205,9 @@ BOUNDED_ALWAYS_INLINE int TerminatedScan(const char* at, const char* format, va_
       memcpy(dest, &value, sizeof value);
       ++stored;
       f += 2;
+      // The end of the format after a value: the outcome is the count, whether or not
+      // the input has ended (the length was tested before the first value).
+      if (*f == 0) return stored;
       continue;
     }
     if (IsBasicSpaceByte(fc)) {
