@@ -52,17 +52,14 @@ template <class Char>
 BOUNDED_ALWAYS_INLINE int StringScan(const Char* buffer, const Char* format, va_list* args) {
   if (buffer == nullptr || format == nullptr) return -1;
   if constexpr (sizeof(Char) == 1) {
-    // Measured only where the front needs the length.
-    const FormatStart start = StartOf(format);
-    if (start == FormatStart::kTerminatedFront && *buffer != 0) {
-      return Public(ScanNarrowTerminated(buffer, format, args));
-    }
-    const size_t len = strnlen(buffer, BOUNDED_MAX_DEST_LEN + 1);
-    if (len == 0 || len > BOUNDED_MAX_DEST_LEN) {
-      ClearNarrow(buffer, format, args);
-      return -1;
-    }
-    return Public(ScanNarrowMeasured(buffer, len, start, format, args));
+    // Measured only where the front needs the length. The terminated front runs in the
+    // entry point's own frame: called out of line it measured 17 to 19 instructions
+    // more per call (callgrind; the call, a second set of saved registers). It takes
+    // every format: one it does not read from the first element on is measured there
+    // and handed over at once, so that the format is not classified twice.
+    if (*buffer != 0) return Public(TerminatedScan(buffer, format, args));
+    ClearNarrow(buffer, format, args);
+    return -1;
   } else {
     const size_t len = Length(buffer, LengthLimit(buffer) + 1);
     if (len == 0 || len > LengthLimit(buffer)) {

@@ -17,9 +17,6 @@ int ScanWide(ScanSource* source, const wchar_t* format, va_list* args) {
 int ScanWideString(const char* at, size_t bytes, const wchar_t* format, va_list* args) {
   return ScanMemory<wchar_t>(at, bytes, format, args);
 }
-int ScanNarrowTerminated(const char* at, const char* format, va_list* args) {
-  return TerminatedScan(at, format, args);
-}
 
 int ScanNarrowMeasured(const char* at, size_t len, FormatStart start, const char* format, va_list* args) {
   return start == FormatStart::kGeneral ? ResumeScan<char>(nullptr, at, len, format, args, FastOutcome{}, false)

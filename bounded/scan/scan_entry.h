@@ -14,12 +14,9 @@ enum class FormatStart : uint8_t;
 struct FastOutcome;
 
 int ScanNarrow(ScanSource* source, const char* format, va_list* args);
-// A narrow string entry point's own string, not empty, read up to its terminator by
-// the front (a format whose StartOf is the terminated front); -1 after emptying the
-// first string destination when it is longer than the limit.
-int ScanNarrowTerminated(const char* at, const char* format, va_list* args);
-// The same string of `len` bytes, measured: the front of a measured string or the
-// general engine, as StartOf says.
+// A narrow string entry point's own string of `len` bytes, measured: the front of a
+// measured string or the general engine, as StartOf says. (The terminated front,
+// TerminatedScan in scan_terminated.h, runs inside the entry points themselves.)
 int ScanNarrowMeasured(const char* at, size_t len, FormatStart start, const char* format, va_list* args);
 // The rest of a scan whose terminated front stored a value: the length is known now,
 // the front of a measured string (or the general engine) goes on from `o` at `f`.

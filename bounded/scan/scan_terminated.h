@@ -190,8 +190,11 @@ BOUNDED_ALWAYS_INLINE int TerminatedScan(const char* at, const char* format, va_
       atEnd |= end;  // the digit loop read the terminator
       if (!seen && p == digits) break;
       if (stored == 0) {
-        // The first value: the input may not be longer than the limit.
-        if (!atEnd && length(p) == kTooLong) {
+        // The first value: the input may not be longer than the limit. Where the
+        // terminator was met it is at p, and what was read is the whole length (blanks
+        // before a number can take it past the limit).
+        const bool tooLong = atEnd ? static_cast<size_t>(p - begin) > BOUNDED_MAX_DEST_LEN : length(p) == kTooLong;
+        if (tooLong) {
           ClearNarrow(at, format, args);
           return -1;
         }
@@ -205,6 +208,9 @@ BOUNDED_ALWAYS_INLINE int TerminatedScan(const char* at, const char* format, va_
       memcpy(dest, &value, sizeof value);
       ++stored;
       f += 2;
+      // The end of the format after a value: the outcome is the count, whether or not
+      // the input has ended (the length was tested before the first value).
+      if (*f == 0) return stored;
       continue;
     }
     if (IsBasicSpaceByte(fc)) {

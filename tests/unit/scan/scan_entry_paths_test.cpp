@@ -189,4 +189,16 @@ TEST(SscanfEntryPaths, LengthLimitAtItsEdge) {
   EXPECT_EQ(1, sscanf_s(atLimit, "%d %d", &a, &b));
   EXPECT_EQ(2, a);
   EXPECT_EQ(6, b);
+  // The blanks first and the number last: the first value's read meets the terminator,
+  // which does not make the string short enough.
+  text[0] = ' ';
+  text[1] = ' ';
+  text[len - 1] = '7';
+  a = 5;
+  EXPECT_EQ(-1, sscanf_s(tooLong, "%d", &a));
+  EXPECT_EQ(5, a);
+  EXPECT_EQ(-1, sscanf_s(tooLong, " %x", &a));
+  EXPECT_EQ(5, a);
+  EXPECT_EQ(1, sscanf_s(atLimit, "%d", &a));
+  EXPECT_EQ(7, a);
 }
