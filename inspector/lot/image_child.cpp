@@ -13,6 +13,7 @@
 #include <new>
 
 #include "inspector/process/child.h"
+#include "inspector/process/message.h"
 #include "inspector/process/resources.h"
 
 namespace inspector {
@@ -31,21 +32,6 @@ ChildState* g_childState = nullptr;  // in a child: its own
 // (the other workers' children end meanwhile), before the run stops for it.
 constexpr int kForkTries = 60;
 constexpr useconds_t kForkPauseMax = 200000;
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // What the child wrote to `fd`, a memory file; then empties it for the next child.
 std::string TakeContents(int fd) {
@@ -81,7 +67,7 @@ std::string TakeContents(int fd) {
     _exit(1);
   }
   std::string bytes;
-  if (!work(task, bytes) || !WriteAll(capture.payloadFd, bytes) || fflush(stdout) != 0) {
+  if (!work(task, bytes) || !WriteAll(capture.payloadFd, bytes.data(), bytes.size()) || fflush(stdout) != 0) {
     exit(1);
   }
   state->done = 1;

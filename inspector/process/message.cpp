@@ -27,11 +27,6 @@ bool Whole(size_t size, Transfer transfer) {
   return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  return Whole(size, [&](size_t done) { return write(fd, p + done, size - done); });
-}
-
 // Waits until `fd` can be read; false (errno 0) when `stopFd` can be read first.
 bool Readable(int fd, int stopFd) {
   if (stopFd < 0) {
@@ -67,6 +62,11 @@ bool ReadAll(int fd, void* data, size_t size, int stopFd) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  return Whole(size, [&](size_t done) { return write(fd, p + done, size - done); });
+}
 
 bool SendFrame(int fd, std::string_view message) {
   const uint64_t length = message.size();

@@ -73,6 +73,8 @@ class MessageReader {
   size_t at_ = 0;
 };
 
+// Writes all `size` bytes to `fd`, carrying on after an interrupted write.
+bool WriteAll(int fd, const void* data, size_t size);
 // Writes `message` to `fd` as one frame; false if the pipe took it only in part.
 bool SendFrame(int fd, std::string_view message);
 // Reads the next frame from `fd`; false at the end of the pipe, on a failure, or when
